@@ -63,7 +63,7 @@ public:
 
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(std::int64_t startUtcMs = 1'766'448'000'000) : _now(startUtcMs) {}
+    explicit ManualClock(std::int64_t startUtcMs = 1'797'984'000'000) : _now(startUtcMs) {}
     std::int64_t nowUtcMs() const override { return _now; }
     void set(std::int64_t utcMs) { _now = utcMs; }
     void advanceMs(std::int64_t ms) { _now += ms; }
