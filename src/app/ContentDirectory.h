@@ -2,8 +2,8 @@
 
 #include <string>
 
-// Where the authored content (content/*.json, content/art) is read from: the KENO_CONTENT_DIR
-// environment variable, else a directory set by the program (--content-dir), else the build's own.
+// Where the authored content (content/*.json, content/art) is read from: a directory the program
+// was given (--content-dir), else the KENO_CONTENT_DIR environment variable, else the build's own.
 class ContentDirectory {
 public:
     static std::string path();
