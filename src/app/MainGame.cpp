@@ -1,0 +1,238 @@
+#include "app/MainGame.h"
+
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/platform/AppInfo.h"
+#include "engine/platform/Preferences.h"
+#include "keno/KenoGame.h"
+#include "profile/UserInfo.h"
+#include "util/SoundManager.h"
+
+#include <algorithm>
+
+namespace velmora::system {
+
+MainGame* MainGame::_instance = nullptr;
+
+namespace {
+
+// Reads a record saved under `key`; a missing key or a value that does not read leaves `record` as
+// it was (fields that did read are kept, as the JSON reader merges).
+template <class T>
+void loadRecord(const char* key, T& record) {
+    engine::Preferences* prefs = engine::Preferences::instance();
+    if (prefs == nullptr || !prefs->hasKey(key)) return;
+    std::string error;
+    if (!engine::fromJsonText(prefs->getString(key), record, &error)) {
+        engine::Log::warn("MainGame: the saved \"{}\" did not read fully ({}); the rest is kept", key, error);
+    }
+}
+
+template <class T>
+void saveRecord(const char* key, const T& record) {
+    engine::Preferences* prefs = engine::Preferences::instance();
+    if (prefs == nullptr) return;
+    prefs->setString(key, engine::toJsonText(record));
+}
+
+}  // namespace
+
+MainGame::MainGame(Content content, std::string name)
+    : engine::Object(std::move(name)),
+      _locations(std::move(content.locations)),
+      _dailyGoals(std::move(content.dailyGoals)),
+      _achievementRewards(std::move(content.achievementRewards)),
+      _settingsContext(content.settings) {
+    _instance = this;
+    loadSettings();
+    loadPushNotificationSettings();
+    if (engine::AppInfo* app = engine::AppInfo::instance()) app->setTargetFrameRate(TARGET_FRAME_RATE);
+    connectSoundSettings();
+}
+
+MainGame::~MainGame() {
+    releaseInstance();
+}
+
+void MainGame::onDestroy() {
+    releaseInstance();
+}
+
+void MainGame::releaseInstance() {
+    if (_instance != this) return;
+    // The sound source reads this object's settings; it must not outlive them.
+    if (_soundSettingsConnected) SoundManager::clearSettingsSource();
+    _soundSettingsConnected = false;
+    _instance = nullptr;
+}
+
+void MainGame::connectSoundSettings() {
+    SoundManager::setSettingsSource([this] { return _settingsContext.sfx(); },
+                                    &_settingsContext.SettingsChangedEvent);
+    _soundSettingsConnected = true;
+}
+
+int MainGame::playerLevel() {
+    return velmora::data::UserInfo::instance()->Level();
+}
+
+// --- location queries --------------------------------------------------------------------------
+
+std::vector<const LocationContext*> MainGame::unlockedLocations() const {
+    return unlockedLocations(playerLevel());
+}
+
+std::vector<const LocationContext*> MainGame::unlockedLocations(int level) const {
+    std::vector<const LocationContext*> unlocked;
+    for (const LocationContext& location : _locations) {
+        if (location.unlockLevel() <= level) unlocked.push_back(&location);
+    }
+    return unlocked;
+}
+
+int MainGame::highestUnlockedLevel() const {
+    int highest = 0;
+    bool any = false;
+    for (const LocationContext* location : unlockedLocations()) {
+        highest = any ? std::max(highest, location->unlockLevel()) : location->unlockLevel();
+        any = true;
+    }
+    return highest;
+}
+
+const LocationContext* MainGame::randomHighestUnlockedLocation() const {
+    std::vector<const LocationContext*> unlocked = unlockedLocations();
+    if (unlocked.empty()) return nullptr;
+    int highest = unlocked.front()->unlockLevel();
+    for (const LocationContext* location : unlocked) highest = std::max(highest, location->unlockLevel());
+    std::vector<const LocationContext*> candidates;
+    for (const LocationContext* location : unlocked) {
+        if (location->unlockLevel() == highest) candidates.push_back(location);
+    }
+    return candidates[static_cast<std::size_t>(
+        engine::Random::range(0, static_cast<int>(candidates.size())))];
+}
+
+bool MainGame::isHighestUnlockedLocation(const LocationContext& location) const {
+    return location.unlockLevel() == highestUnlockedLevel();
+}
+
+bool MainGame::isHighestUnlockedLocation(Location location) const {
+    return isHighestUnlockedLocation(getLocationContext(location));
+}
+
+const LocationContext* MainGame::randomUnlockedLocation() const {
+    Location current = Location::NONE;
+    if (KenoGame* table = KenoGame::instance(); table != nullptr && table->currentLocation() != nullptr) {
+        current = table->currentLocation()->location();
+    }
+    return randomUnlockedLocation(current);
+}
+
+const LocationContext* MainGame::randomUnlockedLocation(Location current) const {
+    std::vector<const LocationContext*> unlocked = unlockedLocations();
+    if (unlocked.empty()) return nullptr;
+    std::vector<const LocationContext*> others;
+    for (const LocationContext* location : unlocked) {
+        if (location->location() != current) others.push_back(location);
+    }
+    // Only the table's own location is open: it is the one there is to offer.
+    if (others.empty()) return unlocked.front();
+    return others[static_cast<std::size_t>(engine::Random::range(0, static_cast<int>(others.size())))];
+}
+
+const LocationContext& MainGame::getLocationContext(Location location) const {
+    for (const LocationContext& context : _locations) {
+        if (context.location() == location) return context;
+    }
+    static const LocationContext empty;
+    return empty;
+}
+
+bool MainGame::isUnlockedLocation(Location location) const {
+    for (const LocationContext* context : unlockedLocations()) {
+        if (context->location() == location) return true;
+    }
+    return false;
+}
+
+const LocationContext* MainGame::nextLockedLocation() const {
+    const int level = playerLevel();
+    const LocationContext* next = nullptr;
+    for (const LocationContext& location : _locations) {
+        if (location.unlockLevel() <= level) continue;
+        if (next == nullptr || location.unlockLevel() < next->unlockLevel()) next = &location;
+    }
+    return next;
+}
+
+std::vector<const AchievementContext*> MainGame::achievements() const {
+    std::vector<const AchievementContext*> all;
+    for (const LocationContext& location : _locations) {
+        for (const AchievementContext& achievement : location.achievements()) all.push_back(&achievement);
+    }
+    return all;
+}
+
+std::vector<const DailyGoalContext*> MainGame::allDailyGoals() const {
+    std::vector<const DailyGoalContext*> all;
+    for (const DailyGoalContext& goal : _dailyGoals) all.push_back(&goal);
+    for (const DailyGoalContext* goal : allLocationDailyGoals()) all.push_back(goal);
+    return all;
+}
+
+std::vector<const DailyGoalContext*> MainGame::allLocationDailyGoals() const {
+    std::vector<const DailyGoalContext*> all;
+    for (const LocationContext& location : _locations) {
+        for (const DailyGoalContext& goal : location.dailyGoals()) all.push_back(&goal);
+    }
+    return all;
+}
+
+// --- state ---------------------------------------------------------------------------------------
+
+void MainGame::switchState(GameState newState) {
+    if (newState == _currentState) return;
+    _lastState = _currentState;
+    _currentState = newState;
+    handleStateChange(newState);
+    StateChangedEvent.raise(_lastState, newState);
+}
+
+void MainGame::handleStateChange(GameState newState) {
+    // The lobby and the bars join this work when they exist (MainLobby::remove/resetMainLobby,
+    // TopHud/BottomHud::resetHud, BottomHud::remove).
+    switch (newState) {
+        case GameState::IN_GAME: KenoGame::resetKenoGame(true); break;
+        case GameState::MAIN_LOBBY: KenoGame::resetKenoGame(false); break;
+        case GameState::NONE: break;
+    }
+}
+
+// --- persistence ---------------------------------------------------------------------------------
+
+void MainGame::loadSettings() {
+    SettingsContext loaded = _settingsContext;
+    loadRecord(SETTINGS_KEY, loaded);
+    const bool changed = loaded.sfx() != _settingsContext.sfx() ||
+                         loaded.gameSpeed() != _settingsContext.gameSpeed() ||
+                         loaded.animationStyle() != _settingsContext.animationStyle();
+    _settingsContext = loaded;
+    // Listeners that are already there (the sound player) follow a reload.
+    if (changed) _settingsContext.SettingsChangedEvent.raise();
+}
+
+void MainGame::saveSettings() {
+    saveRecord(SETTINGS_KEY, _settingsContext);
+}
+
+void MainGame::loadPushNotificationSettings() {
+    loadRecord(PUSH_NOTIFICATION_SETTINGS_KEY, _pushNotificationsContext);
+}
+
+void MainGame::savePushNotificationSettings() {
+    saveRecord(PUSH_NOTIFICATION_SETTINGS_KEY, _pushNotificationsContext);
+}
+
+}  // namespace velmora::system

@@ -1,0 +1,19 @@
+#include "goals/BaseGoalContext.h"
+
+#include <algorithm>
+
+float BaseGoalContext::progressPercentage() const {
+    if (_progressToComplete <= 0) return 1.0f;
+    return std::clamp(static_cast<float>(_currentProgress) / static_cast<float>(_progressToComplete), 0.0f,
+                      1.0f);
+}
+
+void BaseGoalContext::increment(int amount) {
+    if (_complete) return;
+    if (_progressToComplete == 0) {
+        _complete = true;
+        return;
+    }
+    _currentProgress += amount;
+    if (_currentProgress >= _progressToComplete) _complete = true;
+}

@@ -1,0 +1,106 @@
+#include "keno/KenoGame.h"
+
+#include "engine/Assets.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Label.h"
+#include "engine/widgets/LayoutGroup.h"
+#include "keno/BigWinAnimation.h"
+#include "keno/KenoBall.h"
+#include "keno/KenoBoard.h"
+#include "keno/KenoPayouts.h"
+#include "keno/RedBallMultiplierBanner.h"
+
+namespace {
+
+// The side panels hold one ball column each (next to the board) and, later, the table controls.
+constexpr float kPanelWidth = 420;
+constexpr float kBallColumnWidth = 120;
+constexpr float kBallSpacing = 8;
+constexpr int kBallsPerColumn = KenoPayouts::DRAWN_NUMBERS / 2;
+constexpr float kBallSlot = 104;
+
+engine::LayoutGroup* addBallColumn(engine::Object* panel, const char* name, bool besideRightEdge) {
+    auto* column = panel->addChild<engine::LayoutGroup>(engine::LayoutGroup::Kind::VERTICAL, name);
+    const float x = besideRightEdge ? 1.0f : 0.0f;
+    column->setAnchors({x, 0.5f}, {x, 0.5f});
+    column->setPivot({x, 0.5f});
+    column->setSize(kBallColumnWidth, kBallsPerColumn * kBallSlot + (kBallsPerColumn - 1) * kBallSpacing);
+    column->setSpacing(kBallSpacing);
+    column->setChildAlignment(engine::Alignment::UPPER_CENTER);
+    return column;
+}
+
+}  // namespace
+
+std::unique_ptr<KenoGame> KenoGame::createPrefab() {
+    auto game = std::make_unique<KenoGame>();
+    game->setSize(engine::Canvas::kDefaultReferenceSize);
+
+    auto* canvas = game->addChild<engine::Canvas>("Canvas");
+    game->canvas = canvas;
+
+    auto* background = canvas->addChild<engine::Image>("Background");
+    background->stretchToParent();
+    background->setRaycastTarget(false);
+    game->backgroundImage = background;
+
+    auto* left = canvas->addChild<engine::Object>("LeftPanel");
+    left->setAnchors({0, 0}, {0, 1});
+    left->setPivot({0, 0.5f});
+    left->setSize(kPanelWidth, 0);
+    auto* right = canvas->addChild<engine::Object>("RightPanel");
+    right->setAnchors({1, 0}, {1, 1});
+    right->setPivot({1, 0.5f});
+    right->setSize(kPanelWidth, 0);
+    game->setPanels(left, right);
+
+    engine::LayoutGroup* leftGrid = addBallColumn(left, "LeftBallGrid", true);
+    engine::LayoutGroup* rightGrid = addBallColumn(right, "RightBallGrid", false);
+
+    // Parked balls are invisible (alpha 0) and wait below the screen.
+    auto* pool = canvas->addChild<engine::Object>("BallPool");
+    pool->setAnchors({0.5f, 0}, {0.5f, 0});
+    pool->setPivot({0.5f, 1});
+    pool->setSize(kBallSlot, kBallSlot);
+    pool->setLocalPosition(0, -kBallSlot);
+    game->setBallContainers(pool, leftGrid, rightGrid);
+
+    std::unique_ptr<KenoBoard> boardPrefab = KenoBoard::createPrefab();
+    KenoBoard* board = canvas->attach(std::move(boardPrefab));
+    board->setKenoGame(game.get());
+    game->setKenoBoard(board);
+
+    std::vector<KenoBall*> balls;
+    for (int i = 0; i < KenoPayouts::DRAWN_NUMBERS; ++i) {
+        KenoBall* ball = pool->attach(KenoBall::createPrefab());
+        ball->setName("KenoBall" + std::to_string(i));
+        ball->setKenoGame(game.get());
+        balls.push_back(ball);
+    }
+    game->setBalls(std::move(balls));
+
+    auto* banner = canvas->addChild<engine::Object>("MiniGameBanner");
+    banner->setSize(1400, 300);
+    auto* bannerBack = banner->addChild<engine::Image>("Background", "art/keno/minigame_banner.svg");
+    bannerBack->stretchToParent();
+    bannerBack->setRaycastTarget(false);
+    auto* bannerText = banner->addChild<engine::Label>("Text", "BONUS GAME!");
+    bannerText->stretchToParent();
+    bannerText->setFontSize(120);
+    bannerText->setBold(true);
+    banner->setActive(false);
+    game->miniGameBanner = banner;
+
+    RedBallMultiplierBanner* redBanner = canvas->attach(RedBallMultiplierBanner::createPrefab());
+    game->redBallMultiplierBanner = redBanner;
+
+    BigWinAnimation* bigWin = canvas->attach(BigWinAnimation::createPrefab());
+    bigWin->setKenoGame(game.get());
+    game->bigWinAnimation = bigWin;
+    return game;
+}
+
+void KenoGame::registerPrefab() {
+    engine::Assets::instance().registerPrefab(ASSET_PATH, [] { return createPrefab(); });
+}

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "engine/Random.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The rules of a Keno round that need no widgets: the pay table, the bet ladder, tickets, the draw of
+// twenty numbers and the match count. The table (KenoGame), keno-rtp and the benchmarks all use these,
+// so there is one definition of what a round pays.
+//
+// Draw functions take a random source: any object with `int below(int n)` (uniform in [0, n)) and
+// `float value()` (uniform in [0, 1]). The game passes EngineRandom; simulations pass FastRandom.
+class KenoPayouts {
+public:
+    static constexpr int BOARD_NUMBERS = 80;
+    static constexpr int DRAWN_NUMBERS = 20;
+    static constexpr int MAX_PICKS = 20;
+    static constexpr int MAX_TICKETS = 15000;
+    // A round is a big win above 5 × the bet and a mega win above 8 × the bet.
+    static constexpr int BIG_WIN_FACTOR = 5;
+    static constexpr int MEGA_WIN_FACTOR = 8;
+
+    // Multipliers of the bet: row = picks − 1, column = matches (row n has n + 1 entries).
+    static const std::vector<std::vector<float>>& table();
+    // Bet ladder: entry i opens at player level i + 1.
+    static const std::vector<int>& betLadder();
+
+    // 0 for any picks/matches outside the table.
+    static float multiplier(int picks, int matches);
+    // ceil(m × bet) worked in 32-bit float like the table's own multipliers, so large bets round the
+    // way the game always has. 64-bit so that designers' tools may try bets beyond the ladder.
+    static std::int64_t payout(int picks, int matches, int bet);
+    // The smallest match count whose multiplier reaches `desiredMultiplier`; 0 when none does.
+    static int matchesForMultiplier(int picks, float desiredMultiplier);
+    // Tickets after a bet: one per started 100 coins, kept within 0…MAX_TICKETS.
+    static int ticketsAfterBet(int tickets, int bet);
+    static bool isBigWin(std::int64_t payout, int bet);
+    static bool isMegaWin(std::int64_t payout, int bet);
+
+    // Exact odds from the hypergeometric distribution of 20 numbers drawn out of 80.
+    // Chance of exactly `matches` of `picks` numbers being drawn.
+    static double matchProbability(int picks, int matches);
+    struct Odds {
+        // Fractions of 1, not percent.
+        double returnToPlayer = 0;
+        double hitRate = 0;  // chance that the round pays more than 0
+    };
+    // Base game only: no red balls, no forced wins. Rounding as payout() does, divided by the bet.
+    static Odds exactOdds(int picks, int bet);
+
+    // Numbers 1…80 as bits: membership and match counts without allocating.
+    class NumberSet {
+    public:
+        NumberSet() = default;
+        NumberSet(std::uint64_t low, std::uint64_t high) : _bits{low, high} {}
+        explicit NumberSet(std::span<const int> numbers) {
+            for (int n : numbers) add(n);
+        }
+        void add(int n) {
+            if (n >= 1 && n <= BOARD_NUMBERS) _bits[(n - 1) >> 6] |= std::uint64_t{1} << ((n - 1) & 63);
+        }
+        bool contains(int n) const {
+            return n >= 1 && n <= BOARD_NUMBERS && ((_bits[(n - 1) >> 6] >> ((n - 1) & 63)) & 1u) != 0;
+        }
+        int count() const { return std::popcount(_bits[0]) + std::popcount(_bits[1]); }
+        // Numbers present in both sets.
+        int countCommon(const NumberSet& other) const {
+            return std::popcount(_bits[0] & other._bits[0]) + std::popcount(_bits[1] & other._bits[1]);
+        }
+        void clear() { _bits = {}; }
+        // Numbers of a draw are always on the board, so no range check; built in registers, without
+        // branches, because this runs once per simulated round.
+        static NumberSet ofDraw(const std::array<int, DRAWN_NUMBERS>& draw) {
+            std::uint64_t low = 0, high = 0;
+            for (int n : draw) {
+                const auto k = static_cast<unsigned>(n - 1);
+                const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+                const std::uint64_t inHigh = 0 - static_cast<std::uint64_t>(k >> 6);
+                low |= bit & ~inHigh;
+                high |= bit & inHigh;
+            }
+            return NumberSet(low, high);
+        }
+
+    private:
+        std::array<std::uint64_t, 2> _bits{};
+    };
+
+    using Draw = std::array<int, DRAWN_NUMBERS>;
+
+    // Twenty distinct numbers in draw order, each a uniform choice among those not yet drawn; returns
+    // them as a set, for counting matches.
+    template <class Source>
+    static NumberSet drawTwenty(Source& source, Draw& out);
+    // A draw holding exactly min(forceWinners, picks) of the picks. Which draw positions carry a pick
+    // is a list of flags (the first forceWinners set) put in random order by a sort whose comparison
+    // flips a coin; the picks go in, in the order they were made, at the flagged positions, and every
+    // other position is a uniform choice among the unpicked numbers left. forceWinners ≤ 0 is
+    // drawTwenty.
+    template <class Source>
+    static void drawForced(Source& source, std::span<const int> picks, int forceWinners, Draw& out);
+    static int countMatches(const Draw& draw, const NumberSet& picks) {
+        return NumberSet::ofDraw(draw).countCommon(picks);
+    }
+
+    // The game's generator (engine::Random), for the table's own rounds.
+    struct EngineRandom {
+        int below(int n) { return engine::Random::range(0, n); }
+        float value() { return engine::Random::value(); }
+    };
+
+    // wyrand: one multiply per 64 bits, no serial chain through the state beyond an add; fast and
+    // allocation-free, one per simulation thread. Not for anything a player could exploit.
+    class FastRandom {
+    public:
+        explicit FastRandom(std::uint64_t seed = 0x5eed);
+        std::uint64_t next() {
+            _state += 0xa0761d6478bd642fULL;
+            const unsigned __int128 product = static_cast<unsigned __int128>(_state) *
+                                              static_cast<unsigned __int128>(_state ^ 0xe7037ed1a0b428dbULL);
+            return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+        }
+        // 32 random bits; each 64-bit step of the generator serves two calls.
+        std::uint32_t next32() {
+            if (_spareBits) {
+                _spareBits = false;
+                return _spare;
+            }
+            const std::uint64_t bits = next();
+            _spare = static_cast<std::uint32_t>(bits);
+            _spareBits = true;
+            return static_cast<std::uint32_t>(bits >> 32);
+        }
+        // Lemire's multiply-shift with rejection: exactly uniform, almost never divides.
+        int below(int n) {
+            const auto range = static_cast<std::uint32_t>(n);
+            std::uint64_t m = static_cast<std::uint64_t>(next32()) * range;
+            auto low = static_cast<std::uint32_t>(m);
+            if (low < range) {
+                const std::uint32_t threshold = (0u - range) % range;
+                while (low < threshold) {
+                    m = static_cast<std::uint64_t>(next32()) * range;
+                    low = static_cast<std::uint32_t>(m);
+                }
+            }
+            return static_cast<int>(m >> 32);
+        }
+        // Same grid as engine::Random::value: 24 bits, both ends reachable.
+        float value() { return static_cast<float>(next() >> 40) / static_cast<float>((1u << 24) - 1); }
+
+    private:
+        std::uint64_t _state = 0;
+        std::uint32_t _spare = 0;
+        bool _spareBits = false;
+    };
+
+private:
+    // Board numbers fit a byte; a small pool is cheap to refill every round.
+    using Pool = std::array<std::uint8_t, BOARD_NUMBERS>;
+    static const Pool& fullPool();
+
+    // Stable merge sort of the flags whose every comparison is a fresh coin flip. (A library sort
+    // given an inconsistent comparison is undefined; this one just yields some permutation.)
+    template <class Source>
+    static void coinFlipSort(Source& source, std::array<bool, MAX_PICKS>& flags, int count);
+};
+
+template <class Source>
+KenoPayouts::NumberSet KenoPayouts::drawTwenty(Source& source, Draw& out) {
+    Pool pool = fullPool();
+    int size = BOARD_NUMBERS;
+    std::uint64_t low = 0, high = 0;
+    for (int i = 0; i < DRAWN_NUMBERS; ++i) {
+        // The pool is a bag: refilling the hole from the end keeps every remaining number equally
+        // likely without shifting the rest.
+        const int at = source.below(size);
+        const unsigned k = pool[at] - 1u;
+        out[i] = pool[at];
+        pool[at] = pool[--size];
+        const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+        const std::uint64_t inHigh = 0 - static_cast<std::uint64_t>(k >> 6);
+        low |= bit & ~inHigh;
+        high |= bit & inHigh;
+    }
+    return NumberSet(low, high);
+}
+
+template <class Source>
+void KenoPayouts::coinFlipSort(Source& source, std::array<bool, MAX_PICKS>& flags, int count) {
+    std::array<bool, MAX_PICKS> scratch{};
+    for (int width = 1; width < count; width *= 2) {
+        for (int lo = 0; lo < count; lo += 2 * width) {
+            const int mid = lo + width < count ? lo + width : count;
+            const int hi = lo + 2 * width < count ? lo + 2 * width : count;
+            int a = lo, b = mid, o = lo;
+            while (a < mid && b < hi) {
+                // "right is less than left" with chance one half
+                const bool rightFirst = source.value() < 0.5f;
+                scratch[o++] = rightFirst ? flags[b++] : flags[a++];
+            }
+            while (a < mid) scratch[o++] = flags[a++];
+            while (b < hi) scratch[o++] = flags[b++];
+        }
+        for (int i = 0; i < count; ++i) flags[i] = scratch[i];
+    }
+}
+
+template <class Source>
+void KenoPayouts::drawForced(Source& source, std::span<const int> picks, int forceWinners, Draw& out) {
+    if (forceWinners <= 0 || picks.empty()) {
+        drawTwenty(source, out);
+        return;
+    }
+    const int flagCount =
+        picks.size() < static_cast<std::size_t>(MAX_PICKS) ? static_cast<int>(picks.size()) : MAX_PICKS;
+    std::array<bool, MAX_PICKS> flags{};
+    for (int i = 0; i < flagCount; ++i) flags[i] = i < forceWinners;
+    coinFlipSort(source, flags, flagCount);
+
+    const NumberSet picked(picks);
+    Pool pool = fullPool();
+    int size = BOARD_NUMBERS;
+    std::size_t nextPick = 0;
+    for (int position = 0; position < DRAWN_NUMBERS; ++position) {
+        int at = -1;
+        if (position < flagCount && flags[position] && nextPick < picks.size()) {
+            const int wanted = picks[nextPick++];
+            for (int i = 0; i < size; ++i) {
+                if (pool[i] == wanted) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at < 0) {
+            // At most 19 numbers are gone and at most 20 are picked, so unpicked numbers remain.
+            do {
+                at = source.below(size);
+            } while (picked.contains(pool[at]));
+        }
+        out[position] = pool[at];
+        pool[at] = pool[--size];
+    }
+}

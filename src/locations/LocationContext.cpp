@@ -1,0 +1,67 @@
+#include "locations/LocationContext.h"
+
+#include "app/MainGame.h"
+#include "locations/LocationContextExtensions.h"
+#include "profile/UserInfo.h"
+
+#include <algorithm>
+
+LocationContext::LocationContext(std::string displayName, Location location, int unlockLevel, int maxSelects)
+    : _displayName(std::move(displayName)),
+      _location(location),
+      _unlockLevel(unlockLevel),
+      _maxSelects(maxSelects) {}
+
+std::string LocationContext::getLocationName(Location location) {
+    if (location == Location::NONE) return "";
+    const velmora::system::MainGame* game = velmora::system::MainGame::instance();
+    if (game == nullptr) return "";
+    for (const LocationContext& context : game->locations()) {
+        if (context.location() == location) return context.displayName();
+    }
+    return "";
+}
+
+bool LocationContext::isLocked() const {
+    return velmora::data::UserInfo::instance()->Level() < _unlockLevel;
+}
+
+bool LocationContext::achievementPayoutCollected() const {
+    const auto& counters = velmora::data::UserInfo::instance()->AchievementStatsDict();
+    return counters.count(LocationContextExtensions::achievementKey(_location, "_collected")) != 0;
+}
+
+int LocationContext::currentAchievementRequirementTotal() const {
+    int total = 0;
+    for (const AchievementContext& achievement : _achievements) total += achievement.currentProgress();
+    return total;
+}
+
+int LocationContext::achievementRequirementTotal() const {
+    int total = 0;
+    for (const AchievementContext& achievement : _achievements) total += achievement.lastRequirement();
+    return total;
+}
+
+float LocationContext::achievementCompletionPercentage() const {
+    const int required = achievementRequirementTotal();
+    if (required <= 0) return 0.0f;
+    return std::clamp(static_cast<float>(currentAchievementRequirementTotal()) / static_cast<float>(required),
+                      0.0f, 1.0f);
+}
+
+int LocationContext::achievementBonusTotal() const {
+    int total = 0;
+    for (const AchievementContext& achievement : _achievements) total += achievement.bonusAmount();
+    return total;
+}
+
+void LocationContext::collectAchievementPayout() const {
+    if (achievementPayoutCollected() || achievementCompletionPercentage() < 1.0f) return;
+    _achievementPayout.collect();
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    // An empty location record: no badge logic runs and the key is exactly "<prefix>_collected".
+    user->incrementAchievement(LocationContext(),
+                               LocationContextExtensions::achievementKey(_location, "_collected"), 1);
+    user->save(false);
+}

@@ -1,0 +1,527 @@
+#include "profile/UserInfo.h"
+
+#include "app/AppSettings.h"
+#include "app/MainGame.h"
+#include "engine/platform/AppInfo.h"
+#include "engine/platform/DeviceInfo.h"
+#include "engine/platform/Preferences.h"
+#include "goals/DailyGoalManager.h"
+#include "goals/GoalManagerContext.h"
+#include "hud/LevelUpPopup.h"
+#include "keno/KenoGame.h"
+#include "locations/AchievementContext.h"
+#include "locations/LocationContext.h"
+#include "locations/LocationContextExtensions.h"
+#include "profile/UserInfoExtensions.h"
+#include "rewards/RewardPopup.h"
+#include "store/AnalyticsManager.h"
+#include "util/Utils.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace velmora::data {
+
+std::unique_ptr<UserInfo> UserInfo::_instance;
+
+UserInfo* UserInfo::instance() {
+    if (!_instance) _instance = std::make_unique<UserInfo>();
+    return _instance.get();
+}
+
+void UserInfo::resetInstance() {
+    _instance.reset();
+}
+
+UserInfo::UserInfo() = default;
+UserInfo::~UserInfo() = default;
+
+// --- setters -------------------------------------------------------------------------------
+
+void UserInfo::setName(const std::string& value) {
+    _username = value;
+    if (auto* prefs = engine::Preferences::instance()) prefs->setString(kUsernameKey, value);
+}
+
+void UserInfo::setEmail(const std::string& value) {
+    _email = value;
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::setOptIn(bool value) {
+    _optIn = value;
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::setVersion(int value) {
+    _version = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setCoins(int value) {
+    _coins = value;
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::setTickets(int value) {
+    const int previous = _tickets;
+    _tickets = value;
+    TicketsUpdatedEvent.raise(value - previous);
+}
+
+void UserInfo::setLevel(int value) {
+    _level = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setExperience(int value) {
+    _experience = value;
+    checkLevelUp();
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::setPowerups(int value) {
+    _powerups = value;
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::setPowerPlays(int value) {
+    _powerPlays = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setNextCollect(double value) {
+    _nextCollect = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setLogins(int value) {
+    _logins = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setPlays(int value) {
+    _plays = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setCollects(int value) {
+    _collects = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setTotalSpend(int value) {
+    _totalSpend = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setTotalEarn(int value) {
+    _totalEarn = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setPurchases(int value) {
+    _purchases = value;
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setCollections(::Collections value) {
+    _collections = std::move(value);
+    UserInfoUpdatedEvent.raise();
+}
+
+void UserInfo::setDoubleDipUsed(int value) {
+    _doubleDipUsed = value;
+    if (auto* prefs = engine::Preferences::instance()) prefs->setInt(kDoubleDipUsedKey, value);
+}
+
+void UserInfo::setGoalManagerContext(std::unique_ptr<GoalManagerContext> context) {
+    _goalManagerContext = std::move(context);
+}
+
+// --- read-only properties ------------------------------------------------------------------
+
+int UserInfo::requiredXpFor(int level) {
+    const int index = std::clamp(level, 0, static_cast<int>(XP_THRESHOLDS.size()) - 1);
+    return XP_THRESHOLDS[static_cast<std::size_t>(index)];
+}
+
+int UserInfo::levelUpBonusCoinsFor(int level) {
+    return level < 6 ? 20 : level / 5 * 50;
+}
+
+int UserInfo::levelUpBonusPowerupsFor(int level) {
+    return level == 2 || level % 5 == 0 ? 1 : 0;
+}
+
+float UserInfo::experiencePercentage() const {
+    const int required = requiredXp();
+    // Level 0 (a hand-edited copy) needs nothing; an empty bar is the honest picture.
+    if (required <= 0) return 0.0f;
+    return static_cast<float>(_experience) / static_cast<float>(required);
+}
+
+engine::DateTime UserInfo::nextCollectDateTime() const {
+    // A copy from the server could hold anything; keep the conversion defined.
+    constexpr double kLimit = 9.0e15;
+    const double ms = std::isfinite(_nextCollect) ? std::clamp(_nextCollect, -kLimit, kLimit) : 0.0;
+    return engine::DateTime::utc(static_cast<std::int64_t>(std::floor(ms)));
+}
+
+bool UserInfo::collectReady() const {
+    return engine::Clock::utcNow().wallMs >= nextCollectDateTime().wallMs;
+}
+
+int UserInfo::achievementBonusAmount() const {
+    const system::MainGame* mainGame = system::MainGame::instance();
+    if (mainGame == nullptr) return 0;
+    int total = 0;
+    for (const AchievementContext* achievement : mainGame->achievements())
+        total += achievement->bonusAmount();
+    return total;
+}
+
+// The platform's identifier stands in until the device-identity manager keys the player.
+std::string UserInfo::Device() const {
+    return engine::DeviceInfo::instance()->deviceUniqueIdentifier();
+}
+
+std::string UserInfo::DeviceModel() const {
+    const engine::DeviceInfo* device = engine::DeviceInfo::instance();
+    return fmt::format("{} - {}", device->deviceModel(), device->operatingSystem());
+}
+
+namespace {
+
+bool readNumber(std::string_view text, std::size_t& pos, std::size_t digits, int& out) {
+    if (pos + digits > text.size()) return false;
+    const char* first = text.data() + pos;
+    auto [ptr, ec] = std::from_chars(first, first + digits, out);
+    if (ec != std::errc() || ptr != first + digits) return false;
+    pos += digits;
+    return true;
+}
+
+bool expect(std::string_view text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+// Digits up to the next non-digit (1 or 2 of them, as in "3/7/2025 9:05:00").
+bool readShortNumber(std::string_view text, std::size_t& pos, int& out) {
+    std::size_t end = pos;
+    while (end < text.size() && end - pos < 2 && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == pos) return false;
+    return readNumber(text, pos, end - pos, out);
+}
+
+bool validCalendar(const engine::CalendarTime& c) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return c.year >= 1 && c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= kDays[c.month - 1] &&
+           c.hour >= 0 && c.hour <= 23 && c.minute >= 0 && c.minute <= 59 && c.second >= 0 && c.second <= 59;
+}
+
+// ISO 8601 ("2025-03-07", "2025-03-07T09:05:00", with fractions, "Z" or an offset) or the server's
+// US form ("3/7/2025 9:05:00 AM").
+std::optional<engine::DateTime> parseServerDate(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    engine::CalendarTime c;
+    std::size_t pos = 0;
+    int offsetMinutes = 0;
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!readNumber(text, pos, 4, c.year) || !expect(text, pos, '-') ||
+            !readNumber(text, pos, 2, c.month) || !expect(text, pos, '-') ||
+            !readNumber(text, pos, 2, c.day)) {
+            return std::nullopt;
+        }
+        if (pos < text.size()) {
+            if (text[pos] != 'T' && text[pos] != ' ') return std::nullopt;
+            ++pos;
+            if (!readNumber(text, pos, 2, c.hour) || !expect(text, pos, ':') ||
+                !readNumber(text, pos, 2, c.minute)) {
+                return std::nullopt;
+            }
+            if (pos < text.size() && text[pos] == ':') {
+                ++pos;
+                if (!readNumber(text, pos, 2, c.second)) return std::nullopt;
+                if (pos < text.size() && text[pos] == '.') {
+                    ++pos;
+                    std::size_t digits = 0;
+                    int scale = 100;
+                    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                        if (digits < 3) c.millisecond += (text[pos] - '0') * scale;
+                        scale /= 10;
+                        ++digits;
+                        ++pos;
+                    }
+                    if (digits == 0) return std::nullopt;
+                }
+            }
+            if (pos < text.size() && text[pos] == 'Z') {
+                ++pos;
+            } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+                const int sign = text[pos] == '-' ? -1 : 1;
+                ++pos;
+                int hours = 0;
+                int minutes = 0;
+                if (!readNumber(text, pos, 2, hours)) return std::nullopt;
+                if (pos < text.size() && text[pos] == ':') ++pos;
+                if (pos < text.size() && !readNumber(text, pos, 2, minutes)) return std::nullopt;
+                offsetMinutes = sign * (hours * 60 + minutes);
+            }
+        }
+    } else {
+        if (!readShortNumber(text, pos, c.month) || !expect(text, pos, '/') ||
+            !readShortNumber(text, pos, c.day) || !expect(text, pos, '/') ||
+            !readNumber(text, pos, 4, c.year)) {
+            return std::nullopt;
+        }
+        if (pos < text.size()) {
+            if (!expect(text, pos, ' ') || !readShortNumber(text, pos, c.hour) || !expect(text, pos, ':') ||
+                !readNumber(text, pos, 2, c.minute)) {
+                return std::nullopt;
+            }
+            if (pos < text.size() && text[pos] == ':') {
+                ++pos;
+                if (!readNumber(text, pos, 2, c.second)) return std::nullopt;
+            }
+            if (pos < text.size()) {
+                if (!expect(text, pos, ' ') || pos + 2 != text.size()) return std::nullopt;
+                const std::string_view half = text.substr(pos, 2);
+                if (c.hour < 1 || c.hour > 12) return std::nullopt;
+                if (half == "AM" || half == "am") {
+                    if (c.hour == 12) c.hour = 0;
+                } else if (half == "PM" || half == "pm") {
+                    if (c.hour != 12) c.hour += 12;
+                } else {
+                    return std::nullopt;
+                }
+                pos += 2;
+            }
+        }
+    }
+    if (pos != text.size() || !validCalendar(c)) return std::nullopt;
+    const engine::DateTime date = engine::DateTime::fromCalendar(c, engine::DateTime::Kind::UTC);
+    return date.addMs(-static_cast<std::int64_t>(offsetMinutes) * 60'000);
+}
+
+}  // namespace
+
+std::optional<engine::DateTime> UserInfo::LoyaltyStartDate() const {
+    // Absent texts travel as empty strings.
+    if (_loyaltyStartDate.empty()) return std::nullopt;
+    if (auto date = parseServerDate(_loyaltyStartDate)) return date;
+    engine::CalendarTime earliest;
+    earliest.year = 1;
+    return engine::DateTime::fromCalendar(earliest, engine::DateTime::Kind::UTC);
+}
+
+// --- levels --------------------------------------------------------------------------------
+
+void UserInfo::checkLevelUp() {
+    if (_experience < requiredXp()) return;
+    do {
+        _experience -= requiredXp();
+        _level += 1;
+        UserInfoUpdatedEvent.raise();
+        _currentLevelChipTotal += levelUpBonusCoins();
+        _currentLevelPowerupTotal += levelUpBonusPowerups();
+    } while (_experience >= requiredXp());
+
+    LevelUpPopup::open(_level, _currentLevelChipTotal, _currentLevelPowerupTotal);
+
+    if (LevelUpEvent.hasSubscribers()) {
+        const AnalyticsParameters parameters = {
+            {"level", std::to_string(_level)},
+            {"purchaser", AnalyticsManager::flag(isPurchaser())},
+            {"firstsession", AnalyticsManager::flag(firstSession())},
+        };
+        AnalyticsManager::LogEvent("LevelUp", parameters);
+        if (_level == 10) AnalyticsManager::LogEvent("Level_Ten", parameters);
+        if (_level == 20) AnalyticsManager::LogEvent("Level_Twenty", parameters);
+        if (_level == 3 || _level == 8) _forceWin = 8;
+        DailyGoalManager::instance()->tryCompleteGoal("level_up", Location::NONE, 1, 0);
+        LevelUpEvent.raise(_level);
+    }
+
+    _currentLevelChipTotal = 0;
+    _currentLevelPowerupTotal = 0;
+}
+
+// --- free collect --------------------------------------------------------------------------
+
+void UserInfo::collectBonus() {
+    if (!collectReady()) return;
+    const int coinAmount = collectBonusAmount();
+    const int bonusAmount = achievementBonusAmount();
+    std::weak_ptr<int> alive = _lifetime;
+
+    auto onParticlesComplete = [this, alive, coinAmount, bonusAmount] {
+        if (alive.expired()) return;
+        AnalyticsManager::LogEvent("Collected_Bonus",
+                                   {{"coins", std::to_string(_coins)}, {"level", std::to_string(_level)}});
+        DailyGoalManager::instance()->tryCompleteGoal("collect", Location::NONE, 1, 0);
+        setNextCollect(static_cast<double>(engine::Clock::nowMs() + kCollectIntervalMs));
+        // Credit what the popup showed.
+        setCoins(_coins + coinAmount + bonusAmount);
+        setCollects(_collects + 1);
+        save(true);
+    };
+    auto onClose = [] {
+        if (Utils::rootObject() == nullptr) return;
+        Utils::leanSetTimeout(kRaterDelaySeconds, &UserInfo::offerRatingPopup);
+    };
+    RewardPopup::openCollect(coinAmount, bonusAmount, std::move(onParticlesComplete), std::move(onClose));
+}
+
+void UserInfo::offerRatingPopup() {
+    // TODO(support): RaterPopup::open(false) once the rating prompt exists.
+    Utils::log("UserInfo: rating prompt offered");
+}
+
+// --- achievement counters ------------------------------------------------------------------
+
+void UserInfo::setAchievement(const std::string& trait, int count) {
+    _achievementStatsDict.insert_or_assign(trait, count);
+    save(false);
+}
+
+void UserInfo::incrementAchievement(const std::string& traitSuffix, int count) {
+    const KenoGame* game = KenoGame::instance();
+    const LocationContext* location = game != nullptr ? game->currentLocation() : nullptr;
+    if (location == nullptr) {
+        // Without a table there is no location to name the counter after; an unprefixed key would
+        // count into nobody's achievement.
+        Utils::log("UserInfo::incrementAchievement({}): no table location", traitSuffix);
+        return;
+    }
+    incrementAchievement(*location, traitSuffix, count);
+}
+
+void UserInfo::incrementAchievement(const LocationContext& locationContext, const std::string& traitSuffix,
+                                    int count) {
+    const std::string trait = fmt::format(
+        "{}{}", LocationContextExtensions::getAchievementPrefix(locationContext.location()), traitSuffix);
+    const bool hasBadge = locationContext.location() != Location::NONE;
+    const AchievementContext* achievement =
+        hasBadge ? LocationContextExtensions::achievementByTrait(locationContext, trait) : nullptr;
+    const BadgeColor before = achievement != nullptr ? achievement->badgeColor() : BadgeColor::NONE;
+
+    int& counter = _achievementStatsDict.try_emplace(trait, 0).first->second;
+    if (count < 2) {
+        counter += count;
+    } else {
+        counter = count;
+    }
+
+    if (achievement != nullptr) {
+        const BadgeColor after = achievement->badgeColor();
+        if (static_cast<int>(after) > static_cast<int>(before)) {
+            AnalyticsManager::LogEvent("Achievement_LevelUp", {{"achievement", achievement->trait()},
+                                                               {"level", toString(after)},
+                                                               {"location", locationContext.displayName()}});
+            AchievementLevelUpEvent.raise(locationContext, *achievement);
+        }
+    }
+    save(false);
+}
+
+// --- support -------------------------------------------------------------------------------
+
+namespace {
+
+// The identity goes into a query parameter; anything beyond the unreserved characters is encoded so
+// that it cannot end the subject or add recipients.
+std::string percentEncode(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += fmt::format("%{:02X}", u);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void UserInfo::sendEmail() {
+    const std::string url = "mailto:" + AppSettings::instance()->supportEmail() +
+                            "?subject=Help%20Request%20-%20" + percentEncode(Device());
+    if (!engine::AppInfo::instance()->openURL(url)) Utils::log("UserInfo::sendEmail: could not open {}", url);
+}
+
+// --- persistence ---------------------------------------------------------------------------
+
+void UserInfo::refreshAchievementStatsFromCounters() {
+    if (!_achievementStatsDict.empty())
+        _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
+}
+
+void UserInfo::save(bool forceRemote) {
+    _plays += 1;
+    UserInfoUpdatedEvent.raise();
+    if (_achievementsInitialized) {
+        if (_goalManagerContext) _dailyGoalsStats = engine::toJsonText(*_goalManagerContext);
+        // Never pack a map that holds fewer counters than the stored text over it.
+        if (_achievementStatsDict.size() >= UserInfoExtensions::counterCount(_achievementStats)) {
+            _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
+        }
+    }
+    if (forceRemote) {
+        saveToLocal();
+        saveToRemote();
+        return;
+    }
+    _saveCount += 1;
+    saveToLocal();
+    if (_saveCount >= kSavesPerRemoteSave) {
+        _saveCount = 0;
+        saveToRemote();
+    }
+}
+
+void UserInfo::saveToLocal() {
+    refreshAchievementStatsFromCounters();
+    engine::Preferences* prefs = engine::Preferences::instance();
+    if (prefs == nullptr) return;
+    prefs->setString(kUserInfoKey, toJsonText());
+}
+
+void UserInfo::saveToRemote() {
+    refreshAchievementStatsFromCounters();
+    // TODO(online): VelmoraWebServices::savePlayer(toJsonText(), …) with the refused-save handling
+    // once the server client exists.
+}
+
+engine::Json UserInfo::toJson() const {
+    return engine::toJson(*this);
+}
+
+std::string UserInfo::toJsonText() const {
+    return engine::toJsonText(*this);
+}
+
+bool UserInfo::readJson(const engine::Json& document, std::string* error) {
+    return engine::fromJson(document, *this, error);
+}
+
+bool UserInfo::readJsonText(std::string_view text, std::string* error) {
+    return engine::fromJsonText(text, *this, error);
+}
+
+}  // namespace velmora::data
