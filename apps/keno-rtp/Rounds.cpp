@@ -1,0 +1,107 @@
+#include "Rounds.h"
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+#include "engine/platform/MemoryPreferences.h"
+#include "engine/platform/Preferences.h"
+#include "goals/DailyGoalManager.h"
+#include "keno/KenoBoard.h"
+#include "keno/KenoGame.h"
+#include "keno/KenoPayouts.h"
+#include "locations/LocationContext.h"
+#include "profile/UserInfo.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+// Longest a round may take on the game clock: the draw, a red-ball banner, a big-win overlay and slack.
+constexpr double kRoundTimeLimit = 120.0;
+// The player is topped up to this when a bet would not be covered.
+constexpr int kTopUpCoins = 1'000'000;
+
+LocationContext classicRoom() {
+    LocationContext classic("Classic", Location::CLASSIC, 1, KenoPayouts::MAX_PICKS);
+    return classic;
+}
+
+}  // namespace
+
+RoundsResult runTableRounds(const RoundsOptions& options) {
+    RoundsResult result;
+    // Level-up popups and the like are not part of this run; only real trouble is worth printing.
+    engine::Log::setMinimumLevel(engine::LogLevel::ERROR);
+
+    engine::ManualClock clock;
+    engine::ScopedClock scopedClock(&clock);
+    engine::MemoryPreferences prefs;
+    engine::Preferences::ScopedInstance scopedPrefs(&prefs);
+    engine::Random::seed(options.seed);
+    velmora::data::UserInfo::resetInstance();
+    DailyGoalManager::resetInstance();
+    DailyGoalManager::instance()->load();
+
+    engine::World world;
+    KenoGame::create();
+    KenoGame* table = KenoGame::instance();
+    if (table == nullptr || table->kenoBoard() == nullptr) {
+        result.error = "the table could not be built";
+        return result;
+    }
+    KenoGame::resetKenoGame(true);
+    const LocationContext room = classicRoom();
+    table->init(room);
+    for (int n = 1; n <= options.picks; ++n) table->kenoBoard()->selectNumber(n);
+    world.advanceFrames(1);
+
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    engine::ScopedConnection betTaken(table->KenoGameStateChangedEvent, [&](KenoGameState state) {
+        if (state == KenoGameState::PLAYING) result.totalBets += table->currentBetAmount();
+        if (state == KenoGameState::CHECK_DAILY_GOALS) result.totalPayouts += table->currentPayout();
+    });
+    engine::ScopedConnection redBalls(table->RedBallPayoutMultipliedEvent,
+                                      [&](int) { result.redBallRounds += 1; });
+
+    const auto started = std::chrono::steady_clock::now();
+    int refusedInARow = 0;
+    while (result.rounds < options.rounds) {
+        if (user->Coins() < table->currentBetAmount()) {
+            result.coinTopUps += 1;
+            result.coinsToppedUp += kTopUpCoins - user->Coins();
+            user->setCoins(kTopUpCoins);
+        }
+        if (options.powerup && !table->powerupActive()) {
+            if (user->Powerups() <= 0 && user->PowerPlays() <= 0) user->setPowerups(1);
+            table->activatePowerup();
+            result.powerupsActivated += 1;
+        }
+        table->play();
+        if (table->state() == KenoGameState::PICKING_NUMBERS) {
+            // An interstitial took this press; the next one plays.
+            if (++refusedInARow > 2) {
+                result.error = "the table refused to start a round";
+                return result;
+            }
+            continue;
+        }
+        refusedInARow = 0;
+        const double roundStart = world.time().time;
+        while (table->state() != KenoGameState::PICKING_NUMBERS) {
+            world.tick(kFrame);
+            clock.advanceSeconds(kFrame);
+            if (world.time().time - roundStart > kRoundTimeLimit) {
+                result.error = "a round did not finish on the game clock";
+                return result;
+            }
+        }
+        result.rounds += 1;
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.roundsPerSecond = result.seconds > 0 ? result.rounds / result.seconds : 0;
+    result.gameSeconds = world.time().time;
+    result.finalLevel = user->Level();
+    return result;
+}

@@ -1,0 +1,181 @@
+// keno-rtp: the designers' view of the pay table. Exact return to player and hit rate per pick count,
+// a Monte Carlo of the table's own draw, and whole rounds through the table's state machine.
+
+#include "Rounds.h"
+#include "Simulate.h"
+
+#include "engine/Json.h"
+#include "keno/KenoPayouts.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int printExact(int bet, bool json) {
+    if (json) {
+        engine::Json rows = engine::Json::array();
+        for (int picks = 1; picks <= KenoPayouts::MAX_PICKS; ++picks) {
+            const KenoPayouts::Odds odds = KenoPayouts::exactOdds(picks, bet);
+            rows.push_back(
+                {{"picks", picks}, {"rtp", odds.returnToPlayer * 100}, {"hit", odds.hitRate * 100}});
+        }
+        fmt::print("{}\n", rows.dump());
+        return 0;
+    }
+    fmt::print(
+        "Base return to player at bet {} (payout rounded up per round; no red balls, no forced wins)\n", bet);
+    fmt::print("{:>5}  {:>10}  {:>10}\n", "picks", "RTP %", "hit %");
+    for (int picks = 1; picks <= KenoPayouts::MAX_PICKS; ++picks) {
+        const KenoPayouts::Odds odds = KenoPayouts::exactOdds(picks, bet);
+        fmt::print("{:>5}  {:>10.4f}  {:>10.4f}\n", picks, odds.returnToPlayer * 100, odds.hitRate * 100);
+    }
+    return 0;
+}
+
+int printSimulation(int picks, int bet, std::int64_t rounds, std::uint64_t seed, int threads, bool json) {
+    const SimulationResult r = simulateRounds(picks, bet, rounds, seed, threads);
+    const KenoPayouts::Odds exact = KenoPayouts::exactOdds(picks, bet);
+    if (json) {
+        engine::Json out = {{"picks", picks},
+                            {"bet", bet},
+                            {"rounds", r.rounds},
+                            {"seed", seed},
+                            {"threads", threads},
+                            {"rtp", r.returnToPlayer * 100},
+                            {"rtpHalfWidth99", r.halfWidth99 * 100},
+                            {"hit", r.hitRate * 100},
+                            {"exactRtp", exact.returnToPlayer * 100},
+                            {"seconds", r.seconds},
+                            {"roundsPerSecond", r.roundsPerSecond}};
+        fmt::print("{}\n", out.dump());
+        return 0;
+    }
+    fmt::print("Monte Carlo of the base round: {} picks, bet {}, {} rounds, seed {}, {} threads\n", picks,
+               bet, r.rounds, seed, threads);
+    fmt::print("  observed RTP   {:.4f} % ± {:.4f} % (99 % confidence)\n", r.returnToPlayer * 100,
+               r.halfWidth99 * 100);
+    fmt::print("  exact RTP      {:.4f} %\n", exact.returnToPlayer * 100);
+    fmt::print("  hit rate       {:.4f} %\n", r.hitRate * 100);
+    fmt::print("  speed          {:.0f} rounds/s ({:.3f} s)\n", r.roundsPerSecond, r.seconds);
+    return 0;
+}
+
+int printRounds(const RoundsOptions& options, bool json) {
+    const RoundsResult r = runTableRounds(options);
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "keno-rtp: %s\n", r.error.c_str());
+        return 1;
+    }
+    const double rtp =
+        r.totalBets > 0 ? static_cast<double>(r.totalPayouts) / static_cast<double>(r.totalBets) : 0;
+    if (json) {
+        engine::Json out = {{"picks", options.picks},
+                            {"rounds", r.rounds},
+                            {"powerup", options.powerup},
+                            {"seed", options.seed},
+                            {"totalBets", r.totalBets},
+                            {"totalPayouts", r.totalPayouts},
+                            {"rtp", rtp * 100},
+                            {"redBallRounds", r.redBallRounds},
+                            {"powerupsActivated", r.powerupsActivated},
+                            {"coinTopUps", r.coinTopUps},
+                            {"coinsToppedUp", r.coinsToppedUp},
+                            {"finalLevel", r.finalLevel},
+                            {"gameSeconds", r.gameSeconds},
+                            {"seconds", r.seconds},
+                            {"roundsPerSecond", r.roundsPerSecond}};
+        fmt::print("{}\n", out.dump());
+        return 0;
+    }
+    fmt::print(
+        "Whole rounds through the table, classic room (red balls double): {} picks, {} rounds, seed {}{}\n",
+        options.picks, r.rounds, options.seed, options.powerup ? ", powerups kept running" : "");
+    fmt::print("  bets {}   payouts {}   observed RTP {:.4f} % (red balls included)\n", r.totalBets,
+               r.totalPayouts, rtp * 100);
+    fmt::print("  rounds with a red ball on a pick: {}", r.redBallRounds);
+    if (options.powerup) fmt::print("   powerups activated: {}", r.powerupsActivated);
+    fmt::print("\n");
+    fmt::print("  the player was topped up with coins {} times ({} coins) so that rounds never stop\n",
+               r.coinTopUps, r.coinsToppedUp);
+    fmt::print("  player level at the end: {}\n", r.finalLevel);
+    fmt::print("  {:.1f} s of game time on the manual clock, {:.3f} s wall time, {:.0f} rounds/s\n",
+               r.gameSeconds, r.seconds, r.roundsPerSecond);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Return to player and hit rates of the Velmora Keno pay table", "keno-rtp"};
+    app.require_subcommand(1);
+
+    int exactBet = 10;
+    bool exactJson = false;
+    CLI::App* exact = app.add_subcommand("exact", "Exact base RTP and hit rate for 1 to 20 picks");
+    exact->add_option("--bet", exactBet, "Bet in coins (payouts round up per round)")
+        ->check(CLI::Range(1, 1000000));
+    exact->add_flag("--json", exactJson, "Print an array of {picks, rtp, hit} (percent)");
+
+    int simPicks = 0;
+    std::int64_t simRounds = 0;
+    int simBet = 10;
+    std::uint64_t simSeed = 0;
+    int simThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool simJson = false;
+    CLI::App* simulate = app.add_subcommand("simulate", "Monte Carlo of the table's draw and payout");
+    simulate->add_option("--picks", simPicks, "Numbers picked")
+        ->required()
+        ->check(CLI::Range(1, KenoPayouts::MAX_PICKS));
+    simulate->add_option("--rounds", simRounds, "Rounds to play")
+        ->required()
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 50));
+    simulate->add_option("--bet", simBet, "Bet in coins")->check(CLI::Range(1, 1000000));
+    CLI::Option* seedOption = simulate->add_option("--seed", simSeed, "Generator seed (random when absent)");
+    simulate->add_option("--threads", simThreads, "Worker threads")->check(CLI::Range(1, 1024));
+    simulate->add_flag("--json", simJson, "Print one JSON object");
+
+    RoundsOptions roundsOptions;
+    bool roundsJson = false;
+    CLI::App* rounds =
+        app.add_subcommand("rounds", "Whole rounds through the table's state machine, headless");
+    rounds->add_option("--picks", roundsOptions.picks, "Numbers picked")
+        ->required()
+        ->check(CLI::Range(1, KenoPayouts::MAX_PICKS));
+    rounds->add_option("--rounds", roundsOptions.rounds, "Rounds to play")
+        ->required()
+        ->check(CLI::Range(1, 100000000));
+    rounds->add_flag("--powerup", roundsOptions.powerup,
+                     "Keep a powerup running (much higher red-ball odds)");
+    CLI::Option* roundsSeedOption =
+        rounds->add_option("--seed", roundsOptions.seed, "Generator seed (random when absent)");
+    rounds->add_flag("--json", roundsJson, "Print one JSON object");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        std::fprintf(stderr, "keno-rtp: %s (see keno-rtp --help)\n", e.what());
+        return kUsageError;
+    }
+
+    if (*exact) return printExact(exactBet, exactJson);
+    if (*simulate) {
+        if (seedOption->count() == 0)
+            simSeed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+        return printSimulation(simPicks, simBet, simRounds, simSeed, simThreads, simJson);
+    }
+    if (roundsSeedOption->count() == 0) {
+        roundsOptions.seed =
+            (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    }
+    return printRounds(roundsOptions, roundsJson);
+}
