@@ -299,3 +299,18 @@ std::string Utils::takeScreenShot(int superSize) {
     engine::Log::info("screenshot saved to {}", path);
     return path;
 }
+
+std::string Utils::formatAmount(long long amount) {
+    // Unsigned so that the most negative value has a magnitude too.
+    const unsigned long long magnitude =
+        amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : static_cast<unsigned long long>(amount);
+    const std::string digits = std::to_string(magnitude);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (amount < 0) out.push_back('-');
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}

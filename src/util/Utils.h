@@ -70,6 +70,8 @@ public:
     static int weightedRandom(const std::vector<float>& values);
     static int weightedRandomIndex(const std::vector<float>& values);
     static std::string pluralize(const std::string& singularWord, int count);
+    // Whole amounts as players see them: thousands separated by commas, no decimals (1,234,567).
+    static std::string formatAmount(long long amount);
 
     // --- screen shape -----------------------------------------------------------------------
     static float scaleDelta();

@@ -557,3 +557,11 @@ TEST(UtilsScreenshot, CapturesThroughTheHookIntoANewFolder) {
     engine::AppInfo::setInstance(nullptr);
     std::filesystem::remove_all(dir);
 }
+
+TEST(UtilsFormat, AmountsAreGroupedByThousands) {
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1000, "-1,000"},
+        {100000, "100,000"}, {-9223372036854775807LL - 1, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [amount, text] : cases) EXPECT_EQ(Utils::formatAmount(amount), text) << amount;
+}
