@@ -13,6 +13,13 @@ namespace engine {
 class World;
 struct Time;
 
+// Kinds the engine asks about on hot paths (every frame, every raycast), where a dynamic_cast up the
+// parent chain would dominate the frame.
+enum ObjectKind : unsigned {
+    OBJECT_KIND_CANVAS = 1u << 0,
+    OBJECT_KIND_CANVAS_GROUP = 1u << 1,
+};
+
 // A scene node: it owns its children, has an active flag and a 2D rect transform, and receives the
 // lifecycle calls of the World it lives in.
 //
@@ -155,6 +162,11 @@ public:
     // Frame time of the world this object lives in (a zero Time when it is not in one).
     const Time& time() const;
 
+    bool isKind(ObjectKind kind) const { return (_kinds & kind) != 0; }
+
+protected:
+    void addKind(ObjectKind kind) { _kinds |= kind; }
+
 private:
     friend class World;
 
@@ -176,6 +188,7 @@ private:
     bool _started = false;
     bool _destroyed = false;
     bool _destroyCallbacksRun = false;
+    unsigned _kinds = 0;
 
     Vec3 _localPosition{};
     Vec3 _localScale = Vec3::one();

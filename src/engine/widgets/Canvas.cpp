@@ -3,6 +3,7 @@
 namespace engine {
 
 Canvas::Canvas(std::string name) : Object(std::move(name)) {
+    addKind(OBJECT_KIND_CANVAS);
     setAnchors({0, 0}, {0, 0});
     setPivot({0, 0});
     setSize(_referenceSize);
@@ -19,9 +20,7 @@ bool Canvas::isSortingRoot() const {
 
 bool canvasChainEnabled(const Object* object) {
     for (const Object* o = object; o != nullptr; o = o->parent()) {
-        if (const auto* canvas = dynamic_cast<const Canvas*>(o); canvas != nullptr && !canvas->enabled()) {
-            return false;
-        }
+        if (o->isKind(OBJECT_KIND_CANVAS) && !static_cast<const Canvas*>(o)->enabled()) return false;
     }
     return true;
 }

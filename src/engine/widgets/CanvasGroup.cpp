@@ -5,7 +5,7 @@
 
 namespace engine {
 
-CanvasGroup::CanvasGroup(std::string name) : Object(std::move(name)) {}
+CanvasGroup::CanvasGroup(std::string name) : Object(std::move(name)) { addKind(OBJECT_KIND_CANVAS_GROUP); }
 
 void CanvasGroup::setAlpha(float alpha) {
     _alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
@@ -16,7 +16,8 @@ namespace {
 template <class F>
 void forEachGroup(const Object* object, F&& visit) {
     for (const Object* o = object; o != nullptr; o = o->parent()) {
-        if (const auto* group = dynamic_cast<const CanvasGroup*>(o)) {
+        if (o->isKind(OBJECT_KIND_CANVAS_GROUP)) {
+            const auto* group = static_cast<const CanvasGroup*>(o);
             if (!visit(*group)) return;
             if (group->ignoreParentGroups()) return;
         }
