@@ -23,6 +23,7 @@ test: build-debug
 	@ctest --preset debug -j $(JOBS) --timeout 300
 
 bench: build-release
+	@scripts/bootstrap bench
 	@for b in build/release/bench/bench_*; do $$b; done
 
 format:
