@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace server {
+
+class Service;
+
+struct HttpServerOptions {
+    // A numeric IPv4 or IPv6 address, or "localhost".
+    std::string host = "127.0.0.1";
+    // 0 picks a free port; port() tells which.
+    std::uint16_t port = 8787;
+    // Socket threads.
+    int threads = 2;
+    // Threads that run Service::handle (and so every storage call), off the socket threads.
+    int workerThreads = 4;
+    // Request line and headers together.
+    std::size_t maxHeadBytes = 8 * 1024;
+    // A connection that sends nothing for this long between requests is closed.
+    std::chrono::milliseconds idleTimeout{30'000};
+    // Reading one request (head and body) or writing one reply may take this long.
+    std::chrono::milliseconds ioTimeout{15'000};
+    // stop() waits this long for requests in flight before it cuts the remaining connections.
+    std::chrono::milliseconds drainTimeout{5'000};
+    std::size_t maxConnections = 10'000;
+};
+
+// The HTTP/1.1 front of the game server (Boost.Beast, coroutines): keep-alive, request line and header
+// limits, body limits taken from the route before the body is read, and a graceful stop. Every request
+// is answered by Service::handle on the worker pool. Beast stays inside HttpServer.cpp.
+class HttpServer {
+public:
+    HttpServer(Service& service, HttpServerOptions options);
+    // Stops first when still running.
+    ~HttpServer();
+
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds, listens and starts the threads. Throws std::runtime_error when the address cannot be used.
+    void start();
+    // Stops accepting, lets requests in flight finish (up to the drain timeout), closes idle
+    // connections, then joins every thread. Safe to call more than once and from any thread other than
+    // the server's own.
+    void stop();
+
+    // The bound address; valid after start().
+    std::string host() const;
+    std::uint16_t port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace server

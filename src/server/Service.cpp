@@ -1,0 +1,528 @@
+#include "server/Service.h"
+
+#include "server/Log.h"
+#include "server/Sha256.h"
+#include "server/admin/AdminRoutes.h"
+#include "server/storage/Storage.h"
+#include "wire/Broadcast.h"
+#include "wire/Json.h"
+#include "wire/ProfileDocument.h"
+#include "wire/VersionCheckAction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+
+namespace server {
+
+namespace {
+
+constexpr std::size_t PROFILE_LIMIT = 64 * 1024;
+constexpr std::size_t PURCHASE_LIMIT = 8 * 1024;
+constexpr std::size_t SUPPORT_LIMIT = 16 * 1024;
+constexpr std::size_t ACCOUNT_LIMIT = 8 * 1024;
+// Nothing the client GETs carries a body.
+constexpr std::size_t GET_LIMIT = 4 * 1024;
+constexpr std::size_t DEFAULT_LIMIT = 64 * 1024;
+constexpr std::size_t MAX_PLATFORM = 64;
+// A version number is the version text without its points; 18 digits always fit a long long.
+constexpr std::size_t MAX_VERSION_DIGITS = 18;
+// The device secret is 32 random bytes in base64url without padding: 43 characters. Longer secrets are
+// fine; shorter ones would be guessable.
+constexpr std::size_t MIN_SECRET = 43;
+constexpr std::size_t MAX_SECRET = 256;
+
+std::string_view methodLabel(std::string_view method) {
+    for (std::string_view known : {"GET", "PUT", "POST", "DELETE", "HEAD", "PATCH", "OPTIONS"}) {
+        if (method == known) return known;
+    }
+    return "other";
+}
+
+bool nestsDeeperThan(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Stored texts were checked on the way in (the admin API allows deeper challenge sets); the bound only
+// keeps a damaged row from recursing without end.
+constexpr int STORED_JSON_DEPTH = 512;
+
+std::optional<Json> parseJson(std::string_view text, int maxDepth = Service::MAX_JSON_DEPTH) {
+    if (nestsDeeperThan(text, maxDepth)) return std::nullopt;
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return json;
+}
+
+enum class Kind { STRING, BOOL, INTEGER, NUMBER, OBJECT };
+
+bool hasKind(const Json& value, Kind kind) {
+    switch (kind) {
+        case Kind::STRING: return value.is_string();
+        case Kind::BOOL: return value.is_boolean();
+        case Kind::NUMBER: return value.is_number();
+        case Kind::OBJECT: return value.is_object();
+        case Kind::INTEGER:
+            if (value.is_number_integer()) return true;
+            if (!value.is_number_float()) return false;
+            {
+                double d = value.get<double>();
+                return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15;
+            }
+    }
+    return false;
+}
+
+// Keys the record knows must have their type when present; other keys are carried along.
+bool knownKeysHaveTypes(const Json& object, std::initializer_list<std::pair<const char*, Kind>> fields) {
+    for (const auto& [key, kind] : fields) {
+        auto it = object.find(key);
+        if (it != object.end() && !hasKind(*it, kind)) return false;
+    }
+    return true;
+}
+
+std::string stringField(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A whole number that fits a long long; the profile's revision and version numbers.
+std::optional<long long> wholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e18) return std::nullopt;
+        return static_cast<long long>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<long long> versionNumber(std::string_view text) {
+    if (text.empty() || text.size() > MAX_VERSION_DIGITS) return std::nullopt;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isPrintableToken(std::string_view text, std::size_t maxSize) {
+    if (text.empty() || text.size() > maxSize) return false;
+    for (unsigned char c : text) {
+        if (c < 0x21 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The credential after `scheme` in an Authorization header ("Device abc", "Bearer xyz").
+std::optional<std::string_view> credential(std::string_view header, std::string_view scheme) {
+    auto space = header.find(' ');
+    if (space == std::string_view::npos || !equalsIgnoreCase(header.substr(0, space), scheme))
+        return std::nullopt;
+    std::string_view value = header.substr(space + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+bool isDeviceSecret(std::string_view token) {
+    if (token.size() < MIN_SECRET || token.size() > MAX_SECRET) return false;
+    for (char c : token) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Gifts land in the client's int counters.
+int clampToInt(long long value) {
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+Response unauthorized() {
+    return Response::error(401, "unauthorized");
+}
+
+Response tooManyRequests() {
+    Response response = Response::error(429, "rate limited");
+    response.headers.emplace("Retry-After", "1");
+    return response;
+}
+
+Response badJson() {
+    return Response::error(400, "bad json");
+}
+Response wrongTypes() {
+    return Response::error(400, "wrong types");
+}
+
+}  // namespace
+
+Service::Service(Storage& storage, ServiceOptions options)
+    : _storage(storage),
+      _options(std::move(options)),
+      _deviceLimiter(_options.deviceRate),
+      _addressLimiter(_options.addressRate) {
+    auto bind = [this](Response (Service::*method)(const Request&, const RouteParams&)) {
+        return [this, method](const Request& request, const RouteParams& params) {
+            return (this->*method)(request, params);
+        };
+    };
+    const std::string game(GAME_PREFIX);
+    _router.add("GET", game + "/users/{device}/", bind(&Service::getProfile), {GET_LIMIT});
+    _router.add("PUT", game + "/users/{device}/", bind(&Service::putProfile), {PROFILE_LIMIT});
+    _router.add("PUT", game + "/purchases/{device}/", bind(&Service::putPurchase), {PURCHASE_LIMIT});
+    _router.add("GET", game + "/broadcasts/{device}/", bind(&Service::getBroadcast), {GET_LIMIT});
+    _router.add("POST", game + "/messages/", bind(&Service::postSupportMessage), {SUPPORT_LIMIT});
+    _router.add("PUT", game + "/messages/{device}", bind(&Service::putAccount), {ACCOUNT_LIMIT});
+    _router.add("GET", game + "/versions/{version}/", bind(&Service::getVersionAction), {GET_LIMIT});
+    _router.add("GET", game + "/challenges/{version}/", bind(&Service::getChallenges), {GET_LIMIT});
+    _router.add("GET", "/healthz", bind(&Service::getHealth), {GET_LIMIT});
+    _router.add("GET", "/metrics", bind(&Service::getMetrics), {GET_LIMIT});
+    addAdminRoutes(_router, _storage);
+}
+
+double Service::now() const {
+    if (_options.clock) return _options.clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool Service::isValidDeviceId(std::string_view device) {
+    if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
+    for (unsigned char c : device) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::size_t Service::bodyLimit(const Request& head) const {
+    if (head.malformedTarget) return DEFAULT_LIMIT;
+    Router::Match match = _router.match(head.method, head.path);
+    return match.route ? match.route->options.maxBodyBytes : DEFAULT_LIMIT;
+}
+
+Response Service::handle(const Request& request) {
+    auto started = std::chrono::steady_clock::now();
+    std::string routeLabel = "unmatched";
+    Response response = [&] {
+        if (request.malformedTarget) return Response::error(400, "bad path");
+        if (!_addressLimiter.allow(request.clientAddress, now())) {
+            _metrics.rateLimited(false);
+            return tooManyRequests();
+        }
+        Router::Match match = _router.match(request.method, request.path);
+        if (!match.route) {
+            if (!match.pathMatchedOtherMethod) return Response::error(404, "not found");
+            return Response::error(405, "method not allowed");
+        }
+        routeLabel = match.route->pattern;
+        return dispatch(request, match);
+    }();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    _metrics.observe(routeLabel, methodLabel(request.method), response.status, seconds);
+    Log::info("{} {} {} {} {:.1f}ms", request.clientAddress, methodLabel(request.method), routeLabel,
+              response.status, seconds * 1000.0);
+    return response;
+}
+
+Response Service::dispatch(const Request& request, const Router::Match& match) {
+    const Router::Route& route = *match.route;
+    if (request.body.size() > route.options.maxBodyBytes) return Response::error(413, "body too large");
+    if (route.options.admin) {
+        // Without a token the live-ops API does not exist, rather than being one guess away.
+        if (!adminEnabled()) return Response::error(404, "not found");
+        if (!checkAdmin(request)) return unauthorized();
+    }
+    try {
+        return route.handler(request, match.params);
+    } catch (const StorageError& e) {
+        _metrics.storageError();
+        Log::error("storage error on {}: {}", route.pattern, e.what());
+        return Response::error(500, "storage error");
+    } catch (const std::exception& e) {
+        Log::error("internal error on {}: {}", route.pattern, e.what());
+        return Response::error(500, "internal error");
+    }
+}
+
+bool Service::checkAdmin(const Request& request) const {
+    auto token = credential(request.header("authorization"), "Bearer");
+    if (!token) return false;
+    // Hashing both sides gives equal lengths, so the comparison time says nothing about the token.
+    return constantTimeEqual(Sha256::of(*token), Sha256::of(_options.adminToken));
+}
+
+std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
+    if (!isValidDeviceId(device)) return Response::error(400, "bad device");
+    // Before the secret check, so guessing a device's secret is throttled too.
+    if (!_deviceLimiter.allow(device, now())) {
+        _metrics.rateLimited(true);
+        return tooManyRequests();
+    }
+    auto token = credential(request.header("authorization"), "Device");
+    if (!token || !isDeviceSecret(*token)) return unauthorized();
+    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
+        case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); return std::nullopt;
+        case SecretCheck::MATCH: return std::nullopt;
+        case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return unauthorized();
+    }
+    return unauthorized();
+}
+
+Response Service::getProfile(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    auto stored = _storage.getProfile(device);
+    if (!stored) return Response::error(404, "no profile");
+    auto player = parseJson(stored->documentJson, STORED_JSON_DEPTH);
+    if (!player || !player->is_object()) {
+        _metrics.storageError();
+        Log::error("stored profile of device {} is not a JSON object", device);
+        return Response::error(500, "storage error");
+    }
+    // The flag lives beside the document; the client's merge reads it from inside.
+    (*player)["forcePush"] = stored->forcePush;
+    Json fields = Json::object();
+    fields["player"] = std::move(*player);
+    return Response::ok(fields);
+}
+
+Response Service::putProfile(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    auto document = parseJson(request.body);
+    if (!document) return badJson();
+    std::string problem;
+    if (!wire::validateProfileDocument(*document, problem)) {
+        // The reason goes back to the sender only: it can quote a value from the body, which is never
+        // logged.
+        Response refused = wrongTypes();
+        refused.body["message"] = problem;
+        return refused;
+    }
+    long long revision = 0;
+    if (auto plays = document->find("plays"); plays != document->end()) {
+        auto value = wholeNumber(*plays);
+        if (!value) return wrongTypes();
+        revision = *value;
+    }
+    bool carriesForcePush = document->value("forcePush", false);
+    if (document->contains("forcePush")) (*document)["forcePush"] = false;
+    switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
+        case PutResult::STORED: return Response::ok();
+        case PutResult::STALE:
+        case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
+    }
+    return Response::error(500, "internal error");
+}
+
+Response Service::putPurchase(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    auto purchase = parseJson(request.body);
+    if (!purchase) return badJson();
+    if (!purchase->is_object() || !knownKeysHaveTypes(*purchase, {{"order_number", Kind::STRING},
+                                                                  {"purchased", Kind::STRING},
+                                                                  {"qty", Kind::INTEGER},
+                                                                  {"cost", Kind::NUMBER},
+                                                                  {"hacked", Kind::BOOL}})) {
+        return wrongTypes();
+    }
+    std::string orderNumber = stringField(*purchase, "order_number");
+    if (orderNumber.empty()) return Response::error(400, "missing order_number");
+    if (!_storage.recordPurchase(device, orderNumber, purchase->dump())) {
+        // The store retries until it hears success; the repeat is expected and already counted.
+        Log::debug("purchase from device {} was already recorded", device);
+    }
+    return Response::ok();
+}
+
+Response Service::getBroadcast(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+
+    // Everything else is read before the claim: once claimed, a failure would lose the gift.
+    Json fields = Json::object();
+    fields["showName"] = "";
+    fields["email"] = "";
+    fields["optIn"] = "";
+    if (auto profile = _storage.getProfile(device)) {
+        auto document = parseJson(profile->documentJson, STORED_JSON_DEPTH);
+        if (document && document->is_object()) {
+            fields["showName"] = stringField(*document, "username");
+            fields["email"] = stringField(*document, "email");
+            auto optIn = document->find("optIn");
+            if (optIn != document->end() && optIn->is_boolean())
+                fields["optIn"] = optIn->get<bool>() ? "1" : "0";
+        }
+    } else if (auto account = _storage.getAccount(device)) {
+        fields["showName"] = account->name;
+        fields["email"] = account->email;
+        fields["optIn"] = account->optIn;
+    }
+
+    if (auto broadcast = _storage.claimBroadcast(device)) {
+        fields["broadcast"] = wire::toJson(wire::Broadcast::withGift(
+            broadcast->message, clampToInt(broadcast->coins), clampToInt(broadcast->powerups)));
+        Log::info("device {} received broadcast {}", device, broadcast->id);
+    }
+    return Response::ok(fields);
+}
+
+Response Service::postSupportMessage(const Request& request, const RouteParams&) {
+    auto message = parseJson(request.body);
+    if (!message) return badJson();
+    if (!message->is_object() || !knownKeysHaveTypes(*message, {{"id", Kind::STRING},
+                                                                {"name", Kind::STRING},
+                                                                {"email", Kind::STRING},
+                                                                {"msg", Kind::STRING},
+                                                                {"isOstra", Kind::BOOL}})) {
+        return wrongTypes();
+    }
+    std::string device = stringField(*message, "id");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    long long id =
+        _storage.addSupportMessage(device, stringField(*message, "name"), stringField(*message, "email"),
+                                   stringField(*message, "msg"), message->dump());
+    Log::info("support message {} from device {}", id, device);
+    return Response::ok();
+}
+
+Response Service::putAccount(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    auto body = parseJson(request.body);
+    if (!body) return badJson();
+    if (!body->is_object() || !knownKeysHaveTypes(*body, {{"name", Kind::STRING},
+                                                          {"dname", Kind::STRING},
+                                                          {"email", Kind::STRING},
+                                                          {"optIn", Kind::STRING},
+                                                          {"push_notif", Kind::OBJECT}})) {
+        return wrongTypes();
+    }
+    const Json noPush = Json::object();
+    auto pushIt = body->find("push_notif");
+    const Json& push = pushIt != body->end() ? *pushIt : noPush;
+    if (!knownKeysHaveTypes(push,
+                            {{"token", Kind::STRING}, {"opt_out", Kind::BOOL}, {"extra", Kind::BOOL}})) {
+        return wrongTypes();
+    }
+
+    AccountUpdate update;
+    // Token registration sends name, e-mail and opt-in all empty: it means "not given", not "erase".
+    // A real update always carries an opt-in of "0" or "1", so an e-mail can still be cleared.
+    bool identityGiven = !stringField(*body, "name").empty() || !stringField(*body, "email").empty() ||
+                         !stringField(*body, "optIn").empty();
+    if (identityGiven) {
+        if (body->contains("name")) update.name = stringField(*body, "name");
+        if (body->contains("email")) update.email = stringField(*body, "email");
+        if (body->contains("optIn")) update.optIn = stringField(*body, "optIn");
+    }
+    if (body->contains("dname")) update.deviceName = stringField(*body, "dname");
+    if (push.contains("token")) update.pushToken = stringField(push, "token");
+    if (auto optOut = push.find("opt_out"); optOut != push.end()) update.pushOptOut = optOut->get<bool>();
+    _storage.updateAccount(device, update);
+    return Response::ok();
+}
+
+Response Service::getVersionAction(const Request& request, const RouteParams& params) {
+    auto version = versionNumber(params.at("version"));
+    if (!version) return Response::error(400, "bad version");
+    auto platform = request.queryValue("platform");
+    if (!platform || !isPrintableToken(*platform, MAX_PLATFORM)) return Response::error(400, "bad platform");
+
+    // Most severe first: a build below several thresholds gets the strongest action that applies.
+    using wire::VersionCheckAction;
+    VersionCheckAction action = VersionCheckAction::UP_TO_DATE;
+    if (auto rules = _storage.getVersionRules(std::string(*platform))) {
+        if (rules->forceBelow && *version < *rules->forceBelow) {
+            action = VersionCheckAction::FORCE_UPDATE;
+        } else if (rules->rewardedBelow && *version < *rules->rewardedBelow) {
+            action = VersionCheckAction::OFFER_REWARDED_UPDATE;
+        } else if (rules->recommendBelow && *version < *rules->recommendBelow) {
+            action = VersionCheckAction::RECOMMEND_UPDATE;
+        }
+    }
+    Json fields = Json::object();
+    fields["versionAction"] = static_cast<int>(action);
+    return Response::ok(fields);
+}
+
+Response Service::getChallenges(const Request& request, const RouteParams& params) {
+    auto version = versionNumber(params.at("version"));
+    if (!version) return Response::error(400, "bad version");
+    auto drafts = request.queryValue("drafts");
+    bool includeDrafts = drafts && (*drafts == "true" || *drafts == "1");
+
+    Json fields = Json::object();
+    fields["version"] = "";
+    fields["challenges"] = Json::array();
+    if (auto set = _storage.getChallenges(*version, includeDrafts)) {
+        auto challenges = parseJson(set->challengesJson, STORED_JSON_DEPTH);
+        if (!challenges || !challenges->is_array()) {
+            _metrics.storageError();
+            Log::error("challenge set {} is not a JSON array", set->id);
+            return Response::error(500, "storage error");
+        }
+        fields["version"] = set->versionText;
+        fields["challenges"] = std::move(*challenges);
+    }
+    return Response::ok(fields);
+}
+
+Response Service::getHealth(const Request&, const RouteParams&) {
+    if (!_storage.healthCheck()) {
+        _metrics.storageError();
+        return Response::error(503, "storage unavailable");
+    }
+    Json fields = Json::object();
+    fields["storage"] = "ok";
+    return Response::ok(fields);
+}
+
+Response Service::getMetrics(const Request&, const RouteParams&) {
+    return Response::plain(200, _metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+}  // namespace server

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "server/Metrics.h"
+#include "server/RateLimiter.h"
+#include "server/Router.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+class Storage;
+
+struct ServiceOptions {
+    // Empty: every admin route answers 404. Never logged.
+    std::string adminToken;
+    RateLimit deviceRate{20, 40};
+    RateLimit addressRate{100, 200};
+    // Monotonic seconds for the rate limits; null uses the steady clock. Tests install their own.
+    std::function<double()> clock;
+};
+
+// The whole request handling of the game server without sockets: routing, authentication, rate
+// limits, validation, storage and metrics. The HTTP front calls handle() on the storage pool; tests
+// and the fuzzer call it directly. Thread-safe.
+//
+// Order of checks: malformed target (400), client-address rate limit (429), routing (404/405), body
+// limit (413), admin token for admin routes (404 when none configured, 401), then the route: device id
+// (400), device rate limit (429), device secret (401), body (400), storage.
+class Service {
+public:
+    // The game's path prefix; the client percent-encodes the space, the router sees it decoded.
+    static constexpr std::string_view GAME_PREFIX = "/games/Velmora Keno";
+    // Device ids longer than this, or holding control characters, are refused: they end up in log lines
+    // and operator tools, where a line break inside one would forge entries.
+    static constexpr std::size_t MAX_DEVICE_ID = 128;
+    // Deeper request bodies are refused before parsing: nobody sends them, and printing or copying a
+    // document recurses once per level.
+    static constexpr int MAX_JSON_DEPTH = 64;
+
+    explicit Service(Storage& storage, ServiceOptions options = {});
+
+    Response handle(const Request& request);
+
+    // The body limit of the route `head` reaches (the default limit when none does), so the front can
+    // refuse an oversized body with 413 before reading it. Only method and path are looked at.
+    std::size_t bodyLimit(const Request& head) const;
+
+    // Other modules (the admin routes) register here before the server starts.
+    Router& router() { return _router; }
+    Metrics& metrics() { return _metrics; }
+    Storage& storage() { return _storage; }
+    bool adminEnabled() const { return !_options.adminToken.empty(); }
+
+    // For admin handlers that name a device: the same rule the game routes apply.
+    static bool isValidDeviceId(std::string_view device);
+
+private:
+    Response dispatch(const Request& request, const Router::Match& match);
+    // Null when the device may go on; otherwise the reply (400 bad id, 429, 401).
+    std::optional<Response> authenticateDevice(const Request& request, const std::string& device);
+    bool checkAdmin(const Request& request) const;
+    double now() const;
+
+    Response getProfile(const Request& request, const RouteParams& params);
+    Response putProfile(const Request& request, const RouteParams& params);
+    Response putPurchase(const Request& request, const RouteParams& params);
+    Response getBroadcast(const Request& request, const RouteParams& params);
+    Response postSupportMessage(const Request& request, const RouteParams& params);
+    Response putAccount(const Request& request, const RouteParams& params);
+    Response getVersionAction(const Request& request, const RouteParams& params);
+    Response getChallenges(const Request& request, const RouteParams& params);
+    Response getHealth(const Request& request, const RouteParams& params);
+    Response getMetrics(const Request& request, const RouteParams& params);
+
+    Storage& _storage;
+    ServiceOptions _options;
+    Router _router;
+    Metrics _metrics;
+    RateLimiter _deviceLimiter;
+    RateLimiter _addressLimiter;
+};
+
+}  // namespace server

@@ -1,0 +1,503 @@
+#include "server/storage/SqlStorage.h"
+
+#include "server/storage/Migrations.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <type_traits>
+
+namespace server {
+
+namespace {
+
+// Conflicts clear within a few milliseconds; a transaction that keeps conflicting is reported.
+constexpr int MAX_ATTEMPTS = 8;
+
+long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void backoff(int attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * attempt));
+}
+
+void rollbackQuietly(SqlConnection& connection) {
+    try {
+        connection.rollback();
+    } catch (...) {
+        // The transaction's error is the one worth reporting.
+    }
+}
+
+SqlParam text(std::string value) {
+    return SqlParam::ofText(std::move(value));
+}
+
+SqlParam integer(long long value) {
+    return SqlParam::ofInteger(value);
+}
+
+const std::string& value(const SqlRow& row, std::size_t column) {
+    static const std::string empty;
+    return row.at(column) ? *row[column] : empty;
+}
+
+long long number(const SqlRow& row, std::size_t column) {
+    return SqlConnection::toInteger(row.at(column));
+}
+
+std::optional<long long> optionalNumber(const SqlRow& row, std::size_t column) {
+    if (!row.at(column)) {
+        return std::nullopt;
+    }
+    return number(row, column);
+}
+
+std::string toHex(const SecretHash& hash) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(hash.size() * 2);
+    for (std::uint8_t byte : hash) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0x0f]);
+    }
+    return hex;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Every byte is looked at whatever the first difference, so the time taken tells nothing about how
+// much of a guessed secret was right.
+bool sameHash(const std::string& storedHex, const SecretHash& hash) {
+    if (storedHex.size() != hash.size() * 2) {
+        return false;
+    }
+    unsigned difference = 0;
+    bool malformed = false;
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+        int high = hexDigit(storedHex[2 * i]);
+        int low = hexDigit(storedHex[2 * i + 1]);
+        malformed |= high < 0 || low < 0;
+        difference |= static_cast<unsigned>(((high << 4) | low) & 0xff) ^ hash[i];
+    }
+    return !malformed && difference == 0;
+}
+
+PurchaseRecord purchaseFrom(const SqlRow& row) {
+    return {number(row, 0), value(row, 1), value(row, 2), value(row, 3), number(row, 4)};
+}
+
+SupportMessage supportMessageFrom(const SqlRow& row) {
+    return {number(row, 0), value(row, 1), value(row, 2), value(row, 3),
+            value(row, 4),  value(row, 5), number(row, 6)};
+}
+
+Account accountFrom(const SqlRow& row) {
+    return {value(row, 0), value(row, 1), value(row, 2),       value(row, 3),
+            value(row, 4), value(row, 5), number(row, 6) != 0, number(row, 7)};
+}
+
+ChallengeSet challengeSetFrom(const SqlRow& row) {
+    return {number(row, 0), value(row, 1), number(row, 2) != 0, value(row, 3), number(row, 4)};
+}
+
+const char* const ACCOUNT_COLUMNS =
+    "device, name, device_name, email, opt_in, push_token, push_opt_out, updated_at";
+const char* const CHALLENGE_COLUMNS = "id, version_text, draft, challenges, published_at";
+
+}  // namespace
+
+SqlStorage::SqlStorage(SqlDialect dialect, ConnectionPool::Factory factory, int poolSize)
+    : _dialect(dialect), _pool(factory, poolSize) {
+    auto first = factory();
+    Migrations::apply(*first, _dialect);
+    _pool.add(std::move(first));
+}
+
+template <class Fn>
+auto SqlStorage::transaction(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>())) {
+    for (int attempt = 1;; ++attempt) {
+        auto lease = _pool.acquire();
+        try {
+            lease->begin();
+        } catch (const SqlError& error) {
+            // A pooled connection the database closed while it was idle fails here, before anything
+            // was done: a fresh one may simply go ahead.
+            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS) {
+                continue;
+            }
+            throw;
+        }
+        try {
+            if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+                fn(*lease);
+                lease->commit();
+                return;
+            } else {
+                auto result = fn(*lease);
+                lease->commit();
+                return result;
+            }
+        } catch (const SqlError& error) {
+            rollbackQuietly(*lease);
+            if (error.retryable() && attempt < MAX_ATTEMPTS) {
+                backoff(attempt);
+                continue;
+            }
+            throw;
+        } catch (...) {
+            rollbackQuietly(*lease);
+            throw;
+        }
+    }
+}
+
+template <class Fn>
+auto SqlStorage::autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>())) {
+    for (int attempt = 1;; ++attempt) {
+        auto lease = _pool.acquire();
+        try {
+            return fn(*lease);
+        } catch (const SqlError& error) {
+            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS) {
+                backoff(attempt);
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+std::optional<StoredProfile> SqlStorage::getProfile(const std::string& device) {
+    return autocommit([&](SqlConnection& db) -> std::optional<StoredProfile> {
+        auto result =
+            db.exec("SELECT document, revision, force_push FROM profiles WHERE device = $1", {text(device)});
+        if (result.rows.empty()) {
+            return std::nullopt;
+        }
+        const auto& row = result.rows.front();
+        return StoredProfile{value(row, 0), number(row, 1), number(row, 2) != 0};
+    });
+}
+
+PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush) {
+    // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
+    const std::string select = _dialect == SqlDialect::POSTGRES
+                                   ? "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE"
+                                   : "SELECT revision, force_push FROM profiles WHERE device = $1";
+    return transaction([&](SqlConnection& db) {
+        for (;;) {
+            auto stored = db.exec(select, {text(device)});
+            long long now = nowMs();
+            if (stored.rows.empty()) {
+                auto inserted = db.exec(
+                    "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
+                    " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
+                    {text(device), text(documentJson), integer(revision), integer(now)});
+                if (inserted.affected == 1) {
+                    return PutResult::STORED;
+                }
+                // Another server stored this device's first copy meanwhile: judge against that one.
+                continue;
+            }
+            const auto& row = stored.rows.front();
+            bool forcePush = number(row, 1) != 0;
+            if (forcePush && !saveCarriesForcePush) {
+                return PutResult::PUSH_PENDING;
+            }
+            if (number(row, 0) > revision) {
+                return PutResult::STALE;
+            }
+            db.exec(
+                "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
+                " WHERE device = $1",
+                {text(device), text(documentJson), integer(revision), integer(now)});
+            return PutResult::STORED;
+        }
+    });
+}
+
+void SqlStorage::pushProfile(const std::string& device, const std::string& documentJson, long long revision) {
+    transaction([&](SqlConnection& db) {
+        db.exec(
+            "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
+            " VALUES ($1, $2, $3, 1, $4) ON CONFLICT (device) DO UPDATE SET"
+            " document = excluded.document, revision = excluded.revision, force_push = 1,"
+            " updated_at = excluded.updated_at",
+            {text(device), text(documentJson), integer(revision), integer(nowMs())});
+    });
+}
+
+SecretCheck SqlStorage::bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) {
+    const std::string select = "SELECT secret_hash FROM device_secrets WHERE device = $1";
+    // Every request checks its secret; the common case is one read without the write lock.
+    return autocommit([&](SqlConnection& db) {
+        auto stored = db.exec(select, {text(device)});
+        if (stored.rows.empty()) {
+            auto inserted = db.exec(
+                "INSERT INTO device_secrets (device, secret_hash, bound_at) VALUES ($1, $2, $3)"
+                " ON CONFLICT (device) DO NOTHING",
+                {text(device), text(toHex(secretHash)), integer(nowMs())});
+            if (inserted.affected == 1) {
+                return SecretCheck::BOUND;
+            }
+            // The other first request won the race: this one is judged against its secret.
+            stored = db.exec(select, {text(device)});
+            if (stored.rows.empty()) {
+                throw StorageError("device secret vanished while binding");
+            }
+        }
+        return sameHash(value(stored.rows.front(), 0), secretHash) ? SecretCheck::MATCH
+                                                                   : SecretCheck::MISMATCH;
+    });
+}
+
+bool SqlStorage::recordPurchase(const std::string& device, const std::string& orderNumber,
+                                const std::string& bodyJson) {
+    return transaction([&](SqlConnection& db) {
+        auto inserted = db.exec(
+            "INSERT INTO purchases (device, order_number, body, created_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (order_number) DO NOTHING",
+            {text(device), text(orderNumber), text(bodyJson), integer(nowMs())});
+        return inserted.affected == 1;
+    });
+}
+
+std::vector<PurchaseRecord> SqlStorage::listPurchases(const std::optional<std::string>& device, int limit) {
+    limit = std::max(0, limit);
+    return autocommit([&](SqlConnection& db) {
+        SqlResult result;
+        if (device) {
+            result = db.exec(
+                "SELECT id, device, order_number, body, created_at FROM purchases WHERE device = $1"
+                " ORDER BY id DESC LIMIT $2",
+                {text(*device), integer(limit)});
+        } else {
+            result = db.exec(
+                "SELECT id, device, order_number, body, created_at FROM purchases"
+                " ORDER BY id DESC LIMIT $1",
+                {integer(limit)});
+        }
+        std::vector<PurchaseRecord> purchases;
+        for (const auto& row : result.rows) {
+            purchases.push_back(purchaseFrom(row));
+        }
+        return purchases;
+    });
+}
+
+long long SqlStorage::createBroadcast(const std::optional<std::string>& device, const std::string& message,
+                                      long long coins, long long powerups) {
+    return transaction([&](SqlConnection& db) {
+        auto result = db.exec(
+            "INSERT INTO broadcasts (device, message, coins, powerups, created_at)"
+            " VALUES ($1, $2, $3, $4, $5) RETURNING id",
+            {SqlParam::ofText(device), text(message), integer(coins), integer(powerups), integer(nowMs())});
+        return number(result.rows.at(0), 0);
+    });
+}
+
+std::optional<Broadcast> SqlStorage::claimBroadcast(const std::string& device) {
+    return transaction([&](SqlConnection& db) -> std::optional<Broadcast> {
+        for (;;) {
+            auto next = db.exec(
+                "SELECT b.id, b.message, b.coins, b.powerups FROM broadcasts b"
+                " WHERE (b.device IS NULL OR b.device = $1) AND NOT EXISTS"
+                " (SELECT 1 FROM broadcast_claims c WHERE c.broadcast_id = b.id AND c.device = $1)"
+                " ORDER BY b.id LIMIT 1",
+                {text(device)});
+            if (next.rows.empty()) {
+                return std::nullopt;
+            }
+            const auto& row = next.rows.front();
+            Broadcast broadcast{number(row, 0), value(row, 1), number(row, 2), number(row, 3)};
+            // The key decides between concurrent claimers: whoever inserts first has the gift.
+            auto claimed = db.exec(
+                "INSERT INTO broadcast_claims (broadcast_id, device, claimed_at)"
+                " VALUES ($1, $2, $3) ON CONFLICT (broadcast_id, device) DO NOTHING",
+                {integer(broadcast.id), text(device), integer(nowMs())});
+            if (claimed.affected == 1) {
+                return broadcast;
+            }
+        }
+    });
+}
+
+std::vector<BroadcastRecord> SqlStorage::listBroadcasts(int limit) {
+    limit = std::max(0, limit);
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(
+            "SELECT b.id, b.device, b.message, b.coins, b.powerups, b.created_at,"
+            " (SELECT COUNT(*) FROM broadcast_claims c WHERE c.broadcast_id = b.id)"
+            " FROM broadcasts b ORDER BY b.id DESC LIMIT $1",
+            {integer(limit)});
+        std::vector<BroadcastRecord> broadcasts;
+        for (const auto& row : result.rows) {
+            broadcasts.push_back({number(row, 0), row.at(1), value(row, 2), number(row, 3), number(row, 4),
+                                  number(row, 5), number(row, 6)});
+        }
+        return broadcasts;
+    });
+}
+
+long long SqlStorage::addSupportMessage(const std::string& device, const std::string& name,
+                                        const std::string& email, const std::string& message,
+                                        const std::string& bodyJson) {
+    return transaction([&](SqlConnection& db) {
+        auto result = db.exec(
+            "INSERT INTO support_messages (device, name, email, message, body, created_at)"
+            " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+            {text(device), text(name), text(email), text(message), text(bodyJson), integer(nowMs())});
+        return number(result.rows.at(0), 0);
+    });
+}
+
+std::vector<SupportMessage> SqlStorage::listSupportMessages(int limit) {
+    limit = std::max(0, limit);
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(
+            "SELECT id, device, name, email, message, body, created_at FROM support_messages"
+            " ORDER BY id DESC LIMIT $1",
+            {integer(limit)});
+        std::vector<SupportMessage> messages;
+        for (const auto& row : result.rows) {
+            messages.push_back(supportMessageFrom(row));
+        }
+        return messages;
+    });
+}
+
+void SqlStorage::updateAccount(const std::string& device, const AccountUpdate& update) {
+    std::optional<long long> optOut;
+    if (update.pushOptOut) {
+        optOut = *update.pushOptOut ? 1 : 0;
+    }
+    transaction([&](SqlConnection& db) {
+        db.exec(
+            "INSERT INTO accounts (device, name, device_name, email, opt_in, push_token, push_opt_out, "
+            "updated_at)"
+            " VALUES ($1, COALESCE($2, ''), COALESCE($3, ''), COALESCE($4, ''), COALESCE($5, ''),"
+            " COALESCE($6, ''), COALESCE($7, 0), $8)"
+            " ON CONFLICT (device) DO UPDATE SET"
+            " name = COALESCE($2, accounts.name),"
+            " device_name = COALESCE($3, accounts.device_name),"
+            " email = COALESCE($4, accounts.email),"
+            " opt_in = COALESCE($5, accounts.opt_in),"
+            " push_token = COALESCE($6, accounts.push_token),"
+            " push_opt_out = COALESCE($7, accounts.push_opt_out),"
+            " updated_at = $8",
+            {text(device), SqlParam::ofText(update.name), SqlParam::ofText(update.deviceName),
+             SqlParam::ofText(update.email), SqlParam::ofText(update.optIn),
+             SqlParam::ofText(update.pushToken), SqlParam::ofInteger(optOut), integer(nowMs())});
+    });
+}
+
+std::optional<Account> SqlStorage::getAccount(const std::string& device) {
+    return autocommit([&](SqlConnection& db) -> std::optional<Account> {
+        auto result = db.exec(std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE device = $1",
+                              {text(device)});
+        if (result.rows.empty()) {
+            return std::nullopt;
+        }
+        return accountFrom(result.rows.front());
+    });
+}
+
+std::vector<Account> SqlStorage::listPushAccounts() {
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(std::string("SELECT ") + ACCOUNT_COLUMNS +
+                              " FROM accounts WHERE push_token <> '' AND push_opt_out = 0 ORDER BY device");
+        std::vector<Account> accounts;
+        for (const auto& row : result.rows) {
+            accounts.push_back(accountFrom(row));
+        }
+        return accounts;
+    });
+}
+
+void SqlStorage::setVersionRules(const std::string& platform, const VersionRules& rules) {
+    transaction([&](SqlConnection& db) {
+        db.exec(
+            "INSERT INTO version_rules (platform, force_below, recommend_below, rewarded_below, updated_at)"
+            " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (platform) DO UPDATE SET"
+            " force_below = excluded.force_below, recommend_below = excluded.recommend_below,"
+            " rewarded_below = excluded.rewarded_below, updated_at = excluded.updated_at",
+            {text(platform), SqlParam::ofInteger(rules.forceBelow), SqlParam::ofInteger(rules.recommendBelow),
+             SqlParam::ofInteger(rules.rewardedBelow), integer(nowMs())});
+    });
+}
+
+std::optional<VersionRules> SqlStorage::getVersionRules(const std::string& platform) {
+    return autocommit([&](SqlConnection& db) -> std::optional<VersionRules> {
+        auto result = db.exec(
+            "SELECT force_below, recommend_below, rewarded_below FROM version_rules"
+            " WHERE platform = $1",
+            {text(platform)});
+        if (result.rows.empty()) {
+            return std::nullopt;
+        }
+        const auto& row = result.rows.front();
+        return VersionRules{optionalNumber(row, 0), optionalNumber(row, 1), optionalNumber(row, 2)};
+    });
+}
+
+long long SqlStorage::publishChallenges(const std::optional<std::string>& versionText, bool draft,
+                                        const std::string& challengesJsonArray) {
+    return transaction([&](SqlConnection& db) {
+        auto result = db.exec(
+            "INSERT INTO challenge_sets (version_text, draft, challenges, published_at)"
+            " VALUES ($1, $2, $3, $4) RETURNING id",
+            {text(versionText.value_or("")), integer(draft ? 1 : 0), text(challengesJsonArray),
+             integer(nowMs())});
+        return number(result.rows.at(0), 0);
+    });
+}
+
+std::optional<ChallengeSet> SqlStorage::getChallenges(long long /*appVersion*/, bool includeDrafts) {
+    return autocommit([&](SqlConnection& db) -> std::optional<ChallengeSet> {
+        auto result = db.exec(std::string("SELECT ") + CHALLENGE_COLUMNS +
+                                  " FROM challenge_sets WHERE draft = 0 OR $1 = 1 ORDER BY id DESC LIMIT 1",
+                              {integer(includeDrafts ? 1 : 0)});
+        if (result.rows.empty()) {
+            return std::nullopt;
+        }
+        return challengeSetFrom(result.rows.front());
+    });
+}
+
+std::vector<ChallengeSet> SqlStorage::listChallengeSets(int limit) {
+    limit = std::max(0, limit);
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(
+            std::string("SELECT ") + CHALLENGE_COLUMNS + " FROM challenge_sets ORDER BY id DESC LIMIT $1",
+            {integer(limit)});
+        std::vector<ChallengeSet> sets;
+        for (const auto& row : result.rows) {
+            sets.push_back(challengeSetFrom(row));
+        }
+        return sets;
+    });
+}
+
+bool SqlStorage::healthCheck() {
+    try {
+        auto lease = _pool.acquire();
+        auto result = lease->exec("SELECT 1");
+        return result.rows.size() == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace server

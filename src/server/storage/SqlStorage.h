@@ -1,0 +1,64 @@
+#pragma once
+
+#include "server/storage/ConnectionPool.h"
+#include "server/storage/SqlConnection.h"
+#include "server/storage/Storage.h"
+
+namespace server {
+
+// The storage rules written once over either database. The SQL is common to both dialects; the few
+// places where they differ ask `_dialect`.
+class SqlStorage : public Storage {
+public:
+    std::optional<StoredProfile> getProfile(const std::string& device) override;
+    PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
+                         bool saveCarriesForcePush) override;
+    void pushProfile(const std::string& device, const std::string& documentJson, long long revision) override;
+
+    SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) override;
+
+    bool recordPurchase(const std::string& device, const std::string& orderNumber,
+                        const std::string& bodyJson) override;
+    std::vector<PurchaseRecord> listPurchases(const std::optional<std::string>& device, int limit) override;
+
+    long long createBroadcast(const std::optional<std::string>& device, const std::string& message,
+                              long long coins, long long powerups) override;
+    std::optional<Broadcast> claimBroadcast(const std::string& device) override;
+    std::vector<BroadcastRecord> listBroadcasts(int limit) override;
+
+    long long addSupportMessage(const std::string& device, const std::string& name, const std::string& email,
+                                const std::string& message, const std::string& bodyJson) override;
+    std::vector<SupportMessage> listSupportMessages(int limit) override;
+
+    void updateAccount(const std::string& device, const AccountUpdate& update) override;
+    std::optional<Account> getAccount(const std::string& device) override;
+    std::vector<Account> listPushAccounts() override;
+
+    void setVersionRules(const std::string& platform, const VersionRules& rules) override;
+    std::optional<VersionRules> getVersionRules(const std::string& platform) override;
+
+    long long publishChallenges(const std::optional<std::string>& versionText, bool draft,
+                                const std::string& challengesJsonArray) override;
+    std::optional<ChallengeSet> getChallenges(long long appVersion, bool includeDrafts) override;
+    std::vector<ChallengeSet> listChallengeSets(int limit) override;
+
+    bool healthCheck() override;
+
+protected:
+    // Opens the first connection at once and brings the schema up to date on it; throws StorageError.
+    SqlStorage(SqlDialect dialect, ConnectionPool::Factory factory, int poolSize);
+
+private:
+    // Runs `fn` in a write transaction on one connection, again from the start when the database
+    // reports a conflict with another connection.
+    template <class Fn>
+    auto transaction(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>()));
+    // Runs `fn` (reads, or one idempotent statement) outside an explicit transaction.
+    template <class Fn>
+    auto autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>()));
+
+    SqlDialect _dialect;
+    ConnectionPool _pool;
+};
+
+}  // namespace server

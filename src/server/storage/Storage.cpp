@@ -1,0 +1,34 @@
+#include "server/storage/Storage.h"
+
+#include "server/storage/PostgresStorage.h"
+#include "server/storage/SqliteStorage.h"
+
+namespace server {
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> openStorage(const std::string& url, std::string& error,
+                                     const StorageOptions& options) {
+    error.clear();
+    try {
+        if (startsWith(url, "sqlite:")) {
+            return SqliteStorage::open(url.substr(7), options);
+        }
+        if (startsWith(url, "postgresql://") || startsWith(url, "postgres://")) {
+            return PostgresStorage::open(url, options);
+        }
+        // The URL may hold a password: it is not repeated back.
+        error = "unknown database URL: expected sqlite:PATH or postgresql://...";
+    } catch (const StorageError& e) {
+        error = e.what();
+    }
+    return nullptr;
+}
+
+}  // namespace server

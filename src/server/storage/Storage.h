@@ -1,0 +1,203 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// Thrown by every Storage operation when the database cannot do what was asked (connection lost,
+// disk full, schema missing). Routes answer it with a 500; the message never holds player data.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// SHA-256 of the device secret; the secret itself is never stored.
+using SecretHash = std::array<std::uint8_t, 32>;
+
+struct StoredProfile {
+    std::string documentJson;
+    long long revision = 0;
+    bool forcePush = false;
+};
+
+enum class PutResult : int {
+    STORED = 0,
+    // The stored copy has a higher revision than the save.
+    STALE,
+    // The stored copy was pushed by an operator and the save does not carry forcePush: the device has
+    // not fetched the pushed copy yet.
+    PUSH_PENDING,
+};
+
+enum class SecretCheck : int {
+    // First request of this device: the hash is now bound to it.
+    BOUND = 0,
+    MATCH,
+    MISMATCH,
+};
+
+struct PurchaseRecord {
+    long long id = 0;
+    std::string device;
+    std::string orderNumber;
+    std::string bodyJson;
+    long long createdAtMs = 0;
+};
+
+struct Broadcast {
+    long long id = 0;
+    std::string message;
+    long long coins = 0;
+    long long powerups = 0;
+};
+
+struct BroadcastRecord {
+    long long id = 0;
+    // Absent: addressed to every device.
+    std::optional<std::string> device;
+    std::string message;
+    long long coins = 0;
+    long long powerups = 0;
+    long long createdAtMs = 0;
+    // How many devices have received it so far.
+    long long claims = 0;
+};
+
+struct SupportMessage {
+    long long id = 0;
+    std::string device;
+    std::string name;
+    std::string email;
+    std::string message;
+    std::string bodyJson;
+    long long createdAtMs = 0;
+};
+
+// An account update as the device sends it. Absent fields keep what is stored (token registration
+// sends no name, e-mail or opt-in and must not wipe them); a new account stores "" for them.
+struct AccountUpdate {
+    std::optional<std::string> name;
+    std::optional<std::string> email;
+    std::optional<std::string> optIn;
+    std::optional<std::string> deviceName;
+    std::optional<std::string> pushToken;
+    std::optional<bool> pushOptOut;
+};
+
+struct Account {
+    std::string device;
+    std::string name;
+    std::string deviceName;
+    std::string email;
+    std::string optIn;
+    std::string pushToken;
+    bool pushOptOut = false;
+    long long updatedAtMs = 0;
+};
+
+// Application version numbers (1.4.2 is 142) below which the action applies; absent: never.
+struct VersionRules {
+    std::optional<long long> forceBelow;
+    std::optional<long long> recommendBelow;
+    std::optional<long long> rewardedBelow;
+};
+
+struct ChallengeSet {
+    long long id = 0;
+    // The set's own version text, handed to clients as is ("" when the operator gave none).
+    std::string versionText;
+    bool draft = false;
+    // JSON text of the challenges array, exactly as published.
+    std::string challengesJson;
+    long long publishedAtMs = 0;
+};
+
+// The game server's database. Every operation is synchronous and safe to call from any number of
+// threads at once, and from several server processes sharing one database: the rules below hold
+// through the database's own transactions and unique keys, never through in-process locks. Every
+// operation throws StorageError when the database fails; nothing is half-applied then.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    virtual std::optional<StoredProfile> getProfile(const std::string& device) = 0;
+    // In one transaction: a stored copy with forcePush is replaced only by a save that carries
+    // forcePush (PUSH_PENDING otherwise) and is then stored with forcePush false; a stored copy with a
+    // higher revision refuses the save (STALE); an equal revision is accepted. The caller passes the
+    // document already normalised (forcePush false inside it).
+    virtual PutResult putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush) = 0;
+    // The operator's copy: stored with forcePush true whatever the stored revision. Documents are stored
+    // as given; StoredProfile::forcePush is the flag to answer with.
+    virtual void pushProfile(const std::string& device, const std::string& documentJson,
+                             long long revision) = 0;
+
+    // Trust on first use, atomic: of two first requests racing, exactly one gets BOUND and the other
+    // MATCH or MISMATCH. Hashes are compared in constant time.
+    virtual SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) = 0;
+
+    // False when this order number was already recorded (for any device): the purchase is counted once.
+    virtual bool recordPurchase(const std::string& device, const std::string& orderNumber,
+                                const std::string& bodyJson) = 0;
+    // Newest first, at most `limit`; all devices when `device` is absent.
+    virtual std::vector<PurchaseRecord> listPurchases(const std::optional<std::string>& device,
+                                                      int limit = 1000) = 0;
+
+    // `device` absent: for every device (each receives it once). Returns the new id.
+    virtual long long createBroadcast(const std::optional<std::string>& device, const std::string& message,
+                                      long long coins, long long powerups) = 0;
+    // The oldest broadcast addressed to this device or to everyone that this device has not received
+    // yet, marked received in the same transaction: concurrent calls never hand out one gift twice.
+    virtual std::optional<Broadcast> claimBroadcast(const std::string& device) = 0;
+    // Newest first, at most `limit`.
+    virtual std::vector<BroadcastRecord> listBroadcasts(int limit = 1000) = 0;
+
+    virtual long long addSupportMessage(const std::string& device, const std::string& name,
+                                        const std::string& email, const std::string& message,
+                                        const std::string& bodyJson) = 0;
+    // Newest first, at most `limit`.
+    virtual std::vector<SupportMessage> listSupportMessages(int limit = 1000) = 0;
+
+    // Insert or update; see AccountUpdate for absent fields.
+    virtual void updateAccount(const std::string& device, const AccountUpdate& update) = 0;
+    virtual std::optional<Account> getAccount(const std::string& device) = 0;
+    // Accounts with a push token that have not switched push messages off, for the push relay.
+    virtual std::vector<Account> listPushAccounts() = 0;
+
+    // Replaces the platform's rules as a whole.
+    virtual void setVersionRules(const std::string& platform, const VersionRules& rules) = 0;
+    // Absent when no rules were ever set for the platform.
+    virtual std::optional<VersionRules> getVersionRules(const std::string& platform) = 0;
+
+    // Publishing adds a set; older sets are kept as history. Returns the new id.
+    virtual long long publishChallenges(const std::optional<std::string>& versionText, bool draft,
+                                        const std::string& challengesJsonArray) = 0;
+    // Every set applies to every application version (`appVersion` is taken for the day sets carry a
+    // version range): the newest set that is not a draft, or the newest of all when drafts are
+    // included. Absent when nothing applies.
+    virtual std::optional<ChallengeSet> getChallenges(long long appVersion, bool includeDrafts) = 0;
+    // Newest first, at most `limit`.
+    virtual std::vector<ChallengeSet> listChallengeSets(int limit = 100) = 0;
+
+    // True when the database answers a trivial query; never throws.
+    virtual bool healthCheck() = 0;
+};
+
+struct StorageOptions {
+    // Database connections kept per Storage object; calls beyond it wait for a free one.
+    int poolSize = 8;
+};
+
+// "sqlite:PATH" (a file, created when missing; "sqlite::memory:" for a private in-memory database) or
+// "postgresql://..." / "postgres://..." (a libpq connection URI). Applies pending migrations. On
+// failure returns null and sets `error` (the URL's password is never part of it).
+std::unique_ptr<Storage> openStorage(const std::string& url, std::string& error,
+                                     const StorageOptions& options = {});
+
+}  // namespace server

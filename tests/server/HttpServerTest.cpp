@@ -1,0 +1,261 @@
+// The HTTP front on a real socket: keep-alive, the limits it enforces before the service sees a
+// request, and the graceful stop.
+
+#include "server/StorageTestDatabase.h"
+
+#include "server/HttpServer.h"
+#include "server/Log.h"
+#include "server/Service.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using server::Json;
+using storage_test::TestDatabase;
+
+struct RawResponse {
+    int status = 0;                              // 0: the connection closed before a full response
+    std::map<std::string, std::string> headers;  // names lower-case
+    std::string body;
+};
+
+// A plain blocking client socket with a receive timeout, so a server that never answers fails the test
+// instead of hanging it.
+class Client {
+public:
+    explicit Client(std::uint16_t port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval timeout{5, 0};
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { ::close(_fd); }
+
+    bool connected() const { return _connected; }
+
+    void send(const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            ssize_t n = ::send(_fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    RawResponse read() {
+        RawResponse response;
+        std::size_t headEnd;
+        while ((headEnd = _pending.find("\r\n\r\n")) == std::string::npos) {
+            if (!fill()) return response;
+        }
+        std::string head = _pending.substr(0, headEnd);
+        _pending.erase(0, headEnd + 4);
+        std::size_t lineEnd = head.find("\r\n");
+        response.status = std::stoi(head.substr(9, 3));
+        std::size_t at = lineEnd;
+        while (at != std::string::npos && at < head.size()) {
+            std::size_t next = head.find("\r\n", at + 2);
+            std::string line =
+                head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+            std::size_t colon = line.find(':');
+            std::string name = line.substr(0, colon);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            response.headers[name] = line.substr(colon + 2);
+            at = next;
+        }
+        std::size_t length = std::stoul(response.headers["content-length"]);
+        while (_pending.size() < length) {
+            if (!fill()) {
+                response.status = 0;
+                return response;
+            }
+        }
+        response.body = _pending.substr(0, length);
+        _pending.erase(0, length);
+        return response;
+    }
+
+    // True when the server has closed its side (read returns 0 with nothing pending).
+    bool closedByServer() {
+        char c;
+        return _pending.empty() && ::recv(_fd, &c, 1, 0) == 0;
+    }
+
+private:
+    bool fill() {
+        char chunk[4096];
+        ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        _pending.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int _fd = -1;
+    bool _connected = false;
+    std::string _pending;
+};
+
+std::string get(const std::string& target, const std::string& extraHeaders = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
+}
+
+std::string put(const std::string& target, const std::string& body, const std::string& extraHeaders = {}) {
+    return "PUT " + target +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+const std::string kAuth = "Authorization: Device " + std::string(43, 'Q') + "\r\n";
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previousSink = server::Log::setSink([](server::LogLevel, std::string_view) {});
+        _storage = _database.open(4);
+        ASSERT_TRUE(_storage);
+        server::ServiceOptions options;
+        options.deviceRate = {1000, 1000};
+        options.addressRate = {1000, 1000};
+        _service = std::make_unique<server::Service>(*_storage, options);
+        // A request that takes its time, to have one in flight while the server stops.
+        _service->router().add("GET", "/test/slow",
+                               [this](const server::Request&, const server::RouteParams&) {
+                                   _slowStarted = true;
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                                   return server::Response::ok();
+                               });
+        server::HttpServerOptions http;
+        http.port = 0;
+        http.drainTimeout = std::chrono::milliseconds(3000);
+        _server = std::make_unique<server::HttpServer>(*_service, http);
+        _server->start();
+    }
+
+    void TearDown() override {
+        if (_server) _server->stop();
+        server::Log::setSink(_previousSink);
+    }
+
+    std::uint16_t port() const { return _server->port(); }
+
+    TestDatabase _database{TestDatabase::SQLITE};
+    std::unique_ptr<server::Storage> _storage;
+    std::unique_ptr<server::Service> _service;
+    std::unique_ptr<server::HttpServer> _server;
+    std::atomic<bool> _slowStarted{false};
+    server::Log::Sink _previousSink;
+};
+
+TEST_F(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+    ASSERT_NE(port(), 0);
+    Client client(port());
+    ASSERT_TRUE(client.connected());
+
+    const std::string doc = R"({"forcePush":false,"username":"Mira","plays":3})";
+    client.send(put("/games/Velmora%20Keno/users/dev-1/?platform=android", doc, kAuth));
+    RawResponse saved = client.read();
+    EXPECT_EQ(saved.status, 200);
+    EXPECT_EQ(Json::parse(saved.body), Json::parse(R"({"success":true})"));
+    EXPECT_EQ(saved.headers["content-type"], "application/json");
+
+    // Same connection; this one with the space unencoded, as some clients send it.
+    client.send(get("/games/Velmora Keno/users/dev-1/", kAuth));
+    RawResponse restored = client.read();
+    EXPECT_EQ(restored.status, 200);
+    EXPECT_EQ(Json::parse(restored.body)["player"]["username"], "Mira");
+
+    // Two pipelined requests, answered in order.
+    client.send(get("/healthz") + get("/games/Velmora%20Keno/versions/142/?platform=android"));
+    EXPECT_EQ(Json::parse(client.read().body)["storage"], "ok");
+    EXPECT_EQ(Json::parse(client.read().body)["versionAction"], 0);
+}
+
+TEST_F(HttpServerTest, OversizedHeadsAndBodiesAreRefusedBeforeTheService) {
+    {
+        Client client(port());
+        client.send("GET /healthz HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(9000, 'p') + "\r\n\r\n");
+        RawResponse r = client.read();
+        EXPECT_EQ(r.status, 413);
+        EXPECT_EQ(Json::parse(r.body), Json::parse(R"({"success":false,"error":"head too large"})"));
+    }
+    {
+        Client client(port());
+        client.send("GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(client.read().status, 413);
+    }
+    {
+        // Refused on its Content-Length alone: the body is never sent.
+        Client client(port());
+        client.send("PUT /games/Velmora%20Keno/users/dev-1/?platform=android HTTP/1.1\r\nHost: x\r\n" +
+                    kAuth + "Content-Length: 70000\r\nExpect: 100-continue\r\n\r\n");
+        RawResponse r = client.read();
+        EXPECT_EQ(r.status, 413);
+        EXPECT_EQ(Json::parse(r.body)["error"], "body too large");
+    }
+    {
+        // A chunked body that grows past the route's limit while it is read.
+        Client client(port());
+        std::string chunk(16 * 1024, 'x');
+        std::string request =
+            "PUT /games/Velmora%20Keno/purchases/dev-1/?platform=android HTTP/1.1\r\nHost: x\r\n" + kAuth +
+            "Transfer-Encoding: chunked\r\n\r\n";
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        request += size + chunk + "\r\n0\r\n\r\n";
+        client.send(request);
+        EXPECT_EQ(client.read().status, 413);
+    }
+    {
+        Client client(port());
+        client.send("NOT HTTP AT ALL\r\n\r\n");
+        RawResponse r = client.read();
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(Json::parse(r.body)["success"], false);
+    }
+    EXPECT_FALSE(_storage->getProfile("dev-1"));
+}
+
+TEST_F(HttpServerTest, StopFinishesTheRequestInFlightAndClosesIdleConnections) {
+    Client idle(port());
+    idle.send(get("/healthz"));
+    ASSERT_EQ(idle.read().status, 200);
+
+    Client busy(port());
+    busy.send(get("/test/slow"));
+    while (!_slowStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    std::thread stopper([this] { _server->stop(); });
+    RawResponse r = busy.read();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(Json::parse(r.body), Json::parse(R"({"success":true})"));
+    EXPECT_EQ(r.headers["connection"], "close");
+    stopper.join();
+
+    EXPECT_TRUE(idle.closedByServer());
+    EXPECT_TRUE(busy.closedByServer());
+    Client late(port());
+    EXPECT_FALSE(late.connected());
+}
+
+}  // namespace
