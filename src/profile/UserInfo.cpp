@@ -12,6 +12,7 @@
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
 #include "locations/LocationContextExtensions.h"
+#include "online/UUIDManager.h"
 #include "profile/UserInfoExtensions.h"
 #include "rewards/RewardPopup.h"
 #include "store/AnalyticsManager.h"
@@ -191,9 +192,8 @@ int UserInfo::achievementBonusAmount() const {
     return total;
 }
 
-// The platform's identifier stands in until the device-identity manager keys the player.
 std::string UserInfo::Device() const {
-    return engine::DeviceInfo::instance()->deviceUniqueIdentifier();
+    return UUIDManager::device();
 }
 
 std::string UserInfo::DeviceModel() const {
@@ -395,6 +395,7 @@ void UserInfo::offerRatingPopup() {
 
 void UserInfo::setAchievement(const std::string& trait, int count) {
     _achievementStatsDict.insert_or_assign(trait, count);
+    noteEarlyCount(trait, count, 0);
     save(false);
 }
 
@@ -422,8 +423,10 @@ void UserInfo::incrementAchievement(const LocationContext& locationContext, cons
     int& counter = _achievementStatsDict.try_emplace(trait, 0).first->second;
     if (count < 2) {
         counter += count;
+        noteEarlyCount(trait, std::nullopt, count);
     } else {
         counter = count;
+        noteEarlyCount(trait, count, 0);
     }
 
     if (achievement != nullptr) {
@@ -463,65 +466,6 @@ void UserInfo::sendEmail() {
     const std::string url = "mailto:" + AppSettings::instance()->supportEmail() +
                             "?subject=Help%20Request%20-%20" + percentEncode(Device());
     if (!engine::AppInfo::instance()->openURL(url)) Utils::log("UserInfo::sendEmail: could not open {}", url);
-}
-
-// --- persistence ---------------------------------------------------------------------------
-
-void UserInfo::refreshAchievementStatsFromCounters() {
-    if (!_achievementStatsDict.empty())
-        _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
-}
-
-void UserInfo::save(bool forceRemote) {
-    _plays += 1;
-    UserInfoUpdatedEvent.raise();
-    if (_achievementsInitialized) {
-        if (_goalManagerContext) _dailyGoalsStats = engine::toJsonText(*_goalManagerContext);
-        // Never pack a map that holds fewer counters than the stored text over it.
-        if (_achievementStatsDict.size() >= UserInfoExtensions::counterCount(_achievementStats)) {
-            _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
-        }
-    }
-    if (forceRemote) {
-        saveToLocal();
-        saveToRemote();
-        return;
-    }
-    _saveCount += 1;
-    saveToLocal();
-    if (_saveCount >= kSavesPerRemoteSave) {
-        _saveCount = 0;
-        saveToRemote();
-    }
-}
-
-void UserInfo::saveToLocal() {
-    refreshAchievementStatsFromCounters();
-    engine::Preferences* prefs = engine::Preferences::instance();
-    if (prefs == nullptr) return;
-    prefs->setString(kUserInfoKey, toJsonText());
-}
-
-void UserInfo::saveToRemote() {
-    refreshAchievementStatsFromCounters();
-    // TODO(online): VelmoraWebServices::savePlayer(toJsonText(), …) with the refused-save handling
-    // once the server client exists.
-}
-
-engine::Json UserInfo::toJson() const {
-    return engine::toJson(*this);
-}
-
-std::string UserInfo::toJsonText() const {
-    return engine::toJsonText(*this);
-}
-
-bool UserInfo::readJson(const engine::Json& document, std::string* error) {
-    return engine::fromJson(document, *this, error);
-}
-
-bool UserInfo::readJsonText(std::string_view text, std::string* error) {
-    return engine::fromJsonText(text, *this, error);
 }
 
 }  // namespace velmora::data

@@ -6,6 +6,7 @@
 #include "profile/Collections.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,10 @@
 class AchievementContext;
 class GoalManagerContext;
 class LocationContext;
+// --- broadcasts ---
+namespace wire {
+struct Broadcast;
+}
 
 namespace velmora::data {
 
@@ -53,6 +58,10 @@ public:
 
     // Preference keys.
     static constexpr const char* kUserInfoKey = "UserInfo";
+    // Device copies that could not be read, kept for support instead of being thrown away: a JSON
+    // array, oldest first, of {"utc": ms since 1970 UTC, "utcText": ISO 8601, "reason", "text"}.
+    static constexpr const char* kUnreadableUserInfoKey = "UserInfo.unreadable";
+    static constexpr std::size_t kUnreadableCopiesKept = 5;
     static constexpr const char* kUsernameKey = "username";
     static constexpr const char* kDoubleDipUsedKey = "doubleDipUsed";
 
@@ -181,12 +190,33 @@ public:
     // Opens a mail to support with the device identity in the subject.
     void sendEmail();
 
+    // --- broadcasts ---------------------------------------------------------------------------
+    // Asks the server for the next broadcast; onComplete gets it, or nothing when there is none or the
+    // request failed.
+    void getBroadcast(std::function<void(std::optional<wire::Broadcast>)> onComplete);
+    // Asks the server for the next broadcast and shows it, its gift credited and sent to the server.
+    // onComplete runs when that is over: after the popup has closed, or at once when there is no
+    // broadcast or the request failed.
+    void checkBroadcasts(std::function<void()> onComplete = nullptr);
+
     // --- persistence ------------------------------------------------------------------------
+    using Action = std::function<void()>;
+
     // Counts the revision and writes the device copy; the server copy too when forced or on every
     // 25th ordinary save.
     void save(bool forceRemote);
     void saveToLocal();
+    // A refused copy ("200") is answered by fetching the server's copy every other time.
     void saveToRemote();
+    // Device copy first, then the server's (restoreRemote); onComplete runs once either way.
+    void restore(Action onComplete);
+    // Fetches the server's copy and merges it: a higher or equal revision, or an operator's push,
+    // replaces the live document fields. onComplete may be empty.
+    void restoreRemote(Action onComplete);
+    // Unpacks the counters and the daily-goal state, then counts the login once per run.
+    void finalizeLogin();
+    // The counters were read from achievementStats; until then nothing rewrites that text.
+    bool achievementsInitialized() const { return _achievementsInitialized; }
 
     // The profile document: the document fields as keys in declared order.
     engine::Json toJson() const;
@@ -224,10 +254,28 @@ public:
     }
 
 private:
+    // Counts made before the stored counters were unpacked, replayed over them when they are: either
+    // increments, or an assignment followed by increments.
+    struct EarlyCount {
+        std::optional<int> assigned;
+        int added = 0;
+    };
+
     // Where the rating prompt will be offered after a collect; the prompt itself decides whether to
     // show.
     static void offerRatingPopup();
     void refreshAchievementStatsFromCounters();
+    void noteEarlyCount(const std::string& trait, std::optional<int> assigned, int added);
+    void readDeviceCopy(const std::string& text);
+    void keepUnreadableCopy(const std::string& text, const std::string& reason);
+    void mergeRemote(const UserInfo& remote);
+    bool unpackAchievementStats();
+    void unpackDailyGoalsStats();
+    // Counters and goal state follow a document that replaced the live one after login.
+    void unpackAfterMerge();
+    static int runningVersion();
+    // Starts the push-message service once login has finished.
+    static void startPushMessages();
 
     static std::unique_ptr<UserInfo> _instance;
 
@@ -241,6 +289,12 @@ private:
     int _currentLevelChipTotal = 0;
     int _currentLevelPowerupTotal = 0;
     bool _achievementsInitialized = false;
+    // The daily-goal state was read from dailyGoalsStats (or started empty) and may be written back.
+    bool _dailyGoalsInitialized = false;
+    std::map<std::string, EarlyCount> _earlyCounts;
+    // Bumped whenever an operator's copy is adopted; a save that carried the flag clears it only if
+    // no newer push arrived meanwhile.
+    int _forcePushGeneration = 0;
 
     // Document fields.
     bool _forcePush = false;

@@ -47,6 +47,8 @@ TEST_F(ProfileTest, ACountBelowTwoIsAddedAndTwoOrMoreReplacesTheCounter) {
 }
 
 TEST_F(ProfileTest, CountersAreKeyedByTheLocationPrefixAndSaved) {
+    user().finalizeLogin();
+    const int playsAtLogin = user().Plays();
     user().incrementAchievement(classicWithSpinner(), "_spins");
     LocationContext grove("Old Grove", Location::OLD_GROVE, 5);
     user().incrementAchievement(grove, "_spins", 1);
@@ -54,7 +56,7 @@ TEST_F(ProfileTest, CountersAreKeyedByTheLocationPrefixAndSaved) {
     user().incrementAchievement(LocationContext{}, "space_collected");
     EXPECT_EQ(user().AchievementStatsDict(),
               (UserInfo::Counters{{"classic_spins", 1}, {"tree_spins", 1}, {"space_collected", 1}}));
-    EXPECT_EQ(user().Plays(), 3);
+    EXPECT_EQ(user().Plays(), playsAtLogin + 3);
     auto stored = engine::parseJson(savedDocument());
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["achievementStats"], R"({"classic_spins":1,"space_collected":1,"tree_spins":1})");

@@ -6,6 +6,7 @@
 #include "engine/platform/FakeDeviceInfo.h"
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
+#include "online/UUIDManager.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,8 @@ TEST_F(ProfileTest, SavingWithoutAPreferenceStoreOnlyCounts) {
     EXPECT_FALSE(prefs.hasKey(UserInfo::kUserInfoKey));
 }
 
-TEST_F(ProfileTest, TheDeviceCopyPacksTheLiveCounters) {
+TEST_F(ProfileTest, TheDeviceCopyPacksTheLiveCountersOnceTheStoredOnesAreUnpacked) {
+    user().finalizeLogin();
     user().setAchievement("rater_close", 1);
     user().setAchievement("classic_spins", 12);
     auto stored = engine::parseJson(savedDocument());
@@ -331,28 +333,38 @@ public:
     std::vector<std::string> urls;
 };
 
+// The identity the game keys the player with, as a previous run left it in the preferences.
+void storeDeviceIdentity(engine::Preferences& prefs, const std::string& identity) {
+    prefs.setString(UUIDManager::DEVICE_IDENTITY_KEY, identity);
+    prefs.setString(UUIDManager::DEVICE_SECRET_KEY, std::string(43, 'A'));
+    UUIDManager::resetDevice();
+    UUIDManager manager;
+    ASSERT_TRUE(manager.init());
+}
+
 TEST_F(ProfileTest, SupportMailCarriesTheDeviceIdentityInItsSubject) {
-    engine::FakeDeviceInfo device;
-    device.uniqueId = "a1b2-c3 d4&cc=x";
-    engine::DeviceInfo::setInstance(&device);
+    storeDeviceIdentity(prefs, "a1b2-c3.d4");
     RecordingAppInfo app;
     engine::AppInfo::setInstance(&app);
 
     user().sendEmail();
 
     engine::AppInfo::setInstance(nullptr);
-    engine::DeviceInfo::setInstance(nullptr);
+    UUIDManager::resetDevice();
     ASSERT_EQ(app.urls.size(), 1u);
-    // The identity cannot end the subject or add recipients.
     EXPECT_EQ(app.urls[0], "mailto:" + AppSettings::instance()->supportEmail() +
-                               "?subject=Help%20Request%20-%20a1b2-c3%20d4%26cc%3Dx");
+                               "?subject=Help%20Request%20-%20a1b2-c3.d4");
 }
 
-TEST_F(ProfileTest, DeviceTextsComeFromThePlatform) {
-    engine::FakeDeviceInfo device;
-    device.uniqueId = "device-42";
-    engine::DeviceInfo::setInstance(&device);
+TEST_F(ProfileTest, TheDeviceIsTheGamesOwnIdentityAndTheModelComesFromThePlatform) {
+    UUIDManager::resetDevice();
+    EXPECT_EQ(user().Device(), "");
+    storeDeviceIdentity(prefs, "device-42");
     EXPECT_EQ(user().Device(), "device-42");
+    UUIDManager::resetDevice();
+
+    engine::FakeDeviceInfo device;
+    engine::DeviceInfo::setInstance(&device);
     EXPECT_EQ(user().DeviceModel(), "Test Device - Test OS 1.0");
     engine::DeviceInfo::setInstance(nullptr);
 }
