@@ -5,15 +5,22 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "keno/AutoPickButton.h"
+#include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
+#include "keno/ClearPicksButton.h"
+#include "keno/ControlNotif.h"
 #include "keno/KenoBall.h"
 #include "keno/KenoBoard.h"
 #include "keno/KenoPayouts.h"
+#include "keno/MaxBetButton.h"
+#include "keno/PlayButton.h"
+#include "keno/PowerupButton.h"
 #include "keno/RedBallMultiplierBanner.h"
 
 namespace {
 
-// The side panels hold one ball column each (next to the board) and, later, the table controls.
+// The side panels hold one ball column each (next to the board); the right one also the table controls.
 constexpr float kPanelWidth = 420;
 constexpr float kBallColumnWidth = 120;
 constexpr float kBallSpacing = 8;
@@ -29,6 +36,62 @@ engine::LayoutGroup* addBallColumn(engine::Object* panel, const char* name, bool
     column->setSpacing(kBallSpacing);
     column->setChildAlignment(engine::Alignment::UPPER_CENTER);
     return column;
+}
+
+// Centres a control at height y (from the middle of the controls column).
+template <class T>
+T* place(engine::Object* column, std::unique_ptr<T> control, float y) {
+    T* raw = column->attach(std::move(control));
+    raw->setLocalPosition(0, y);
+    return raw;
+}
+
+// The controls column right of the ball column: powerup, bet, max bet, auto-pick, clear and play from
+// top to bottom, the hint bubbles over them and the bet panel, which opens over everything, last.
+void addControls(KenoGame* game, KenoBoard* board, engine::Object* rightPanel) {
+    auto* column = rightPanel->addChild<engine::Object>("TableControls");
+    column->setAnchors({0, 0}, {1, 1});
+    column->setPivot({1, 0.5f});
+    column->setSize(-kBallColumnWidth, 0);
+
+    PowerupButton* powerup = place(column, PowerupButton::createPrefab(), 455);
+    powerup->kenoGame = game;
+
+    BetSelectButton* bet = place(column, BetSelectButton::createPrefab(), 270);
+    bet->kenoGame = game;
+
+    MaxBetButton* maxBet = place(column, MaxBetButton::createPrefab(), 130);
+    maxBet->kenoGame = game;
+
+    AutoPickButton* autoPick = place(column, AutoPickButton::createPrefab(), 0);
+    autoPick->kenoGame = game;
+    autoPick->kenoBoard = board;
+
+    ClearPicksButton* clear = place(column, ClearPicksButton::createPrefab(), -120);
+    clear->kenoGame = game;
+    clear->kenoBoard = board;
+
+    PlayButton* play = place(column, PlayButton::createPrefab(), -360);
+    play->kenoGame = game;
+    play->kenoBoard = board;
+
+    // The bubbles open beside their buttons, over the ball column, which is empty while picking.
+    auto bubble = [column](const char* name, const char* text, float y) {
+        ControlNotif* notif = column->attach(ControlNotif::createPrefab(name, text, {280, 120}));
+        notif->setLocalPosition(-200, y);
+        return notif;
+    };
+    play->notif = bubble("PlayNotif", "Pick some numbers first!", -250);
+    play->betNotif = bubble("BetNotif", "Tap BET to change your bet", 270);
+    maxBet->notif = bubble("MaxBetNotif", "Bet lowered to what your coins cover", 130);
+
+    // Top right corner under the bet button; it reaches left over the (empty) ball column.
+    std::unique_ptr<engine::Object> panelPrefab = BetSelectButton::createSelectPanel(bet);
+    engine::Object* panel = column->attach(std::move(panelPrefab));
+    panel->setAnchors({1, 0.5f}, {1, 0.5f});
+    panel->setPivot({1, 1});
+    panel->setLocalPosition(-8, bet->localPosition().y - bet->size().y / 2);
+    bet->selectPanelRect = panel;
 }
 
 }  // namespace
@@ -70,6 +133,7 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     KenoBoard* board = canvas->attach(std::move(boardPrefab));
     board->setKenoGame(game.get());
     game->setKenoBoard(board);
+    addControls(game.get(), board, right);
 
     std::vector<KenoBall*> balls;
     for (int i = 0; i < KenoPayouts::DRAWN_NUMBERS; ++i) {
