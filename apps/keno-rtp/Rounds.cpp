@@ -1,5 +1,6 @@
 #include "Rounds.h"
 
+#include "engine/Assets.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -11,6 +12,7 @@
 #include "keno/KenoGame.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContext.h"
+#include "locations/minigames/MiniGame.h"
 #include "profile/UserInfo.h"
 
 #include <chrono>
@@ -52,7 +54,14 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
         return result;
     }
     KenoGame::resetKenoGame(true);
-    const LocationContext room = classicRoom();
+    const LocationContext room = options.location ? *options.location : classicRoom();
+    // A bonus game whose layout is not in this program would be logged on every red ball; a bare game
+    // stands in for it, and is closed like a real one below.
+    engine::Assets& assets = engine::Assets::instance();
+    const std::string& bonusAsset = room.miniGame().assetPath();
+    if (room.hasMiniGame() && !bonusAsset.empty() && !assets.has(bonusAsset)) {
+        assets.registerPrefab(bonusAsset, [] { return std::make_unique<MiniGame>("StandInMiniGame"); });
+    }
     table->init(room);
     for (int n = 1; n <= options.picks; ++n) table->kenoBoard()->selectNumber(n);
     world.advanceFrames(1);
@@ -90,6 +99,10 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
         refusedInARow = 0;
         const double roundStart = world.time().time;
         while (table->state() != KenoGameState::PICKING_NUMBERS) {
+            if (MiniGame* bonus = MiniGame::instance()) {
+                result.bonusGames += 1;
+                bonus->close();
+            }
             world.tick(kFrame);
             clock.advanceSeconds(kFrame);
             if (world.time().time - roundStart > kRoundTimeLimit) {

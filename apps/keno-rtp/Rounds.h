@@ -1,6 +1,9 @@
 #pragma once
 
+#include "locations/LocationContext.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct RoundsOptions {
@@ -8,6 +11,8 @@ struct RoundsOptions {
     int rounds = 0;
     bool powerup = false;
     std::uint64_t seed = 0;
+    // A location from the content files; without one, a classic room that allows every pick count.
+    std::optional<LocationContext> location;
 };
 
 struct RoundsResult {
@@ -16,6 +21,8 @@ struct RoundsResult {
     std::int64_t totalBets = 0;
     std::int64_t totalPayouts = 0;
     int redBallRounds = 0;
+    // Bonus games the red balls started; they need a player, so they are closed at once and pay 0.
+    int bonusGames = 0;
     int powerupsActivated = 0;
     int coinTopUps = 0;
     std::int64_t coinsToppedUp = 0;
@@ -25,6 +32,6 @@ struct RoundsResult {
     double roundsPerSecond = 0;
 };
 
-// Plays whole rounds through KenoGame in a headless world on the manual clock, in a classic room
-// (red balls double the payout), with in-memory preferences.
+// Plays whole rounds through KenoGame in a headless world on the manual clock, with in-memory
+// preferences: in the given location, or in a classic room (red balls double the payout).
 RoundsResult runTableRounds(const RoundsOptions& options);

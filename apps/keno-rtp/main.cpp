@@ -4,14 +4,19 @@
 #include "Rounds.h"
 #include "Simulate.h"
 
+#include "app/ContentDirectory.h"
+#include "app/GameContent.h"
 #include "engine/Json.h"
+#include "engine/Log.h"
 #include "keno/KenoPayouts.h"
+#include "locations/LocationContextExtensions.h"
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +24,68 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kContentError = 1;
+
+// Loads the content without the loader's own log lines, which repeat what it returns: the tools print
+// the returned list once.
+bool loadContent(const std::string& dir, GameContent& content, std::vector<std::string>& errors) {
+    engine::Log::Sink previous = engine::Log::setSink([](engine::LogLevel, std::string_view) {});
+    const bool ok = GameContent::load(dir, content, errors);
+    engine::Log::setSink(std::move(previous));
+    return ok;
+}
+
+int printCheck(const std::string& dir) {
+    GameContent content;
+    std::vector<std::string> errors;
+    if (!loadContent(dir, content, errors)) {
+        for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "keno-rtp: %zu %s in %s; the game would refuse to start\n", errors.size(),
+                     errors.size() == 1 ? "problem" : "problems", dir.c_str());
+        return kContentError;
+    }
+    int achievements = 0;
+    for (const LocationContext& location : content.locations) {
+        achievements += static_cast<int>(location.achievements().size());
+    }
+    fmt::print("{}: ok ({} locations, {} achievements, {} popups, {} achievement rewards)\n", dir,
+               content.locations.size(), achievements, content.popups.size(),
+               content.achievementRewards.size());
+    return 0;
+}
+
+// The named location from the content files. Returns an exit code when it cannot be had.
+std::optional<int> findLocation(const std::string& dir, const std::string& name, RoundsOptions& options) {
+    if (LocationContextExtensions::toLocation(name) == Location::NONE) {
+        std::string names;
+        for (int v = 1; v < kLocationCount; ++v) {
+            names += (names.empty() ? "\"" : ", \"") +
+                     LocationContextExtensions::getDisplayName(static_cast<Location>(v)) + "\"";
+        }
+        std::fprintf(stderr, "keno-rtp: --location: \"%s\" is not a location; use one of %s\n", name.c_str(),
+                     names.c_str());
+        return kUsageError;
+    }
+    GameContent content;
+    std::vector<std::string> errors;
+    if (!loadContent(dir, content, errors)) {
+        for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "keno-rtp: the content in %s has problems (see keno-rtp check)\n", dir.c_str());
+        return kContentError;
+    }
+    for (const LocationContext& location : content.locations) {
+        if (location.displayName() != name) continue;
+        if (options.picks > location.maxSelects()) {
+            std::fprintf(stderr, "keno-rtp: --picks: %s allows at most %d picks\n", name.c_str(),
+                         location.maxSelects());
+            return kUsageError;
+        }
+        options.location = location;
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "keno-rtp: %s has no entry for \"%s\"\n", dir.c_str(), name.c_str());
+    return kContentError;
+}
 
 int printExact(int bet, bool json) {
     if (json) {
@@ -85,7 +152,9 @@ int printRounds(const RoundsOptions& options, bool json) {
                             {"totalBets", r.totalBets},
                             {"totalPayouts", r.totalPayouts},
                             {"rtp", rtp * 100},
+                            {"location", options.location ? options.location->displayName() : "Classic"},
                             {"redBallRounds", r.redBallRounds},
+                            {"bonusGames", r.bonusGames},
                             {"powerupsActivated", r.powerupsActivated},
                             {"coinTopUps", r.coinTopUps},
                             {"coinsToppedUp", r.coinsToppedUp},
@@ -96,12 +165,21 @@ int printRounds(const RoundsOptions& options, bool json) {
         fmt::print("{}\n", out.dump());
         return 0;
     }
-    fmt::print(
-        "Whole rounds through the table, classic room (red balls double): {} picks, {} rounds, seed {}{}\n",
-        options.picks, r.rounds, options.seed, options.powerup ? ", powerups kept running" : "");
-    fmt::print("  bets {}   payouts {}   observed RTP {:.4f} % (red balls included)\n", r.totalBets,
-               r.totalPayouts, rtp * 100);
-    fmt::print("  rounds with a red ball on a pick: {}", r.redBallRounds);
+    const bool bonusRoom = options.location && options.location->hasMiniGame();
+    const std::string room = options.location ? options.location->displayName() : "classic room";
+    fmt::print("Whole rounds through the table, {} ({}): {} picks, {} rounds, seed {}{}\n", room,
+               bonusRoom ? "red balls start the bonus game" : "red balls double", options.picks, r.rounds,
+               options.seed, options.powerup ? ", powerups kept running" : "");
+    fmt::print("  bets {}   payouts {}   observed RTP {:.4f} % ({})\n", r.totalBets, r.totalPayouts,
+               rtp * 100, bonusRoom ? "without bonus-game winnings" : "red balls included");
+    if (bonusRoom) {
+        fmt::print(
+            "  bonus games started: {} (they need a player: closed at once, their winnings are not "
+            "included)",
+            r.bonusGames);
+    } else {
+        fmt::print("  rounds with a red ball on a pick: {}", r.redBallRounds);
+    }
     if (options.powerup) fmt::print("   powerups activated: {}", r.powerupsActivated);
     fmt::print("\n");
     fmt::print("  the player was topped up with coins {} times ({} coins) so that rounds never stop\n",
@@ -158,6 +236,17 @@ int main(int argc, char** argv) {
     CLI::Option* roundsSeedOption =
         rounds->add_option("--seed", roundsOptions.seed, "Generator seed (random when absent)");
     rounds->add_flag("--json", roundsJson, "Print one JSON object");
+    std::string roundsLocation;
+    std::string roundsContentDir = ContentDirectory::path();
+    CLI::Option* locationOption =
+        rounds->add_option("--location", roundsLocation,
+                           "Play in this location of the content files (display name, e.g. \"Old Grove\")");
+    rounds->add_option("--content-dir", roundsContentDir, "Content folder (default: the game's own)");
+
+    std::string checkContentDir = ContentDirectory::path();
+    CLI::App* check = app.add_subcommand(
+        "check", "Validate every content file the game reads at start; lists each problem (exit 1)");
+    check->add_option("--content-dir", checkContentDir, "Content folder (default: the game's own)");
 
     try {
         app.parse(argc, argv);
@@ -168,6 +257,7 @@ int main(int argc, char** argv) {
     }
 
     if (*exact) return printExact(exactBet, exactJson);
+    if (*check) return printCheck(checkContentDir);
     if (*simulate) {
         if (seedOption->count() == 0)
             simSeed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
@@ -176,6 +266,10 @@ int main(int argc, char** argv) {
     if (roundsSeedOption->count() == 0) {
         roundsOptions.seed =
             (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    }
+    if (locationOption->count() > 0) {
+        if (std::optional<int> failed = findLocation(roundsContentDir, roundsLocation, roundsOptions))
+            return *failed;
     }
     return printRounds(roundsOptions, roundsJson);
 }

@@ -22,6 +22,15 @@ std::string LocationContext::getLocationName(Location location) {
     return "";
 }
 
+std::vector<std::string> LocationContext::achievementSprites() const {
+    std::vector<std::string> sprites;
+    if (_achievementSpriteSheet.empty()) return sprites;
+    for (int index = 0; index < BADGE_SPRITE_COUNT; ++index) {
+        sprites.push_back(_achievementSpriteSheet + "/badge_" + std::to_string(index) + ".svg");
+    }
+    return sprites;
+}
+
 bool LocationContext::isLocked() const {
     return velmora::data::UserInfo::instance()->Level() < _unlockLevel;
 }

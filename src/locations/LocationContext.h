@@ -81,6 +81,14 @@ public:
     void setBoardItemWinColor(engine::Color c) { _boardItemWinColor.value = c; }
     void setBackgroundColor(engine::Color c) { _backgroundColor.value = c; }
 
+    // --- pictures (art paths the renderer resolves; read on every call) -----------------------
+    static constexpr int BADGE_SPRITE_COUNT = 25;
+    const std::string& backgroundImage() const { return _background; }
+    const std::string& iconImage() const { return _icon; }
+    // The 25 badge pictures of the sheet folder, "<sheet>/badge_<index>.svg" with index
+    // badgeColor × 5 + the achievement's column; empty when the location has no sheet.
+    std::vector<std::string> achievementSprites() const;
+
     // --- derived ----------------------------------------------------------------------------
     // "" for NONE; else the displayName of the first entry of MainGame's locations with that value
     // ("" when there is no MainGame or no such entry).

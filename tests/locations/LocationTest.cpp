@@ -246,3 +246,21 @@ TEST(LocationContextTest, ABadColourIsReportedAndKeepsItsDefault) {
         EXPECT_TRUE(location.backgroundColor() == engine::Color::white());
     }
 }
+
+TEST_F(LocationProgressTest, TheChestStaysPaidAfterARestart) {
+    user()->finalizeLogin();
+    user()->setAchievement("space_spins", 10);
+    user()->setAchievement("space_ship", 20);
+    space.collectAchievementPayout();
+    const int coins = user()->Coins();
+    ASSERT_TRUE(space.achievementPayoutCollected());
+
+    const std::string saved = prefs.getString(UserInfo::kUserInfoKey);
+    UserInfo::resetInstance();
+    ASSERT_TRUE(user()->readJsonText(saved));
+    user()->finalizeLogin();
+    EXPECT_EQ(user()->Coins(), coins);
+    EXPECT_TRUE(space.achievementPayoutCollected());
+    space.collectAchievementPayout();
+    EXPECT_EQ(user()->Coins(), coins);
+}

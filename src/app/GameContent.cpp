@@ -1,0 +1,768 @@
+#include "app/GameContent.h"
+
+#include "app/SettingsContext.h"
+#include "engine/Json.h"
+#include "goals/DailyGoalContext.h"
+#include "keno/KenoPayouts.h"
+#include "locations/LocationContextExtensions.h"
+#include "locations/minigames/MiniGameContextExtensions.h"
+#include "ui/PopupContextLoader.h"
+#include "util/SoundManager.h"
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using engine::Json;
+using velmora::system::AnimationStyles;
+
+constexpr int kFirstLocation = 1;
+constexpr int kLastLocation = kLocationCount - 1;
+constexpr int kAchievementsPerLocation = 5;
+constexpr int kThresholdsPerAchievement = 4;
+constexpr int kBadgeLevels = 4;
+// Unlock levels past this are typing slips (an extra zero), not design.
+constexpr int kMaxUnlockLevel = 200;
+
+// The value as a designer would recognise it in the file: "ten", 12, 2.5, true, an array.
+std::string shown(const Json& json) {
+    switch (json.type()) {
+        case Json::value_t::string: return engine::dumpJson(json);
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::null: return "null";
+        default: return engine::dumpJson(json);
+    }
+}
+
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ") {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) text += separator;
+        text += item;
+    }
+    return text;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string joinPath(const std::string& dir, const char* file) {
+    if (dir.empty()) return file;
+    return dir.back() == '/' ? dir + file : dir + "/" + file;
+}
+
+// Collects the faults of one file; every line starts with the file, then where in it.
+class Faults {
+public:
+    Faults(const std::string& source, std::vector<std::string>& errors) : _source(source), _errors(errors) {}
+
+    void file(const std::string& message) {
+        _errors.push_back(_source + ": " + message);
+        ++_count;
+    }
+    void at(const std::string& where, const std::string& message) {
+        _errors.push_back(_source + ": " + where + ": " + message);
+        ++_count;
+    }
+    int count() const { return _count; }
+
+private:
+    const std::string& _source;
+    std::vector<std::string>& _errors;
+    int _count = 0;
+};
+
+// Reads the fields of one JSON object, reporting each fault under "<entry>: <field path>".
+class Fields {
+public:
+    Fields(Faults& faults, std::string entry, const Json& object, std::string path = {})
+        : _faults(faults), _entry(std::move(entry)), _object(object), _path(std::move(path)) {}
+
+    const Json* find(const char* key) const {
+        auto it = _object.find(key);
+        return it == _object.end() ? nullptr : &*it;
+    }
+    std::string where(const std::string& key) const { return _path.empty() ? key : _path + "." + key; }
+    void fail(const std::string& key, const std::string& message) const {
+        _faults.at(_entry, where(key) + ": " + message);
+    }
+    void failHere(const std::string& message) const {
+        _faults.at(_entry, (_path.empty() ? std::string("entry") : _path) + ": " + message);
+    }
+    const std::string& entry() const { return _entry; }
+    Faults& faults() const { return _faults; }
+
+    // A key the record does not have is almost always a typo of one it has.
+    void rejectUnknown(std::initializer_list<const char*> known) const {
+        for (const auto& [key, value] : _object.items()) {
+            bool isKnown = false;
+            for (const char* k : known) isKnown = isKnown || key == k;
+            if (!isKnown) fail(key, "unknown key (a typo?)");
+        }
+    }
+
+    const Json* required(const char* key) const {
+        const Json* value = find(key);
+        if (value == nullptr) fail(key, "missing");
+        return value;
+    }
+
+    std::optional<int> integer(const char* key, int min, int max, bool isRequired = true) const {
+        const Json* value = isRequired ? required(key) : find(key);
+        if (value == nullptr) return std::nullopt;
+        return integerValue(*value, key, min, max);
+    }
+    std::optional<int> integerValue(const Json& value, const std::string& key, int min, int max) const {
+        const std::string range = max == INT32_MAX
+                                      ? "an integer of at least " + std::to_string(min)
+                                      : "an integer " + std::to_string(min) + ".." + std::to_string(max);
+        if (value.is_number_integer() || value.is_number_unsigned() ||
+            (value.is_number_float() && std::trunc(value.get<double>()) == value.get<double>())) {
+            const double number = value.get<double>();
+            if (number >= min && number <= max) return static_cast<int>(number);
+        }
+        fail(key, "expected " + range + ", got " + shown(value));
+        return std::nullopt;
+    }
+
+    std::optional<std::string> text(const char* key, bool isRequired = true) const {
+        const Json* value = isRequired ? required(key) : find(key);
+        if (value == nullptr) return std::nullopt;
+        if (!value->is_string() || value->get_ref<const std::string&>().empty()) {
+            fail(key, "expected a non-empty text, got " + shown(*value));
+            return std::nullopt;
+        }
+        return value->get<std::string>();
+    }
+
+    std::optional<bool> flag(const char* key) const {
+        const Json* value = find(key);
+        if (value == nullptr) return std::nullopt;
+        if (!value->is_boolean()) {
+            fail(key, "expected true or false, got " + shown(*value));
+            return std::nullopt;
+        }
+        return value->get<bool>();
+    }
+
+    // Art is resolved under content/ by the renderer: a relative path that stays inside it.
+    std::optional<std::string> artPath(const char* key, bool isFile) const {
+        std::optional<std::string> path = text(key);
+        if (!path) return std::nullopt;
+        const bool escapes = path->front() == '/' || path->find('\\') != std::string::npos ||
+                             path->find("..") != std::string::npos || path->find(':') != std::string::npos;
+        const bool isSvg = path->size() > 4 && path->compare(path->size() - 4, 4, ".svg") == 0;
+        if (escapes || path->rfind("art/", 0) != 0) {
+            fail(key, "expected a path under art/ (like \"art/locations/classic/icon.svg\"), got " +
+                          shown(Json(*path)));
+            return std::nullopt;
+        }
+        if (isFile && !isSvg) {
+            fail(key, "expected an .svg picture, got " + shown(Json(*path)));
+            return std::nullopt;
+        }
+        if (!isFile && (isSvg || path->back() == '/')) {
+            fail(key, "expected the folder of the badge pictures (no .svg, no trailing /), got " +
+                          shown(Json(*path)));
+            return std::nullopt;
+        }
+        return path;
+    }
+
+    template <class E>
+    std::optional<E> name(const char* key, int first, int count, const char* (*toName)(E), const char* what,
+                          bool isRequired = true) const {
+        const Json* value = isRequired ? required(key) : find(key);
+        if (value == nullptr) return std::nullopt;
+        std::vector<std::string> names;
+        for (int i = first; i < count; ++i) {
+            const char* n = toName(static_cast<E>(i));
+            if (value->is_string() && value->get_ref<const std::string&>() == n) return static_cast<E>(i);
+            names.push_back(n);
+        }
+        fail(key, std::string("expected ") + what + " (" + joined(names) + "), got " + shown(*value));
+        return std::nullopt;
+    }
+
+    std::optional<engine::Color> colour(const char* key) const {
+        const Json* value = required(key);
+        if (value == nullptr) return std::nullopt;
+        LocationColor colour;
+        std::string error;
+        if (!engine::JsonAdapter<LocationColor>::read(*value, colour, error)) {
+            fail(key, error);
+            return std::nullopt;
+        }
+        return colour.value;
+    }
+
+    // A nested object; null (after reporting) when the value is something else.
+    std::optional<Fields> object(const char* key, bool isRequired = true) const {
+        const Json* value = isRequired ? required(key) : find(key);
+        if (value == nullptr) return std::nullopt;
+        if (!value->is_object()) {
+            fail(key, "expected an object, got " + shown(*value));
+            return std::nullopt;
+        }
+        return Fields(_faults, _entry, *value, where(key));
+    }
+
+    const Json* array(const char* key, bool isRequired = true) const {
+        const Json* value = isRequired ? required(key) : find(key);
+        if (value == nullptr) return nullptr;
+        if (!value->is_array()) {
+            fail(key, "expected an array, got " + shown(*value));
+            return nullptr;
+        }
+        return value;
+    }
+
+private:
+    Faults& _faults;
+    std::string _entry;
+    const Json& _object;
+    std::string _path;
+};
+
+const char* locationName(Location location) {
+    return toString(location);
+}
+
+const char* soundName(SoundManager::Sound sound) {
+    return toString(sound);
+}
+
+const char* styleName(AnimationStyles style) {
+    return velmora::system::toString(style);
+}
+
+// The bonus game each themed room is built around; the classic room has none.
+MiniGameContext::MiniGame miniGameOf(Location location) {
+    using M = MiniGameContext::MiniGame;
+    switch (location) {
+        case Location::SEA_OF_TREASURES: return M::SEA_OF_TREASURES;
+        case Location::NEANDERTHAL: return M::NEANDERTHAL;
+        case Location::OLD_GROVE: return M::OLD_GROVE;
+        case Location::OMEGA_CENTAURI: return M::OMEGA_CENTAURI;
+        case Location::THE_LOST_CITY: return M::THE_LOST_CITY;
+        case Location::HRODIJORD: return M::HRODIJORD;
+        case Location::FRONTIER: return M::FRONTIER;
+        case Location::CARAVAN: return M::CARAVAN;
+        case Location::CLASSIC:
+        case Location::NONE: break;
+    }
+    return M::NONE;
+}
+
+// Counter suffixes the game increments in a location: the table's own in every room, the red-ball
+// ones only where red balls double (the classic room), and the two of the room's bonus game.
+std::vector<std::string> countedSuffixes(Location location) {
+    std::vector<std::string> suffixes = {"_spins", "_big_win", "_streak"};
+    auto add = [&](const char* a, const char* b) {
+        suffixes.emplace_back(a);
+        suffixes.emplace_back(b);
+    };
+    switch (location) {
+        case Location::CLASSIC: add("_red", "_multired"); break;
+        case Location::SEA_OF_TREASURES: add("_fed", "_frenzy"); break;
+        case Location::NEANDERTHAL: add("_found", "_frenzy"); break;
+        case Location::OLD_GROVE: add("_grow", "_full_growth"); break;
+        case Location::OMEGA_CENTAURI: add("_ship", "_station"); break;
+        case Location::THE_LOST_CITY: add("_treasure", "_found"); break;
+        case Location::HRODIJORD: add("_steal", "_thief"); break;
+        case Location::FRONTIER: add("_pick", "_whisperer"); break;
+        case Location::CARAVAN: add("_lifter", "_builder"); break;
+        case Location::NONE: break;
+    }
+    return suffixes;
+}
+
+void readAchievementPayout(const Fields& entry, LocationContext& out) {
+    std::optional<Fields> payout = entry.object("_achievementPayout");
+    if (!payout) return;
+    payout->rejectUnknown({"_coins", "_powerups"});
+    std::optional<int> coins = payout->integer("_coins", 0, INT32_MAX);
+    std::optional<int> powerups = payout->integer("_powerups", 0, INT32_MAX);
+    if (coins && powerups) {
+        if (*coins == 0 && *powerups == 0) {
+            payout->failHere("the chest pays nothing; give it coins, powerups or both");
+        }
+        out.setAchievementPayout(AchievementPayout(*coins, *powerups));
+    }
+}
+
+void readAchievements(const Fields& entry, Location location, LocationContext& out) {
+    const Json* list = entry.array("_achievements");
+    if (list == nullptr) return;
+    if (list->size() != static_cast<std::size_t>(kAchievementsPerLocation)) {
+        entry.fail("_achievements", "expected five achievements (one per badge-sheet column), got " +
+                                        std::to_string(list->size()));
+    }
+    const std::string prefix = LocationContextExtensions::getAchievementPrefix(location);
+    const std::vector<std::string> suffixes = countedSuffixes(location);
+    std::vector<std::string> allowed;
+    for (const std::string& suffix : suffixes) allowed.push_back(prefix + suffix);
+
+    std::vector<AchievementContext> achievements;
+    std::set<std::string> traits;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string path = "_achievements[" + std::to_string(i) + "]";
+        const Json& item = (*list)[i];
+        if (!item.is_object()) {
+            entry.fail(path, "expected an object, got " + shown(item));
+            continue;
+        }
+        Fields fields(entry.faults(), entry.entry(), item, path);
+        fields.rejectUnknown({"_name", "_description", "_requirement", "_trait"});
+        AchievementContext achievement;
+        if (auto name = fields.text("_name")) achievement.setName(*name);
+        if (auto description = fields.text("_description")) achievement.setDescription(*description);
+
+        if (const Json* thresholds = fields.array("_requirement")) {
+            std::vector<int> requirement;
+            bool ok = thresholds->size() == static_cast<std::size_t>(kThresholdsPerAchievement);
+            for (const Json& t : *thresholds) {
+                if (!(t.is_number_integer() || t.is_number_unsigned()) || t.get<double>() < 1 ||
+                    t.get<double>() > INT32_MAX) {
+                    ok = false;
+                    break;
+                }
+                const int value = t.get<int>();
+                if (!requirement.empty() && value <= requirement.back()) ok = false;
+                requirement.push_back(value);
+            }
+            if (ok) {
+                achievement.setRequirement(std::move(requirement));
+            } else {
+                fields.fail("_requirement",
+                            "expected four ascending whole thresholds of at least 1 (BRONZE, SILVER, GOLD, "
+                            "DIAMOND), got " +
+                                engine::dumpJson(*thresholds));
+            }
+        }
+
+        if (auto trait = fields.text("_trait")) {
+            bool counted = false;
+            for (const std::string& key : allowed) counted = counted || *trait == key;
+            if (!counted) {
+                fields.fail("_trait", shown(Json(*trait)) + " is not counted in " +
+                                          LocationContextExtensions::getDisplayName(location) +
+                                          "; use one of " + joined(allowed));
+            } else if (!traits.insert(*trait).second) {
+                fields.fail("_trait", shown(Json(*trait)) +
+                                          " is already another achievement's counter in this location");
+            } else {
+                achievement.setTrait(*trait);
+            }
+        }
+        achievements.push_back(std::move(achievement));
+    }
+    out.setAchievements(std::move(achievements));
+}
+
+void readDailyGoals(const Fields& entry, LocationContext& out) {
+    const Json* list = entry.array("_dailyGoals", false);
+    if (list == nullptr) return;
+    std::vector<DailyGoalContext> goals;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        DailyGoalContext goal;
+        std::string error;
+        if (!(*list)[i].is_object()) {
+            entry.fail("_dailyGoals[" + std::to_string(i) + "]",
+                       "expected an object, got " + shown((*list)[i]));
+        } else if (!engine::fromJson((*list)[i], goal, &error)) {
+            entry.fail("_dailyGoals[" + std::to_string(i) + "]", error);
+        }
+        goals.push_back(std::move(goal));
+    }
+    out.setDailyGoals(std::move(goals));
+}
+
+void readSounds(const Fields& entry, LocationContext& out) {
+    if (auto incremental = entry.flag("_usesIncrementalSounds")) out.setUsesIncrementalSounds(*incremental);
+    if (auto win = entry.name("_winSound", 0, SoundManager::kSoundCount, soundName, "a sound")) {
+        out.setWinSound(*win);
+    }
+    if (auto lose = entry.name("_loseSound", 0, SoundManager::kSoundCount, soundName, "a sound")) {
+        out.setLoseSound(*lose);
+    }
+
+    std::optional<Fields> sounds = entry.object("_locationSounds");
+    if (!sounds) return;
+    sounds->rejectUnknown({"_ballSounds"});
+    const Json* clips = sounds->array("_ballSounds");
+    if (clips == nullptr) return;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < clips->size(); ++i) {
+        const Json& clip = (*clips)[i];
+        if (!clip.is_string() || clip.get_ref<const std::string&>().empty()) {
+            sounds->fail("_ballSounds[" + std::to_string(i) + "]",
+                         "expected a clip name, got " + shown(clip));
+            continue;
+        }
+        names.push_back(clip.get<std::string>());
+    }
+    // With rising sounds a matched number plays one of these; an empty list would be a silent table.
+    if (out.usesIncrementalSounds() && clips->empty()) {
+        sounds->fail("_ballSounds",
+                     "the table plays these on every match (_usesIncrementalSounds); name at "
+                     "least one clip");
+    }
+    out.setLocationSounds(LocationSoundContextAsset(std::move(names)));
+}
+
+void readMiniGame(const Fields& entry, Location location, LocationContext& out) {
+    const MiniGameContext::MiniGame expected = miniGameOf(location);
+    const std::string roomName = LocationContextExtensions::getDisplayName(location);
+    if (expected == MiniGameContext::MiniGame::NONE) {
+        if (entry.find("_miniGame") != nullptr) {
+            entry.fail("_miniGame", roomName +
+                                        " has no bonus game (red balls double the payout there); "
+                                        "remove the key");
+        }
+        return;
+    }
+    std::optional<Fields> game = entry.object("_miniGame");
+    if (!game) return;
+    game->rejectUnknown({"_miniGame", "_assetPath", "_payoutMultiplier"});
+    MiniGameContext context;
+    const std::string identifier = MiniGameContextExtensions::toIdentifier(expected);
+    if (auto kind = game->text("_miniGame")) {
+        const MiniGameContext::MiniGame named = MiniGameContextExtensions::toMiniGame(*kind);
+        if (named != expected) {
+            game->fail("_miniGame", "the bonus game of " + roomName + " is \"" + identifier + "\", got " +
+                                        shown(Json(*kind)));
+        } else {
+            context.setMiniGame(named);
+        }
+    }
+    if (auto asset = game->text("_assetPath")) context.setAssetPath(*asset);
+    if (const Json* list = game->array("_payoutMultiplier")) {
+        const int needed = GameContent::requiredMultiplierCount(expected);
+        std::vector<float> multipliers;
+        bool ok = true;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Json& m = (*list)[i];
+            if (!m.is_number() || !std::isfinite(m.get<double>()) || m.get<double>() < 0 ||
+                m.get<double>() > 100000) {
+                game->fail("_payoutMultiplier[" + std::to_string(i) + "]",
+                           "expected a multiplier of the bet 0..100000, got " + shown(m));
+                ok = false;
+                continue;
+            }
+            multipliers.push_back(m.get<float>());
+        }
+        if (static_cast<int>(list->size()) != needed) {
+            game->fail("_payoutMultiplier", "the " + identifier + " reads " + std::to_string(needed) +
+                                                " multipliers, got " + std::to_string(list->size()));
+            ok = false;
+        }
+        if (ok) context.setPayoutMultiplier(std::move(multipliers));
+    }
+    out.setMiniGame(std::move(context));
+}
+
+void readColours(const Fields& entry, LocationContext& out) {
+    struct Colour {
+        const char* key;
+        void (LocationContext::*set)(engine::Color);
+    };
+    static const Colour kColours[] = {
+        {"_boardItemNormalTextColor", &LocationContext::setBoardItemNormalTextColor},
+        {"_boardItemWinTextColor", &LocationContext::setBoardItemWinTextColor},
+        {"_boardItemSelectedTextColor", &LocationContext::setBoardItemSelectedTextColor},
+        {"_boardItemSelectedColor", &LocationContext::setBoardItemSelectedColor},
+        {"_boardItemNormalColor", &LocationContext::setBoardItemNormalColor},
+        {"_boardItemWinColor", &LocationContext::setBoardItemWinColor},
+        {"_backgroundColor", &LocationContext::setBackgroundColor},
+    };
+    for (const Colour& colour : kColours) {
+        if (auto value = entry.colour(colour.key)) (out.*colour.set)(*value);
+    }
+}
+
+// Position in the file counted from 1, so entry n is the location with value n.
+std::string entryLabel(std::size_t index, const Json& item) {
+    std::string label = "entry " + std::to_string(index + 1);
+    std::optional<Location> named;
+    if (item.is_object()) {
+        auto it = item.find("_location");
+        if (it != item.end() && it->is_string()) {
+            for (int v = kFirstLocation; v <= kLastLocation; ++v) {
+                if (it->get_ref<const std::string&>() == toString(static_cast<Location>(v)))
+                    named = static_cast<Location>(v);
+            }
+        }
+    }
+    const int position = static_cast<int>(index) + 1;
+    if (!named && position >= kFirstLocation && position <= kLastLocation)
+        named = static_cast<Location>(position);
+    if (named) label += std::string(" (") + toString(*named) + ")";
+    return label;
+}
+
+LocationContext readLocation(Faults& faults, std::size_t index, const Json& item,
+                             std::vector<std::optional<std::size_t>>& seen) {
+    LocationContext out;
+    const std::string label = entryLabel(index, item);
+    if (!item.is_object()) {
+        faults.at(label, "expected an object, got " + shown(item));
+        return out;
+    }
+    Fields entry(faults, label, item);
+    entry.rejectUnknown({"_displayName",
+                         "_location",
+                         "_background",
+                         "_achievementPrefix",
+                         "_achievementSpriteSheet",
+                         "_icon",
+                         "_unlockLevel",
+                         "_maxSelects",
+                         "_achievementPayout",
+                         "_achievements",
+                         "_dailyGoals",
+                         "_locationSounds",
+                         "_winSound",
+                         "_loseSound",
+                         "_miniGame",
+                         "_defaultAnimStyle",
+                         "_usesIncrementalSounds",
+                         "_boardItemNormalTextColor",
+                         "_boardItemWinTextColor",
+                         "_boardItemSelectedTextColor",
+                         "_boardItemSelectedColor",
+                         "_boardItemNormalColor",
+                         "_boardItemWinColor",
+                         "_backgroundColor"});
+
+    // The lobby's scroll position and every saved "lastLocation" assume entry n is location n.
+    const int position = static_cast<int>(index) + 1;
+    Location location = Location::NONE;
+    if (auto named = entry.name("_location", kFirstLocation, kLocationCount, locationName, "a location")) {
+        const std::size_t value = static_cast<std::size_t>(*named);
+        if (seen[value]) {
+            entry.fail("_location", std::string(toString(*named)) + " is already entry " +
+                                        std::to_string(*seen[value] + 1));
+        } else {
+            seen[value] = index;
+            location = *named;
+            if (static_cast<int>(*named) != position) {
+                const std::string expected =
+                    position <= kLastLocation
+                        ? std::string("expected ") + toString(static_cast<Location>(position)) + " here"
+                        : std::string("expected no entry here");
+                entry.fail("_location", expected + " (the list is ordered by location value from 1), got \"" +
+                                            toString(*named) + "\"");
+            }
+        }
+        out.setLocation(location);
+    }
+
+    if (auto displayName = entry.text("_displayName")) {
+        const std::string fixed = LocationContextExtensions::getDisplayName(location);
+        // Goals, challenges and analytics find a room by this name.
+        if (location != Location::NONE && *displayName != fixed) {
+            entry.fail("_displayName", "expected \"" + fixed + "\" (the fixed name of " + toString(location) +
+                                           "), got " + shown(Json(*displayName)));
+        }
+        out.setDisplayName(*displayName);
+    }
+    const std::string prefix = LocationContextExtensions::getAchievementPrefix(location);
+    if (auto given = entry.text("_achievementPrefix", false)) {
+        if (location != Location::NONE && *given != prefix) {
+            entry.fail("_achievementPrefix", "the counters of " + std::string(toString(location)) +
+                                                 " are kept under \"" + prefix + "\", got " +
+                                                 shown(Json(*given)) + " (or leave the key out)");
+        }
+        out.setAchievementPrefix(*given);
+    } else {
+        out.setAchievementPrefix(prefix);
+    }
+
+    if (auto path = entry.artPath("_background", true)) out.setBackground(*path);
+    if (auto path = entry.artPath("_icon", true)) out.setIcon(*path);
+    if (auto path = entry.artPath("_achievementSpriteSheet", false)) out.setAchievementSpriteSheet(*path);
+    if (auto level = entry.integer("_unlockLevel", 1, kMaxUnlockLevel)) out.setUnlockLevel(*level);
+    if (auto picks = entry.integer("_maxSelects", 1, KenoPayouts::MAX_PICKS)) out.setMaxSelects(*picks);
+    if (auto style = entry.name("_defaultAnimStyle", 0, velmora::system::kAnimationStylesCount, styleName,
+                                "an animation style")) {
+        if (*style == AnimationStyles::DEFAULT) {
+            // DEFAULT is the player's "use the room's own style"; the room has to name one.
+            entry.fail("_defaultAnimStyle", "DEFAULT means \"the location's own style\"; name the style");
+        } else {
+            out.setDefaultAnimStyle(*style);
+        }
+    }
+
+    readAchievementPayout(entry, out);
+    if (location != Location::NONE) readAchievements(entry, location, out);
+    readDailyGoals(entry, out);
+    readSounds(entry, out);
+    if (location != Location::NONE) readMiniGame(entry, location, out);
+    readColours(entry, out);
+    return out;
+}
+
+}  // namespace
+
+int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
+    using M = MiniGameContext::MiniGame;
+    switch (miniGame) {
+        // Three races of 0…3 points each: index points − 1 for 1…9 points.
+        case M::FRONTIER: return 9;
+        // Growth 1…8 over at most four spins: index growth − 1.
+        case M::OLD_GROVE: return 8;
+        // One per pick the fish game's rounds allow (index = picks made before).
+        case M::SEA_OF_TREASURES: return FISH_PICKS;
+        // The pick-an-object family reads the entries its success count reaches.
+        case M::OMEGA_CENTAURI: return 4;
+        case M::THE_LOST_CITY: return 5;
+        case M::CARAVAN: return 4;
+        // Entry 0 is never read: the first egg already pays entry 1.
+        case M::NEANDERTHAL: return 6;
+        case M::HRODIJORD: return 5;
+        case M::NONE: break;
+    }
+    return 0;
+}
+
+bool GameContent::parseLocations(std::string_view text, std::vector<LocationContext>& out,
+                                 std::vector<std::string>& errors, const std::string& source) {
+    Faults faults(source, errors);
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return false;
+    }
+    if (!json->is_array()) {
+        faults.file("expected an array of locations, got " + shown(*json));
+        return false;
+    }
+    std::vector<std::optional<std::size_t>> seen(kLocationCount);
+    std::vector<LocationContext> locations;
+    for (std::size_t i = 0; i < json->size(); ++i)
+        locations.push_back(readLocation(faults, i, (*json)[i], seen));
+
+    std::vector<std::string> missing;
+    for (int v = kFirstLocation; v <= kLastLocation; ++v) {
+        if (!seen[static_cast<std::size_t>(v)]) missing.emplace_back(toString(static_cast<Location>(v)));
+    }
+    if (!missing.empty()) {
+        faults.file(std::to_string(json->size()) + " entries; the lobby needs one for each location from " +
+                    toString(static_cast<Location>(kFirstLocation)) + " to " +
+                    toString(static_cast<Location>(kLastLocation)) +
+                    ", in that order (missing: " + joined(missing) + ")");
+    }
+    bool opensAtOne = false;
+    for (const LocationContext& location : locations) opensAtOne = opensAtOne || location.unlockLevel() == 1;
+    if (!locations.empty() && !opensAtOne) {
+        faults.file("no location has _unlockLevel 1; a new player would have nowhere to play");
+    }
+    out = std::move(locations);
+    return faults.count() == 0;
+}
+
+bool GameContent::parseAchievementRewards(std::string_view text, std::vector<int>& out,
+                                          std::vector<std::string>& errors, const std::string& source) {
+    Faults faults(source, errors);
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return false;
+    }
+    if (!json->is_object()) {
+        faults.file("expected an object with \"_achievementRewards\", got " + shown(*json));
+        return false;
+    }
+    for (const auto& [key, value] : json->items()) {
+        if (key != "_achievementRewards") faults.at(key, "unknown key (a typo?)");
+    }
+    auto it = json->find("_achievementRewards");
+    if (it == json->end()) {
+        faults.at("_achievementRewards", "missing");
+        return false;
+    }
+    const Json& list = *it;
+    std::vector<int> rewards;
+    bool ok = list.is_array() && list.size() == static_cast<std::size_t>(kBadgeLevels);
+    if (ok) {
+        for (const Json& r : list) {
+            if (!(r.is_number_integer() || r.is_number_unsigned()) || r.get<double>() < 1 ||
+                r.get<double>() > INT32_MAX || (!rewards.empty() && r.get<int>() <= rewards.back())) {
+                ok = false;
+                break;
+            }
+            rewards.push_back(r.get<int>());
+        }
+    }
+    if (!ok) {
+        faults.at("_achievementRewards",
+                  "expected four ascending whole coin amounts of at least 1 (BRONZE, SILVER, GOLD, DIAMOND), "
+                  "got " +
+                      (list.is_array() ? engine::dumpJson(list) : shown(list)));
+        return false;
+    }
+    out = std::move(rewards);
+    return faults.count() == 0;
+}
+
+bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+
+    auto readContentFile = [&](const char* name, auto&& parse) {
+        const std::string path = joinPath(dir, name);
+        std::optional<std::string> text = readFile(path);
+        if (!text) {
+            errors.push_back(std::string(name) + ": cannot be read at " + path);
+            return;
+        }
+        parse(*text);
+    };
+    readContentFile(LOCATIONS_FILE,
+                    [&](const std::string& text) { parseLocations(text, out.locations, errors); });
+    readContentFile(ACHIEVEMENT_REWARDS_FILE, [&](const std::string& text) {
+        parseAchievementRewards(text, out.achievementRewards, errors);
+    });
+
+    using velmora::system::PopupContextLoader;
+    readContentFile(PopupContextLoader::kFileName, [&](const std::string& text) {
+        PopupContextLoader::Result popups = PopupContextLoader::parse(text, PopupContextLoader::kFileName);
+        if (popups.ok) {
+            out.popups = std::move(popups.popups);
+        } else {
+            for (std::string& line : popups.errors) errors.push_back(std::move(line));
+        }
+    });
+
+    // The settings file may leave keys out, but it has to be there: a build without it would talk to
+    // the built-in server address.
+    AppSettings settings;
+    const std::string settingsPath = joinPath(dir, AppSettings::FILE_NAME);
+    if (!readFile(settingsPath)) {
+        errors.push_back(std::string(AppSettings::FILE_NAME) + ": cannot be read at " + settingsPath);
+    } else if (!settings.load(settingsPath)) {
+        for (const std::string& line : settings.errors()) errors.push_back(line);
+    }
+    out.settings = settings;
+
+    return errors.size() == before;
+}
+
+velmora::system::MainGame::Content GameContent::mainGameContent(
+    velmora::system::MainGame::Content base) const {
+    base.locations = locations;
+    base.achievementRewards = achievementRewards;
+    return base;
+}

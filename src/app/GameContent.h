@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/MainGame.h"
+#include "locations/LocationContext.h"
+#include "ui/PopupContext.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Everything the game reads from the content folder at start, checked before the first screen is
+// built: a designer's typo must stop the game with a line that names the file, the entry and the
+// field, not show up later as a wrong colour or a bonus game that reads past its multiplier list.
+struct GameContent {
+    static constexpr const char* LOCATIONS_FILE = "locations.json";
+    static constexpr const char* ACHIEVEMENT_REWARDS_FILE = "achievement_rewards.json";
+
+    // Every location, in lobby order (ordered by Location value from 1).
+    std::vector<LocationContext> locations;
+    // Bonus coins per free collect for each badge level: entry badge − 1 (BRONZE … DIAMOND).
+    std::vector<int> achievementRewards;
+    // popups.json, one record per PopupId.
+    std::vector<velmora::system::PopupContext> popups;
+    // settings.json over the built-in values.
+    AppSettings settings;
+
+    // Reads and checks every content file in `dir`. On any fault returns false with one line per
+    // fault in `errors` (e.g. `locations.json: entry 3 (NEANDERTHAL): _maxSelects: expected an integer
+    // 1..20, got "ten"`); `out` is then only partly filled and must not be used to start the game.
+    static bool load(const std::string& dir, GameContent& out, std::vector<std::string>& errors);
+
+    // The single files, for the loader, keno-rtp and tests. `source` names the text in the messages.
+    static bool parseLocations(std::string_view text, std::vector<LocationContext>& out,
+                               std::vector<std::string>& errors, const std::string& source = LOCATIONS_FILE);
+    static bool parseAchievementRewards(std::string_view text, std::vector<int>& out,
+                                        std::vector<std::string>& errors,
+                                        const std::string& source = ACHIEVEMENT_REWARDS_FILE);
+
+    // Multipliers a bonus game reads from its list (the largest index its rules reach, plus one).
+    static int requiredMultiplierCount(MiniGameContext::MiniGame miniGame);
+    // Most picks one fish game allows; its multiplier list has one entry per pick.
+    static constexpr int FISH_PICKS = 10;
+
+    // The scene data MainGame is created with (locations and achievement rewards; daily goals and
+    // first-run settings stay as `base` has them).
+    velmora::system::MainGame::Content mainGameContent(velmora::system::MainGame::Content base = {}) const;
+};
