@@ -1,13 +1,22 @@
 #include "app/MainGame.h"
 
+#include "app/LoginManager.h"
+#include "app/PostLoginManager.h"
+#include "engine/Input.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/World.h"
 #include "engine/platform/AppInfo.h"
+#include "engine/platform/NativeActivity.h"
 #include "engine/platform/Preferences.h"
 #include "keno/KenoGame.h"
+#include "locations/MainLobby.h"
 #include "profile/UserInfo.h"
+#include "store/IAPManager.h"
+#include "ui/PopupManager.h"
 #include "util/SoundManager.h"
+#include "util/Utils.h"
 
 #include <algorithm>
 
@@ -16,6 +25,15 @@ namespace velmora::system {
 MainGame* MainGame::_instance = nullptr;
 
 namespace {
+
+MainGame::HudHooks& hooks() {
+    static MainGame::HudHooks h;
+    return h;
+}
+
+void call(const std::function<void()>& hook) {
+    if (hook) hook();
+}
 
 // Reads a record saved under `key`; a missing key or a value that does not read leaves `record` as
 // it was (fields that did read are kept, as the JSON reader merges).
@@ -37,6 +55,14 @@ void saveRecord(const char* key, const T& record) {
 }
 
 }  // namespace
+
+void MainGame::setHudHooks(HudHooks h) {
+    hooks() = std::move(h);
+}
+
+const MainGame::HudHooks& MainGame::hudHooks() {
+    return hooks();
+}
 
 MainGame::MainGame(Content content, std::string name)
     : engine::Object(std::move(name)),
@@ -60,6 +86,7 @@ void MainGame::onDestroy() {
 }
 
 void MainGame::releaseInstance() {
+    if (Utils::rootObject() == this) Utils::setRootObject(nullptr);
     if (_instance != this) return;
     // The sound source reads this object's settings; it must not outlive them.
     if (_soundSettingsConnected) SoundManager::clearSettingsSource();
@@ -190,6 +217,82 @@ std::vector<const DailyGoalContext*> MainGame::allLocationDailyGoals() const {
     return all;
 }
 
+// --- lifecycle -----------------------------------------------------------------------------------
+
+void MainGame::awake() {
+    // Delayed callbacks that name no owner end with the main scene.
+    Utils::setRootObject(this);
+}
+
+void MainGame::start() {
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    IAPManager::create();
+    MainLobby::create();
+    call(hooks().createTopHud);
+    call(hooks().createBottomHud);
+    KenoGame::create();
+    switchState(GameState::MAIN_LOBBY);
+    user->finalizeLogin();
+    if (LoginManager* login = LoginManager::instance()) login->hide();
+    PostLoginManager::instance()->Execute();
+}
+
+void MainGame::physicsStep() {
+    engine::World* w = world();
+    if (w == nullptr) return;
+    const std::int64_t frame = w->time().frameCount;
+    // Several steps can run in one frame; the press counts once.
+    const bool pressedNow = w->input().getKeyDown(engine::Key::BACK) && _backKeyFrame != frame;
+    if (!pressedNow && !_backKeyPending) return;
+    _backKeyPending = false;
+    _backKeyFrame = frame;
+    handleBackKey();
+}
+
+void MainGame::update() {
+    engine::World* w = world();
+    if (w == nullptr) return;
+    // At 60 frames a second some frames run no physics step; their press is not lost.
+    if (w->input().getKeyDown(engine::Key::BACK) && _backKeyFrame != w->time().frameCount) {
+        _backKeyPending = true;
+    }
+}
+
+void MainGame::handleBackKey() {
+    if (_currentState != GameState::MAIN_LOBBY) return;
+    engine::NativeActivity* activity = engine::NativeActivity::instance();
+    if (activity == nullptr) return;
+    activity->moveTaskToBack();
+    activity->finish();
+}
+
+void MainGame::onApplicationPause(bool paused) {
+    if (!paused) return;
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    if (!user->loggedIn()) return;
+    user->save(false);
+    // The store keeps every write already; this pushes them towards stable storage as well.
+    if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();
+}
+
+// --- opening a location --------------------------------------------------------------------------
+
+void MainGame::startKenoGame(const LocationContext& location) {
+    KenoGame* table = KenoGame::instance();
+    if (_currentState == GameState::IN_GAME && table != nullptr && table->currentLocation() != nullptr &&
+        table->currentLocation()->location() == location.location()) {
+        return;
+    }
+    // The caller's record may belong to something the state work or closing the popups replaces.
+    const LocationContext opening = location;
+    switchState(GameState::IN_GAME);
+    if (engine::Preferences* prefs = engine::Preferences::instance()) {
+        prefs->setInt(LAST_LOCATION_KEY, static_cast<int>(opening.location()));
+    }
+    if (PopupManager* popups = PopupManager::instance()) popups->closeAll();
+    if (KenoGame* current = KenoGame::instance()) current->init(opening);
+}
+
 // --- state ---------------------------------------------------------------------------------------
 
 void MainGame::switchState(GameState newState) {
@@ -201,11 +304,18 @@ void MainGame::switchState(GameState newState) {
 }
 
 void MainGame::handleStateChange(GameState newState) {
-    // The lobby and the bars join this work when they exist (MainLobby::remove/resetMainLobby,
-    // TopHud/BottomHud::resetHud, BottomHud::remove).
     switch (newState) {
-        case GameState::IN_GAME: KenoGame::resetKenoGame(true); break;
-        case GameState::MAIN_LOBBY: KenoGame::resetKenoGame(false); break;
+        case GameState::IN_GAME:
+            MainLobby::remove();
+            call(hooks().removeBottomHud);
+            KenoGame::resetKenoGame(true);
+            break;
+        case GameState::MAIN_LOBBY:
+            MainLobby::resetMainLobby();
+            call(hooks().resetTopHud);
+            call(hooks().resetBottomHud);
+            KenoGame::resetKenoGame(false);
+            break;
         case GameState::NONE: break;
     }
 }

@@ -9,6 +9,7 @@
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ public:
         SettingsContext settings;
     };
 
+    // The bars of the HUD take part in the start-up and in the state work through these calls; any
+    // of them may be empty (tests, a build without the bars).
+    struct HudHooks {
+        std::function<void()> createTopHud;
+        std::function<void()> createBottomHud;
+        std::function<void()> resetTopHud;
+        std::function<void()> resetBottomHud;
+        std::function<void()> removeBottomHud;
+    };
+    static void setHudHooks(HudHooks hooks);
+    static const HudHooks& hudHooks();
+
     // Becomes the instance, loads the saved settings and push settings, asks for 60 frames per
     // second and hands SoundManager its sound-effects setting.
     explicit MainGame(Content content = {}, std::string name = "MainGame");
@@ -60,6 +73,12 @@ public:
 
     GameState state() const { return _currentState; }
     GameState lastState() const { return _lastState; }
+
+    // A fully transparent picture and the greyscale material (locked locations) widgets share.
+    static constexpr const char* ALPHA_ZERO_SPRITE = "art/ui/alpha_zero.svg";
+    static constexpr const char* GRAY_SCALE_MATERIAL = "Greyscale";
+    const char* alphaZeroSprite() const { return ALPHA_ZERO_SPRITE; }
+    const char* grayScaleMaterial() const { return GRAY_SCALE_MATERIAL; }
 
     // --- location queries (each builds a new list; pointers into locations()) ---------------
     // Locations, in list order, whose unlock level is at most the player's level.
@@ -92,6 +111,10 @@ public:
     // and then raises StateChangedEvent(lastState, newState).
     void switchState(GameState newState);
 
+    // Opens a location at the table: nothing when that location is already on the table; otherwise
+    // the table state, "lastLocation", every popup closed and the table initialised for it.
+    void startKenoGame(const LocationContext& location);
+
     // --- persistence ------------------------------------------------------------------------
     // "Settings" / "PushNotificationSettings" hold the records' JSON; a missing or unreadable
     // value leaves the record as it is.
@@ -103,10 +126,21 @@ public:
     // The player's level as the location queries see it (1 without a profile).
     static int playerLevel();
 
+    // --- lifecycle ----------------------------------------------------------------------------
+    void awake() override;
+    // The start-up: store manager, lobby, bars and table, the lobby state, the end of the login, the
+    // loading screen's exit and the post-login sequence.
+    void start() override;
+    // The back key: in the lobby it sends the application to the background and finishes it.
+    void physicsStep() override;
+    void update() override;
+    // Sent to the background after login: the profile is saved.
+    void onApplicationPause(bool paused) override;
     void onDestroy() override;
 
 private:
     void handleStateChange(GameState newState);
+    void handleBackKey();
     void connectSoundSettings();
     void releaseInstance();
 
@@ -118,6 +152,9 @@ private:
     GameState _currentState = GameState::NONE;
     GameState _lastState = GameState::NONE;
     bool _soundSettingsConnected = false;
+    // A back press seen in a frame without a physics step waits for the next step.
+    bool _backKeyPending = false;
+    std::int64_t _backKeyFrame = -1;
 
     static MainGame* _instance;
 };

@@ -24,5 +24,6 @@ void MessageManager::tryInit() {
     if (_initialized) return;
     _initialized = true;
     _dependencyStatus = DependencyStatus::UNAVAILABLE_OTHER;
-    Utils::log("push messages unavailable in this run (dependency status {})", static_cast<int>(_dependencyStatus));
+    Utils::log("push messages unavailable in this run (dependency status {})",
+               static_cast<int>(_dependencyStatus));
 }

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Object;
+class World;
+}  // namespace engine
+
+// Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
+// at the centre of a real button, and only when the widgets' own hit test says the button is what
+// the finger would touch. It opens the location from its lobby tile, picks with the auto-pick button
+// (or cell by cell until it has its picks), chooses the bet from the bet panel, presses play, clears
+// what gets in the way (message boxes through their OK button; the level-up popup closes itself) and
+// repeats. Running out of coins ends the run.
+class AutoplayBot {
+public:
+    struct Options {
+        int rounds = 0;
+        std::string location;
+        int picks = 0;
+        int bet = 0;
+        std::string summaryFile;
+        std::string roundsLogFile;
+        std::uint64_t seed = 0;
+    };
+
+    enum class Outcome : int { RUNNING = 0, DONE, OUT_OF_COINS, FAILED };
+
+    // No action is taken for this long (game time) at one step: the run has stalled.
+    static constexpr double kStallSeconds = 120.0;
+    // A popup the bot cannot close is waited for this long.
+    static constexpr double kPopupPatienceSeconds = 30.0;
+
+    AutoplayBot(engine::World& world, Options options);
+    ~AutoplayBot();
+    AutoplayBot(const AutoplayBot&) = delete;
+    AutoplayBot& operator=(const AutoplayBot&) = delete;
+
+    // Looks at the game after a frame and queues the next input; call once per frame.
+    Outcome afterFrame();
+    Outcome outcome() const { return _outcome; }
+    // Why the run failed (FAILED), in words for the terminal.
+    const std::string& failure() const { return _failure; }
+    int roundsPlayed() const { return _rounds; }
+    // Writes the summary file (when one was asked for); false with the reason when it could not.
+    bool writeSummary(const std::string& outcomeText, std::string* error) const;
+    // The log file could not be written at some point.
+    bool roundsLogFailed() const { return _roundsLogFailed; }
+
+private:
+    enum class Step : int {
+        WAIT_LOBBY = 0,
+        OPEN_LOCATION,
+        WAIT_TABLE,
+        PICK,
+        SET_BET,
+        PLAY,
+        WAIT_ROUND_START,
+        WAIT_ROUND_END,
+        WAIT_IDLE,
+        FINISHED,
+    };
+
+    struct Round {
+        int bet = 0;
+        std::vector<int> picks;
+        std::vector<int> drawn;
+        std::vector<std::pair<int, bool>> landed;
+        int matches = 0;
+        int payout = 0;
+    };
+
+    static const char* toString(Step step);
+
+    void goTo(Step step);
+    Outcome fail(std::string reason);
+    Outcome outOfCoins();
+    // Taps the object if the hit test at its centre reaches it; false (nothing queued) otherwise.
+    bool tap(engine::Object* target);
+    bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
+    // Handles an open popup; true while one is in the way.
+    bool handlePopups(Outcome& outcome);
+    void connectTable();
+    void recordRoundEnd();
+    void writeRoundLine(int index, const Round& round);
+    void captureStart();
+
+    Outcome stepWaitLobby();
+    Outcome stepOpenLocation();
+    Outcome stepWaitTable();
+    Outcome stepPick();
+    Outcome stepSetBet();
+    Outcome stepPlay();
+    Outcome stepWaitRoundStart();
+    Outcome stepWaitRoundEnd();
+    Outcome stepWaitIdle();
+    // Drags the lobby's scroll view so that a tile outside the view comes in.
+    bool scrollTowards(engine::Object* tile);
+
+    engine::World& _world;
+    Options _options;
+    Outcome _outcome = Outcome::RUNNING;
+    std::string _failure;
+    Step _step = Step::WAIT_LOBBY;
+    double _stepSince = 0;
+    double _popupSince = -1;
+
+    // A tap in progress: the pointer went down last frame and lifts this frame.
+    bool _pointerHeld = false;
+    engine::Vec2 _pointerAt{};
+    // Drag in progress over the lobby.
+    std::vector<engine::Vec2> _dragPath;
+
+    std::mt19937_64 _random;
+    int _playAttempts = 0;
+    bool _autoPickedThisRound = false;
+    int _tileTaps = 0;
+
+    // Round bookkeeping.
+    engine::ScopedConnection _stateConnection;
+    engine::ScopedConnection _wonConnection;
+    engine::Ref<engine::Object> _connectedTable;
+    bool _roundRunning = false;
+    Round _current;
+    int _rounds = 0;
+    long long _totalBet = 0;
+    long long _totalWon = 0;
+    bool _started = false;
+    int _coinsStart = 0;
+    int _levelStart = 0;
+    int _ticketsStart = 0;
+    int _playsStart = 0;
+
+    std::FILE* _roundsLog = nullptr;
+    bool _roundsLogFailed = false;
+};

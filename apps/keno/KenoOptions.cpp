@@ -1,0 +1,78 @@
+#include "KenoOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
+    CLI::App app{"Velmora Keno"};
+    app.get_formatter()->column_width(34);
+    app.footer(
+        "Exit codes: 0 done (also after SIGTERM/SIGINT, which save first), 1 run-time failure, 2 bad "
+        "command line, 3 autoplay out of coins.");
+
+    app.add_flag("--headless", out.headless, "no window: a fixed 60 fps step, as fast as the machine goes");
+    app.add_option("--data-dir", out.dataDir, "where the profile and settings are kept (default: XDG data)");
+    app.add_option("--content-dir", out.contentDir, "the game's content folder")
+        ->check(CLI::ExistingDirectory);
+    auto* server =
+        app.add_option("--server", out.server, "base URL of keno-server, e.g. http://127.0.0.1:8787")
+            ->check(
+                [](const std::string& url) {
+                    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+                    return web && url.find_first_of(" \t\r\n") == std::string::npos
+                               ? std::string()
+                               : std::string("must be an http:// or https:// address");
+                },
+                "URL");
+    auto* offline =
+        app.add_flag("--offline", out.offline, "no server: every request fails as a transport error");
+    server->excludes(offline);
+    offline->excludes(server);
+
+    double seconds = 0;
+    auto* secondsOption =
+        app.add_option("--seconds", seconds, "stop after this much game time")->check(CLI::PositiveNumber);
+    std::string speed;
+    auto* speedOption =
+        app.add_option("--speed", speed, "ball-draw speed setting, normal or fast (kept for later runs)")
+            ->check(CLI::IsMember({"normal", "fast"}));
+    std::uint64_t seed = 0;
+    auto* seedOption = app.add_option("--seed", seed, "seed of the game's random numbers");
+    app.add_option("--log-level", out.logLevel, "debug, info, warn or error")
+        ->check(CLI::IsMember({"debug", "info", "warn", "error"}));
+
+    auto* autoplay = app.add_option("--autoplay", out.autoplayRounds,
+                                    "play this many rounds through the table's own buttons")
+                         ->check(CLI::PositiveNumber);
+    auto* location = app.add_option("--location", out.location, "autoplay: the location's display name");
+    auto* picks = app.add_option("--picks", out.picks, "autoplay: numbers to pick")->check(CLI::Range(1, 80));
+    auto* bet = app.add_option("--bet", out.bet, "autoplay: bet per round")->check(CLI::PositiveNumber);
+    auto* summary = app.add_option("--summary", out.summaryFile, "autoplay: write a JSON summary here");
+    auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
+    app.add_option("--save-log", out.saveLogFile,
+                   "one JSON line per profile save, written just before the save is stored");
+    for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return EXIT_OK;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return EXIT_OK;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "keno: " << e.what() << "\n\n" << app.help();
+        return EXIT_USAGE;
+    }
+
+    if (secondsOption->count() > 0) out.seconds = seconds;
+    if (speedOption->count() > 0)
+        out.speed = speed == "fast" ? KenoOptions::Speed::FAST : KenoOptions::Speed::NORMAL;
+    if (seedOption->count() > 0) out.seed = seed;
+    return std::nullopt;
+}

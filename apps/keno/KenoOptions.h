@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the keno program was asked to do, from its command line.
+struct KenoOptions {
+    enum class Speed : int { NORMAL = 0, FAST = 1 };
+
+    bool headless = false;
+    // Empty: the XDG data directory.
+    std::string dataDir;
+    // Empty: the content folder the build knows (or KENO_CONTENT_DIR).
+    std::string contentDir;
+    // Empty: the server of the content's settings.json (or KENO_SERVER).
+    std::string server;
+    bool offline = false;
+    // Game-time limit; none by default.
+    std::optional<double> seconds;
+    // The ball-draw speed setting for this run; the saved one when not given.
+    std::optional<Speed> speed;
+    std::optional<std::uint64_t> seed;
+    std::string logLevel = "info";
+
+    // Autoplay: rounds > 0 turns the bot on.
+    int autoplayRounds = 0;
+    std::string location;
+    int picks = 0;
+    int bet = 0;
+    std::string summaryFile;
+    std::string roundsLogFile;
+    std::string saveLogFile;
+
+    bool autoplay() const { return autoplayRounds > 0; }
+};
+
+// Exit codes of the program.
+enum KenoExitCode : int {
+    EXIT_OK = 0,
+    // Something went wrong at run time: content refused, an autoplay that could not go on, a file
+    // that could not be written.
+    EXIT_FAILURE_RUNTIME = 1,
+    EXIT_USAGE = 2,
+    EXIT_OUT_OF_COINS = 3,
+};
+
+// Parses the command line. Returns an exit code when the program should stop at once (help: 0,
+// a bad command line: 2, with the reason and the usage printed to stderr), nothing to go on.
+std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out);

@@ -1,0 +1,259 @@
+// The game. Without a window (for now always) it runs the real start-up, lobby and table on a fixed
+// 60 fps step as fast as the machine allows; the autoplay bot drives it through its own buttons.
+#include "AutoplayBot.h"
+#include "KenoOptions.h"
+#include "SaveJournal.h"
+
+#include "app/ContentDirectory.h"
+#include "app/GameContent.h"
+#include "app/GameScenes.h"
+#include "app/LoginManager.h"
+#include "app/MainGame.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+#include "engine/platform/DesktopAppInfo.h"
+#include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/SqlitePreferences.h"
+#include "engine/widgets/EventSystem.h"
+#include "hud/HudBars.h"
+#include "online/OfflineHttpClient.h"
+#include "online/VelmoraWebServices.h"
+#include "store/AnalyticsManager.h"
+#include "store/LocalAnalytics.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using velmora::system::GameScenes;
+using velmora::system::GameSpeeds;
+using velmora::system::GameState;
+using velmora::system::LoginManager;
+using velmora::system::MainGame;
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+    gStopSignal = signal;
+}
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+engine::LogLevel logLevelFrom(const std::string& name) {
+    if (name == "debug") return engine::LogLevel::DEBUG;
+    if (name == "warn") return engine::LogLevel::WARN;
+    if (name == "error") return engine::LogLevel::ERROR;
+    return engine::LogLevel::INFO;
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Everything that lives in the world, in an order that lets it shut down cleanly: the world's last
+// objects may still save into the preference store, which the caller keeps alive past this.
+int runGame(const KenoOptions& options, const GameContent& content,
+            std::chrono::steady_clock::time_point wallStart) {
+    // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
+    // on it (collects, goals) agree with what the player would have seen.
+    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    const std::int64_t clockStart = clock.nowUtcMs();
+    engine::ScopedClock useClock(&clock);
+
+    bool quitRequested = false;
+    engine::DesktopNativeActivity activity;
+    activity.setQuitHook([&quitRequested] { quitRequested = true; });
+    engine::NativeActivity::setInstance(&activity);
+
+    engine::World world;
+    engine::EventSystem events(world);
+
+    std::unique_ptr<engine::HttpClient> http;
+    if (options.offline) {
+        http = std::make_unique<OfflineHttpClient>(world.dispatcher());
+    } else {
+        http = VelmoraWebServices::createHttpClient(world.dispatcher());
+    }
+    VelmoraWebServices::instance()->setHttpClient(http.get());
+    if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
+
+    HudBars::install();
+    GameScenes::registerLoadingScene(world);
+    GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
+    world.loadScene(GameScenes::LOADING_SCENE);
+
+    std::unique_ptr<AutoplayBot> bot;
+    if (options.autoplay()) {
+        AutoplayBot::Options botOptions;
+        botOptions.rounds = options.autoplayRounds;
+        botOptions.location = options.location;
+        botOptions.picks = options.picks;
+        botOptions.bet = options.bet;
+        botOptions.summaryFile = options.summaryFile;
+        botOptions.roundsLogFile = options.roundsLogFile;
+        botOptions.seed = options.seed.value_or(0);
+        bot = std::make_unique<AutoplayBot>(world, botOptions);
+        if (bot->roundsLogFailed()) {
+            std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
+            VelmoraWebServices::instance()->setHttpClient(nullptr);
+            return EXIT_FAILURE_RUNTIME;
+        }
+    }
+
+    installStopSignals();
+    bool speedApplied = !options.speed.has_value();
+    bool lobbyReported = false;
+    bool lobbyUsableReported = false;
+    bool timeUp = false;
+    AutoplayBot::Outcome outcome = AutoplayBot::Outcome::RUNNING;
+    auto lastFrameWall = std::chrono::steady_clock::now();
+    while (gStopSignal == 0 && !quitRequested) {
+        // Headless frames run as fast as the machine goes, except while a server request is out:
+        // then at the real frame rate, so waiting on the network costs the game no more time than on
+        // a phone (the offline client answers on the next frame and needs no pacing). Without
+        // --headless the program stands in for the window and keeps real time throughout.
+        if (!options.headless || (!options.offline && http->pendingCount() > 0)) {
+            std::this_thread::sleep_until(lastFrameWall +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(kFrameSeconds)));
+        }
+        lastFrameWall = std::chrono::steady_clock::now();
+        world.tick(kFrameSeconds);
+        clock.set(clockStart + std::llround(world.time().time * 1000.0));
+
+        MainGame* game = MainGame::instance();
+        if (!speedApplied && game != nullptr) {
+            game->settingsContext().setGameSpeed(
+                *options.speed == KenoOptions::Speed::FAST ? GameSpeeds::FAST : GameSpeeds::NORMAL);
+            speedApplied = true;
+        }
+        if (!lobbyReported && game != nullptr && game->state() == GameState::MAIN_LOBBY) {
+            lobbyReported = true;
+            engine::Log::info("keno: lobby up after {:.1f} ms wall, {} frames", msSince(wallStart),
+                              world.time().frameCount);
+        }
+        if (lobbyReported && !lobbyUsableReported &&
+            (LoginManager::instance() == nullptr || !LoginManager::instance()->isShowing())) {
+            lobbyUsableReported = true;
+            engine::Log::info("keno: loading screen gone after {:.1f} ms wall, {:.2f} s game time",
+                              msSince(wallStart), world.time().time);
+        }
+        if (bot) {
+            outcome = bot->afterFrame();
+            if (outcome != AutoplayBot::Outcome::RUNNING) break;
+        }
+        if (options.seconds && world.time().time + 1e-9 >= *options.seconds) {
+            timeUp = true;
+            break;
+        }
+    }
+
+    // Leaving is a pause that never resumes: the profile is saved the same way.
+    world.setApplicationPaused(true);
+    if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();
+
+    int code = EXIT_OK;
+    std::string outcomeText = "completed";
+    if (bot) {
+        const int played = bot->roundsPlayed();
+        if (gStopSignal != 0) {
+            outcomeText = "stopped";
+        } else if (outcome == AutoplayBot::Outcome::OUT_OF_COINS) {
+            outcomeText = "out_of_coins";
+            std::fprintf(stderr, "keno: out of coins after %d rounds\n", played);
+            code = EXIT_OUT_OF_COINS;
+        } else if (outcome == AutoplayBot::Outcome::FAILED) {
+            outcomeText = "failed";
+            std::fprintf(stderr, "keno: autoplay failed after %d rounds: %s\n", played,
+                         bot->failure().c_str());
+            code = EXIT_FAILURE_RUNTIME;
+        } else if (timeUp || quitRequested) {
+            outcomeText = "stopped";
+            std::fprintf(stderr, "keno: stopped after %d of %d rounds (%s)\n", played, options.autoplayRounds,
+                         timeUp ? "--seconds reached" : "the game was closed");
+            code = EXIT_FAILURE_RUNTIME;
+        }
+        std::string error;
+        if (!bot->writeSummary(outcomeText, &error)) {
+            std::fprintf(stderr, "keno: %s\n", error.c_str());
+            code = EXIT_FAILURE_RUNTIME;
+        }
+        if (bot->roundsLogFailed()) {
+            std::fprintf(stderr, "keno: the rounds log %s could not be written\n",
+                         options.roundsLogFile.c_str());
+            code = EXIT_FAILURE_RUNTIME;
+        }
+        if (code == EXIT_OK && outcome == AutoplayBot::Outcome::DONE) {
+            std::printf("keno: %d rounds played in %.1f s of game time\n", played, world.time().time);
+        }
+    }
+    if (gStopSignal != 0) engine::Log::info("keno: signal {} received; saved and stopping", int(gStopSignal));
+
+    bot.reset();
+    VelmoraWebServices::instance()->setHttpClient(nullptr);
+    http.reset();
+    engine::NativeActivity::setInstance(nullptr);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    KenoOptions options;
+    if (std::optional<int> code = parseKenoOptions(argc, argv, options)) return *code;
+    engine::Log::setMinimumLevel(logLevelFrom(options.logLevel));
+    if (!options.headless) {
+        std::fprintf(stderr,
+                     "keno: the game window arrives in a later version; running headless in real time\n");
+    }
+
+    if (!options.contentDir.empty()) ContentDirectory::setPath(options.contentDir);
+    GameContent content;
+    std::vector<std::string> errors;
+    if (!GameContent::load(ContentDirectory::path(), content, errors)) {
+        for (const std::string& line : errors) std::fprintf(stderr, "keno: %s\n", line.c_str());
+        std::fprintf(stderr, "keno: the content in %s was refused\n", ContentDirectory::path().c_str());
+        return EXIT_FAILURE_RUNTIME;
+    }
+
+    engine::DesktopAppInfo appInfo(options.dataDir);
+    engine::AppInfo::setInstance(&appInfo);
+    const std::filesystem::path dataDir = appInfo.dataDirectory();
+
+    if (options.seed) engine::Random::seed(*options.seed);
+
+    int code = EXIT_OK;
+    {
+        engine::SqlitePreferences store((dataDir / "prefs.db").string());
+        std::unique_ptr<SaveJournal> journal;
+        if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
+        engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
+
+        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        code = runGame(options, content, wallStart);
+
+        engine::Preferences::setInstance(nullptr);
+    }
+    AnalyticsManager::resetInstance();
+    engine::AppInfo::setInstance(nullptr);
+    return code;
+}

@@ -1,0 +1,33 @@
+#include "app/GameScenes.h"
+
+#include "engine/World.h"
+#include "online/MessageManager.h"
+#include "online/UUIDManager.h"
+#include "ui/PopupManager.h"
+
+#include <memory>
+
+namespace velmora::system {
+
+void GameScenes::registerLoadingScene(engine::World& world, LoginManager::Services services) {
+    world.registerScene(LOADING_SCENE, [services = std::move(services)](engine::World& w) {
+        w.instantiate<UUIDManager>();
+        w.add(LoginManager::createPrefab(services));
+    });
+}
+
+void GameScenes::registerMainScene(engine::World& world, MainGame::Content content,
+                                   std::vector<PopupContext> popups) {
+    world.registerScene(MAIN_SCENE,
+                        [content = std::move(content), popups = std::move(popups)](engine::World& w) {
+                            auto* game = w.instantiate<MainGame>(content);
+                            game->addChild<MessageManager>();
+                            if (popups.empty()) {
+                                game->addChild<PopupManager>();
+                            } else {
+                                game->addChild<PopupManager>(popups);
+                            }
+                        });
+}
+
+}  // namespace velmora::system
