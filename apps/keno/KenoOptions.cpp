@@ -54,6 +54,14 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
     app.add_option("--save-log", out.saveLogFile,
                    "one JSON line per profile save, written just before the save is stored");
+    auto* screenshot = app.add_option("--screenshot", out.screenshotFile, "write a PNG of one frame here");
+    double at = 0;
+    auto* atOption = app.add_option("--at", at, "screenshot: the game time of the frame, in seconds")
+                         ->check(CLI::NonNegativeNumber);
+    atOption->needs(screenshot);
+    std::string size;
+    auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
+    sizeOption->needs(screenshot);
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
 
@@ -74,5 +82,17 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     if (speedOption->count() > 0)
         out.speed = speed == "fast" ? KenoOptions::Speed::FAST : KenoOptions::Speed::NORMAL;
     if (seedOption->count() > 0) out.seed = seed;
+    if (atOption->count() > 0) out.screenshotAt = at;
+    if (sizeOption->count() > 0) {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 || w > 8192 ||
+            h > 8192) {
+            std::cerr << "keno: --screenshot-size must look like 1104x621\n";
+            return EXIT_USAGE;
+        }
+        out.screenshotWidth = w;
+        out.screenshotHeight = h;
+    }
     return std::nullopt;
 }

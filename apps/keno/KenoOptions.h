@@ -32,6 +32,13 @@ struct KenoOptions {
     std::string roundsLogFile;
     std::string saveLogFile;
 
+    // Headless screenshot: the frame at game time `screenshotAt` (the last frame when not given) as a
+    // PNG of screenshotWidth × screenshotHeight pixels.
+    std::string screenshotFile;
+    std::optional<double> screenshotAt;
+    int screenshotWidth = 1104;
+    int screenshotHeight = 621;
+
     bool autoplay() const { return autoplayRounds > 0; }
 };
 

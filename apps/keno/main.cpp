@@ -1,5 +1,6 @@
-// The game. Without a window (for now always) it runs the real start-up, lobby and table on a fixed
-// 60 fps step as fast as the machine allows; the autoplay bot drives it through its own buttons.
+// The game. In a window it runs at real time with sound; --headless runs the real start-up, lobby and
+// table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
+// its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
 #include "SaveJournal.h"
@@ -22,6 +23,14 @@
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
 #include "store/LocalAnalytics.h"
+#include "util/SoundBank.h"
+#include "util/Utils.h"
+
+#if KENO_HAS_WINDOW
+#include "engine/host/Renderer.h"
+#include "engine/host/SdlAudio.h"
+#include "engine/host/SdlHost.h"
+#endif
 
 #include <fmt/format.h>
 
@@ -31,6 +40,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <thread>
 
 using velmora::system::GameScenes;
@@ -38,6 +48,14 @@ using velmora::system::GameSpeeds;
 using velmora::system::GameState;
 using velmora::system::LoginManager;
 using velmora::system::MainGame;
+
+// Sanitized builds: the font and text libraries keep process-wide caches they never free; they are not
+// the game's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
+           "leak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\n"
+           "leak:librsvg-2.so\nleak:libfreetype.so\nleak:libSDL2-2.0.so\n";
+}
 
 namespace {
 
@@ -124,21 +142,27 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool lobbyUsableReported = false;
     bool timeUp = false;
     AutoplayBot::Outcome outcome = AutoplayBot::Outcome::RUNNING;
-    auto lastFrameWall = std::chrono::steady_clock::now();
-    while (gStopSignal == 0 && !quitRequested) {
-        // Headless frames run as fast as the machine goes, except while a server request is out:
-        // then at the real frame rate, so waiting on the network costs the game no more time than on
-        // a phone (the offline client answers on the next frame and needs no pacing). Without
-        // --headless the program stands in for the window and keeps real time throughout.
-        if (!options.headless || (!options.offline && http->pendingCount() > 0)) {
-            std::this_thread::sleep_until(lastFrameWall +
-                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(kFrameSeconds)));
-        }
-        lastFrameWall = std::chrono::steady_clock::now();
-        world.tick(kFrameSeconds);
-        clock.set(clockStart + std::llround(world.time().time * 1000.0));
 
+#if KENO_HAS_WINDOW
+    engine::Renderer::Options renderOptions;
+    renderOptions.resolveArt = [](const std::string& sprite) {
+        const std::string file = ContentDirectory::file(sprite);
+        return std::filesystem::exists(file) ? file : std::string();
+    };
+    engine::Renderer renderer(renderOptions);
+    bool screenshotTaken = false;
+    auto takeScreenshot = [&](const std::string& path, int w, int h) {
+        if (renderer.writePng(world, path, w, h)) std::printf("keno: screenshot %s\n", path.c_str());
+    };
+    // F12 and the developer tool write to the data folder's Screenshots, as the game always has.
+    Utils::setScreenshotHook([&](const std::string& path, int superSize) {
+        return renderer.writePng(world, path, 2208 / 2 * std::max(1, superSize), 1242 / 2 * std::max(1, superSize));
+    });
+#endif
+
+    // Everything the program checks after each frame; false ends the run.
+    auto afterTick = [&]() -> bool {
+        clock.set(clockStart + std::llround(world.time().time * 1000.0));
         MainGame* game = MainGame::instance();
         if (!speedApplied && game != nullptr) {
             game->settingsContext().setGameSpeed(
@@ -156,15 +180,79 @@ int runGame(const KenoOptions& options, const GameContent& content,
             engine::Log::info("keno: loading screen gone after {:.1f} ms wall, {:.2f} s game time",
                               msSince(wallStart), world.time().time);
         }
+#if KENO_HAS_WINDOW
+        if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
+            world.time().time + 1e-9 >= *options.screenshotAt) {
+            screenshotTaken = true;
+            takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+            // A screenshot on its own is the whole job; with the bot it captures a round in progress.
+            if (!bot && !options.seconds) return false;
+        }
+#endif
         if (bot) {
             outcome = bot->afterFrame();
-            if (outcome != AutoplayBot::Outcome::RUNNING) break;
+            if (outcome != AutoplayBot::Outcome::RUNNING) return false;
         }
         if (options.seconds && world.time().time + 1e-9 >= *options.seconds) {
             timeUp = true;
-            break;
+            return false;
+        }
+        return gStopSignal == 0 && !quitRequested;
+    };
+
+    bool ranInWindow = false;
+#if KENO_HAS_WINDOW
+    if (!options.headless) {
+        engine::SdlHost host;
+        std::string why;
+        if (host.open({}, why)) {
+            ranInWindow = true;
+            engine::SdlAudio audio;
+            if (audio.open()) {
+                for (const std::string& name : SoundBank::clipNames())
+                    audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                for (const LocationContext& location : content.locations) {
+                    for (const std::string& name : location.locationSounds().ballSounds())
+                        audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                }
+                engine::Audio::setInstance(&audio);
+            }
+            engine::SdlHost::Callbacks callbacks;
+            callbacks.afterTick = afterTick;
+            callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
+            host.run(world, renderer, callbacks);
+            engine::Audio::setInstance(nullptr);
+        } else {
+            std::fprintf(stderr, "keno: no display (%s); running headless\n", why.c_str());
         }
     }
+#endif
+    if (!ranInWindow) {
+        if (!options.headless && !KENO_HAS_WINDOW) {
+            std::fprintf(stderr, "keno: built without a window; running headless in real time\n");
+        }
+        auto lastFrameWall = std::chrono::steady_clock::now();
+        const bool realTime = !options.headless && !KENO_HAS_WINDOW;
+        while (gStopSignal == 0 && !quitRequested) {
+            // Headless frames run as fast as the machine goes, except while a server request is out:
+            // then at the real frame rate, so waiting on the network costs the game no more time than
+            // on a phone (the offline client answers on the next frame and needs no pacing).
+            if (realTime || (!options.offline && http->pendingCount() > 0)) {
+                std::this_thread::sleep_until(lastFrameWall +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(kFrameSeconds)));
+            }
+            lastFrameWall = std::chrono::steady_clock::now();
+            world.tick(kFrameSeconds);
+            if (!afterTick()) break;
+        }
+    }
+#if KENO_HAS_WINDOW
+    if (!options.screenshotFile.empty() && !screenshotTaken) {
+        takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+    }
+    Utils::setScreenshotHook(nullptr);
+#endif
 
     // Leaving is a pause that never resumes: the profile is saved the same way.
     world.setApplicationPaused(true);
@@ -221,10 +309,6 @@ int main(int argc, char** argv) {
     KenoOptions options;
     if (std::optional<int> code = parseKenoOptions(argc, argv, options)) return *code;
     engine::Log::setMinimumLevel(logLevelFrom(options.logLevel));
-    if (!options.headless) {
-        std::fprintf(stderr,
-                     "keno: the game window arrives in a later version; running headless in real time\n");
-    }
 
     if (!options.contentDir.empty()) ContentDirectory::setPath(options.contentDir);
     GameContent content;

@@ -4,6 +4,8 @@
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
 #include "ui/PopupManager.h"
+#include "util/SoundBank.h"
+#include "util/SoundManager.h"
 
 #include <memory>
 
@@ -21,6 +23,9 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
     world.registerScene(MAIN_SCENE,
                         [content = std::move(content), popups = std::move(popups)](engine::World& w) {
                             auto* game = w.instantiate<MainGame>(content);
+                            // Sounds play by their clip names; the host's audio knows how each sounds.
+                            auto* sounds = game->addChild<SoundManager>();
+                            sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
                             if (popups.empty()) {
                                 game->addChild<PopupManager>();

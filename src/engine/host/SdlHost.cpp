@@ -138,6 +138,7 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         last = now;
         world.tick(dt);
         ++frames;
+        if (callbacks.afterTick && !callbacks.afterTick()) break;
 
         if (_impl->texture == nullptr || _impl->textureW != outW || _impl->textureH != outH) {
             if (_impl->texture != nullptr) SDL_DestroyTexture(_impl->texture);

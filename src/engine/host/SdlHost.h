@@ -31,6 +31,8 @@ public:
     struct Callbacks {
         // Called once per frame before the world ticks; return false to quit.
         std::function<bool()> beforeFrame;
+        // Called once per frame after the world ticked, before drawing; return false to quit.
+        std::function<bool()> afterTick;
         // F12: the host asks for a screenshot of the current frame.
         std::function<void()> onScreenshotKey;
         // The window was closed (or the OS asked the program to quit).
