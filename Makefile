@@ -1,6 +1,5 @@
 # The two commands a new machine needs: `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PLAY_SECONDS ?= 5
 
 .PHONY: play test bootstrap build-release build-debug bench clean format
 
@@ -16,7 +15,7 @@ build-debug: bootstrap
 	@cmake --build --preset debug -j $(JOBS)
 
 play: build-release
-	@build/release/apps/engine-demo --seconds $(PLAY_SECONDS)
+	@scripts/play build/release
 
 # Tests run in the sanitized build: a memory fault fails the run rather than passing by luck.
 test: build-debug
