@@ -1,0 +1,104 @@
+// Screens of the real program rendered headless at fixed game times, compared with the reference
+// pictures in tests/screenshot/reference. On a mismatch the picture and a difference image (red
+// where they differ) are written next to the test program. KENO_UPDATE_SCREENSHOTS=1 rewrites the
+// references after an intended change of the look.
+#include "engine/host/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kReferenceDir = fs::path(KENO_SOURCE_DIR) / "tests" / "screenshot" / "reference";
+
+// Runs the game and returns its exit status; output goes to a log file beside the picture.
+int runKeno(const std::vector<std::string>& args, const fs::path& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string program = std::string(KENO_BIN_DIR) + "/keno";
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Screen {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class ScreenshotTest : public ::testing::TestWithParam<Screen> {};
+
+}  // namespace
+
+TEST_P(ScreenshotTest, LooksAsItShould) {
+    const Screen& screen = GetParam();
+    if (!fs::exists(std::string(KENO_BIN_DIR) + "/keno")) GTEST_SKIP() << "the keno program is not built";
+    const fs::path out = fs::current_path() / "screenshots";
+    fs::create_directories(out);
+    const fs::path data = out / (std::string(screen.name) + "-data");
+    fs::remove_all(data);
+    const fs::path actual = out / (std::string(screen.name) + ".png");
+    fs::remove(actual);
+
+    std::vector<std::string> args = {"--headless", "--offline", "--seed", "7", "--data-dir", data.string(),
+                                     "--screenshot", actual.string()};
+    args.insert(args.end(), screen.args.begin(), screen.args.end());
+    const int status = runKeno(args, out / (std::string(screen.name) + ".log"));
+    ASSERT_TRUE(status == 0 || status == 3) << "keno exited with " << status << "; see " << screen.name << ".log";
+    ASSERT_TRUE(fs::exists(actual)) << "no screenshot written";
+
+    const fs::path reference = kReferenceDir / (std::string(screen.name) + ".png");
+    if (std::getenv("KENO_UPDATE_SCREENSHOTS") != nullptr) {
+        fs::copy_file(actual, reference, fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "reference rewritten: " << reference;
+    }
+    ASSERT_TRUE(fs::exists(reference)) << "no reference picture " << reference;
+    const fs::path diff = out / (std::string(screen.name) + ".diff.png");
+    const engine::ImageComparison result = engine::compareImages(actual.string(), reference.string(), 24, 0.002,
+                                                                 diff.string());
+    ASSERT_TRUE(result.readable) << result.error;
+    EXPECT_TRUE(result.matches) << result.differentPixels << " of " << result.totalPixels
+                                << " pixels differ; see " << diff;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenshotTest,
+    ::testing::Values(Screen{"loading", {"--at", "0.5"}}, Screen{"lobby", {"--at", "4"}},
+                      Screen{"table_mid_draw",
+                             {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
+    [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+TEST(ImageCompare, ToleratesAntiAliasingButNotChanges) {
+    // The comparison itself: a picture matches itself and not a different one.
+    const fs::path a = kReferenceDir / "lobby.png";
+    const fs::path b = kReferenceDir / "loading.png";
+    if (!fs::exists(a) || !fs::exists(b)) GTEST_SKIP() << "references missing";
+    EXPECT_TRUE(engine::compareImages(a.string(), a.string()).matches);
+    const auto different = engine::compareImages(a.string(), b.string());
+    EXPECT_TRUE(different.readable);
+    EXPECT_FALSE(different.matches);
+    EXPECT_FALSE(engine::compareImages("/nonexistent.png", a.string()).readable);
+}
