@@ -62,6 +62,9 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
+    std::string frameStats;
+    auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
+                                            "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
 
@@ -93,6 +96,17 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         }
         out.screenshotWidth = w;
         out.screenshotHeight = h;
+    }
+    if (frameStatsOption->count() > 0) {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(frameStats.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 || w > 8192 ||
+            h > 8192) {
+            std::cerr << "keno: --frame-stats must look like 1280x720\n";
+            return EXIT_USAGE;
+        }
+        out.frameStatsWidth = w;
+        out.frameStatsHeight = h;
     }
     return std::nullopt;
 }

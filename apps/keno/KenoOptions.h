@@ -38,6 +38,9 @@ struct KenoOptions {
     std::optional<double> screenshotAt;
     int screenshotWidth = 1104;
     int screenshotHeight = 621;
+    // Headless: also render every frame offscreen at this size and report frame times (0: off).
+    int frameStatsWidth = 0;
+    int frameStatsHeight = 0;
 
     bool autoplay() const { return autoplayRounds > 0; }
 };

@@ -30,6 +30,8 @@
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlAudio.h"
 #include "engine/host/SdlHost.h"
+
+#include <cairo.h>
 #endif
 
 #include <fmt/format.h>
@@ -40,8 +42,11 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 using velmora::system::GameScenes;
 using velmora::system::GameSpeeds;
@@ -80,6 +85,21 @@ engine::LogLevel logLevelFrom(const std::string& name) {
     if (name == "warn") return engine::LogLevel::WARN;
     if (name == "error") return engine::LogLevel::ERROR;
     return engine::LogLevel::INFO;
+}
+
+// Resident memory of this process in MB, from /proc (0 where there is none).
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -233,6 +253,13 @@ int runGame(const KenoOptions& options, const GameContent& content,
         }
         auto lastFrameWall = std::chrono::steady_clock::now();
         const bool realTime = !options.headless && !KENO_HAS_WINDOW;
+#if KENO_HAS_WINDOW
+        cairo_surface_t* statsSurface = nullptr;
+        if (options.frameStatsWidth > 0)
+            statsSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.frameStatsWidth, options.frameStatsHeight);
+#endif
+        std::vector<double> frameMs;
+        double lobbyRss = 0;
         while (gStopSignal == 0 && !quitRequested) {
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
@@ -243,8 +270,29 @@ int runGame(const KenoOptions& options, const GameContent& content,
                                                   std::chrono::duration<double>(kFrameSeconds)));
             }
             lastFrameWall = std::chrono::steady_clock::now();
+            const auto frameStart = std::chrono::steady_clock::now();
             world.tick(kFrameSeconds);
+#if KENO_HAS_WINDOW
+            if (statsSurface != nullptr) {
+                cairo_t* cr = cairo_create(statsSurface);
+                renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
+                cairo_destroy(cr);
+                frameMs.push_back(msSince(frameStart));
+                if (lobbyRss == 0 && lobbyReported) lobbyRss = residentMegabytes();
+            }
+#endif
             if (!afterTick()) break;
+        }
+#if KENO_HAS_WINDOW
+        if (statsSurface != nullptr) cairo_surface_destroy(statsSurface);
+#endif
+        if (!frameMs.empty()) {
+            std::sort(frameMs.begin(), frameMs.end());
+            auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
+            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
+                        "resident %.0f MB in the lobby, %.0f MB at the end\n",
+                        frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
+                        frameMs.back(), lobbyRss, residentMegabytes());
         }
     }
 #if KENO_HAS_WINDOW
