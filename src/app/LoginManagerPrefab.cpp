@@ -24,7 +24,7 @@ std::unique_ptr<LoginManager> LoginManager::createPrefab(Services services) {
     // Opaque and tap-absorbing: the main scene is built underneath while this is up.
     auto* background = group->addChild<engine::Image>("Background", "art/loading/background.svg");
     background->stretchToParent();
-    background->setColor({0.04f, 0.09f, 0.22f, 1});
+    background->setColor(engine::Color::white());  // the art carries the colours
 
     auto* logo = group->addChild<engine::Image>("Logo", "art/loading/logo.svg");
     logo->setSize(1100, 420);

@@ -1,5 +1,8 @@
 // A sprite path the game names but content/ lacks is drawn as a flat rectangle and logs nothing useful,
 // so every art path written in the game's sources and content files is checked against the folder.
+#include "app/GameContent.h"
+#include "locations/LocationContext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,4 +103,33 @@ TEST(ArtReferences, EveryReferencedPictureIsInTheContentFolder) {
         if (reported.insert(ref.path).second) missing += "\n  " + ref.path + "  (" + ref.where + ")";
     }
     EXPECT_TRUE(missing.empty()) << "referenced but not under " << kContent.string() << ":" << missing;
+}
+
+TEST(ArtReferences, EveryLocationPictureIsInTheContentFolder) {
+    // Badge pictures are named by the game from each location's sheet folder, so no source spells them
+    // out; the shipped file is read with the game's own reader to get every name the lobby will ask for.
+    std::ifstream in(kContent / GameContent::LOCATIONS_FILE, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<LocationContext> locations;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(GameContent::parseLocations(text.str(), locations, errors)) << errors.front();
+    ASSERT_FALSE(locations.empty());
+    std::string missing;
+    for (const LocationContext& location : locations) {
+        std::vector<std::string> pictures = location.achievementSprites();
+        pictures.push_back(location.backgroundImage());
+        pictures.push_back(location.iconImage());
+        int absent = 0;
+        std::string first;
+        for (const std::string& picture : pictures) {
+            if (picture.empty() || fs::is_regular_file(kContent / picture)) continue;
+            if (absent++ == 0) first = picture;
+        }
+        if (absent > 0) {
+            missing += "\n  " + location.displayName() + ": " + first +
+                       (absent > 1 ? " and " + std::to_string(absent - 1) + " more" : "");
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "pictures missing under " << kContent.string() << ":" << missing;
 }
