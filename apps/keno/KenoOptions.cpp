@@ -62,10 +62,14 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
+    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
+                            ->check(CLI::IsMember({"table", "big-win", "error"}));
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
+    sceneOption->excludes(autoplay);
+    autoplay->excludes(sceneOption);
     for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
 
     try {

@@ -38,6 +38,9 @@ struct KenoOptions {
     std::optional<double> screenshotAt;
     int screenshotWidth = 1104;
     int screenshotHeight = 621;
+    // Puts the game into one screen for screenshots: "table" (the classic room, no round), "big-win"
+    // (the table with the big-win overlay) or "error" (the message box over the lobby). Empty: none.
+    std::string scene;
     // Headless: also render every frame offscreen at this size and report frame times (0: off).
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;

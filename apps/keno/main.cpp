@@ -19,10 +19,14 @@
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "hud/HudBars.h"
+#include "keno/BigWinAnimation.h"
+#include "keno/KenoGame.h"
+#include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
 #include "store/LocalAnalytics.h"
+#include "ui/ErrorPopup.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
 
@@ -180,6 +184,33 @@ int runGame(const KenoOptions& options, const GameContent& content,
     });
 #endif
 
+    // --scene: set up one screen once the lobby is usable.
+    bool sceneStarted = false;
+    double sceneTableTime = -1;
+    bool sceneOverlayShown = false;
+    auto driveScene = [&](MainGame* game) {
+        if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
+        if (!sceneStarted) {
+            sceneStarted = true;
+            if (options.scene == "error") {
+                velmora::system::ErrorPopup::showMessage("Connection lost",
+                                        "We could not reach the game server.\nYour coins are safe on this device.");
+            } else {
+                game->startKenoGame(game->getLocationContext(Location::CLASSIC));
+            }
+            return;
+        }
+        if (options.scene == "big-win" && !sceneOverlayShown) {
+            KenoGame* table = KenoGame::instance();
+            if (table == nullptr || game->state() != GameState::IN_GAME) return;
+            if (sceneTableTime < 0) sceneTableTime = world.time().time;
+            if (world.time().time - sceneTableTime >= 1.0 && table->bigWinAnimation != nullptr) {
+                sceneOverlayShown = true;
+                table->bigWinAnimation->init(2500, false, false, {});
+            }
+        }
+    };
+
     // Everything the program checks after each frame; false ends the run.
     auto afterTick = [&]() -> bool {
         clock.set(clockStart + std::llround(world.time().time * 1000.0));
@@ -200,6 +231,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             engine::Log::info("keno: loading screen gone after {:.1f} ms wall, {:.2f} s game time",
                               msSince(wallStart), world.time().time);
         }
+        driveScene(game);
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
             world.time().time + 1e-9 >= *options.screenshotAt) {

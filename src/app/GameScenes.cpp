@@ -23,15 +23,16 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
     world.registerScene(MAIN_SCENE,
                         [content = std::move(content), popups = std::move(popups)](engine::World& w) {
                             auto* game = w.instantiate<MainGame>(content);
+                            // The root and the popup layer cover the whole canvas, so that what they
+                            // hold can anchor to the screen's edges.
+                            game->stretchToParent();
                             // Sounds play by their clip names; the host's audio knows how each sounds.
                             auto* sounds = game->addChild<SoundManager>();
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
-                            if (popups.empty()) {
-                                game->addChild<PopupManager>();
-                            } else {
-                                game->addChild<PopupManager>(popups);
-                            }
+                            PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
+                                                                      : game->addChild<PopupManager>(popups);
+                            popupLayer->stretchToParent();
                         });
 }
 

@@ -87,6 +87,9 @@ TEST_P(ScreenshotTest, LooksAsItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotTest,
     ::testing::Values(Screen{"loading", {"--at", "0.5"}}, Screen{"lobby", {"--at", "4"}},
+                      Screen{"table_idle", {"--scene", "table", "--at", "5"}},
+                      Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
+                      Screen{"error_popup", {"--scene", "error", "--at", "4"}},
                       Screen{"table_mid_draw",
                              {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
