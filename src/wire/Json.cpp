@@ -6,65 +6,9 @@
 namespace wire {
 
 namespace {
-
 // Only the first few problems are spelled out; a long array of bad values would bury the first one.
 constexpr int kMaxMessages = 8;
-
-std::string withoutExceptionTag(const char* what) {
-    std::string_view text(what);
-    // nlohmann prefixes "[json.exception.parse_error.101] ", which means nothing to a reader of the log.
-    if (!text.empty() && text.front() == '[') {
-        auto end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
-    }
-    return std::string(text);
-}
-
-// Brackets inside strings do not count; the parser itself judges whether the rest is well formed.
-bool nestsTooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
-
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
-    if (nestsTooDeep(text)) {
-        if (error) *error = fmt::format("the document nests deeper than {} levels", kMaxJsonDepth);
-        return std::nullopt;
-    }
-    try {
-        Json json = Json::parse(text.begin(), text.end());
-        if (error) error->clear();
-        return json;
-    } catch (const std::exception& e) {
-        if (error) *error = withoutExceptionTag(e.what());
-    }
-    return std::nullopt;
-}
-
-std::string dumpJson(const Json& json) {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 namespace detail {
 

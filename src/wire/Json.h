@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Json.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -30,15 +32,18 @@
 
 namespace wire {
 
-using Json = nlohmann::ordered_json;
+using Json = engine::Json;
 
-// Deeper documents are refused before parsing: copying or writing a Json recurses once per level.
-inline constexpr int kMaxJsonDepth = 512;
+// The engine's guarded reader and writer, so that the game and the server refuse the same documents:
+// deeper ones are refused before parsing (copying or writing a Json recurses once per level).
+inline constexpr int kMaxJsonDepth = engine::kJsonMaxDepth;
 
 // nullopt (and a message) when the text is not exactly one well-formed JSON document.
-std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
+inline std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr) {
+    return engine::parseJson(text, error);
+}
 // Invalid UTF-8 inside strings comes out as U+FFFD instead of failing.
-std::string dumpJson(const Json& json);
+inline std::string dumpJson(const Json& json) { return engine::dumpJson(json); }
 
 namespace detail {
 
