@@ -2,10 +2,11 @@
 
 #include "engine/Assets.h"
 #include "engine/widgets/Button.h"
-#include "engine/widgets/Canvas.h"
-#include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "ui/PrefabBuilders.h"
+
+using namespace velmora::system::prefab;
 
 namespace {
 
@@ -25,32 +26,17 @@ engine::Object* addPage(engine::Object* panel, OutOfPopup* popup, const PageText
     auto* page = panel->addChild<engine::Object>(text.name);
     page->stretchToParent();
 
-    auto* title = page->addChild<engine::Label>("TitleText", text.title);
-    title->setSize(kPanelWidth - 140, 120);
-    title->setLocalPosition(0, 290);
-    title->setFontSize(76);
-    title->setBold(true);
-    title->setWrap(false);
+    addText(page, "TitleText", text.title, {kPanelWidth - 140, 120}, {0, 290},
+            {.fontSize = 76, .bold = true, .wrap = false});
 
     auto* icon = page->addChild<engine::Image>("Icon", text.icon);
     icon->setSize(220, 220);
     icon->setLocalPosition(0, 110);
     icon->setPreserveAspect(true);
 
-    auto* message = page->addChild<engine::Label>("MessageText", text.message);
-    message->setSize(kPanelWidth - 160, 160);
-    message->setLocalPosition(0, -60);
-    message->setFontSize(46);
+    addText(page, "MessageText", text.message, {kPanelWidth - 160, 160}, {0, -60});
 
-    auto* button = page->addChild<engine::Button>("GetCurrencyButton");
-    button->setSize(520, 150);
-    button->setLocalPosition(0, -270);
-    button->addChild<engine::Image>("Background", "art/ui/button_green.svg")->stretchToParent();
-    auto* caption = button->addChild<engine::Label>("Text", text.button);
-    caption->stretchToParent();
-    caption->setFontSize(58);
-    caption->setBold(true);
-    caption->setWrap(false);
+    auto* button = addTitledButton(page, "GetCurrencyButton", kGreenButtonArt, text.button, {520, 150}, {0, -270}, 58);
     button->ClickedEvent.add([popup] { popup->getCurrency(); });
     return page;
 }
@@ -59,26 +45,9 @@ engine::Object* addPage(engine::Object* panel, OutOfPopup* popup, const PageText
 
 std::unique_ptr<OutOfPopup> OutOfPopup::createPrefab() {
     auto popup = std::make_unique<OutOfPopup>();
-    popup->stretchToParent();
     OutOfPopup* raw = popup.get();
-
-    auto* canvas = popup->addChild<engine::Canvas>("Canvas");
-    canvas->setOverrideSorting(true);
-    canvas->setSortingOrder(kSortingOrder);
-    popup->addCanvas(canvas);
-
-    auto* root = canvas->addChild<engine::CanvasGroup>("Root");
-    root->stretchToParent();
-    popup->setCanvasGroup(root);
-
-    auto* blocker = root->addChild<engine::Image>("Blocker");
-    blocker->stretchToParent();
-    blocker->setColor({0, 0, 0, 0.7f});
-
-    auto* panel = root->addChild<engine::Image>("MainPanel", "art/ui/popup_panel.svg");
-    panel->setSize(kPanelWidth, kPanelHeight);
-    panel->setLocalEulerAngles({90, 90, 0});
-    popup->setMainPanel(panel);
+    auto* panel =
+        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight}).panel;
 
     popup->coinsPage = addPage(panel, raw,
                                {"CoinsPage", "OUT OF COINS!", "Grab more coins and keep the balls rolling!",
@@ -89,10 +58,7 @@ std::unique_ptr<OutOfPopup> OutOfPopup::createPrefab() {
          "GET POWERUPS", "art/ui/powerup.svg"});
     popup->powerupsPage->setActive(false);
 
-    auto* close = panel->addChild<engine::Button>("CloseButton");
-    close->setSize(110, 110);
-    close->setLocalPosition(kPanelWidth / 2 - 40, kPanelHeight / 2 - 40);
-    close->addChild<engine::Image>("Background", "art/ui/button_close.svg")->stretchToParent();
+    auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->onCloseClick(); });
 
     return popup;

@@ -1,0 +1,98 @@
+#include "ui/PrefabBuilders.h"
+
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/CanvasGroup.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Label.h"
+#include "ui/Popup.h"
+
+namespace velmora::system::prefab {
+
+PopupFrame buildPopupFrame(Popup& popup, const PopupFrameOptions& options) {
+    PopupFrame frame;
+    popup.stretchToParent();
+
+    frame.canvas = popup.addChild<engine::Canvas>("Canvas");
+    frame.canvas->setOverrideSorting(true);
+    frame.canvas->setSortingOrder(options.sortingOrder);
+    popup.addCanvas(frame.canvas);
+
+    frame.root = frame.canvas->addChild<engine::CanvasGroup>("Root");
+    frame.root->stretchToParent();
+    popup.setCanvasGroup(frame.root);
+
+    // Swallows every tap outside the panel while the popup is up.
+    frame.blocker = frame.root->addChild<engine::Image>("Blocker");
+    frame.blocker->stretchToParent();
+    frame.blocker->setColor({0, 0, 0, options.blockerAlpha});
+
+    frame.panel = frame.root->addChild<engine::Image>("MainPanel", options.panelArt);
+    frame.panel->setSize(options.width, options.height);
+    if (options.swungAway) frame.panel->setLocalEulerAngles({90, 90, 0});
+    popup.setMainPanel(frame.panel);
+    return frame;
+}
+
+engine::Label* addText(engine::Object* parent, const std::string& name, const std::string& text, engine::Vec2 size,
+                       engine::Vec2 position, const TextOptions& options) {
+    auto* label = parent->addChild<engine::Label>(name, text);
+    label->setSize(size);
+    label->setLocalPosition(position.x, position.y);
+    label->setFontSize(options.fontSize);
+    label->setBold(options.bold);
+    label->setWrap(options.wrap);
+    label->setColor(options.color);
+    return label;
+}
+
+engine::Label* addTitle(engine::Object* panel, const std::string& text, float panelWidth, float y, float fontSize,
+                        engine::Color color) {
+    return addText(panel, "TitleText", text, {panelWidth - 140, fontSize * 1.65f}, {0, y},
+                   {.fontSize = fontSize, .bold = true, .wrap = false, .color = color});
+}
+
+engine::Button* addTitledButton(engine::Object* parent, const std::string& name, const std::string& art,
+                                const std::string& text, engine::Vec2 size, engine::Vec2 position, float fontSize,
+                                engine::Label** caption) {
+    auto* button = addIconButton(parent, name, art, size, position);
+    auto* label = button->addChild<engine::Label>("Text", text);
+    label->stretchToParent();
+    label->setFontSize(fontSize);
+    label->setBold(true);
+    label->setWrap(false);
+    if (caption != nullptr) *caption = label;
+    return button;
+}
+
+engine::Button* addIconButton(engine::Object* parent, const std::string& name, const std::string& art,
+                              engine::Vec2 size, engine::Vec2 position) {
+    auto* button = parent->addChild<engine::Button>(name);
+    button->setSize(size);
+    button->setLocalPosition(position.x, position.y);
+    button->addChild<engine::Image>("Background", art)->stretchToParent();
+    return button;
+}
+
+engine::Button* addCloseButton(engine::Object* panel, engine::Vec2 panelSize, const std::string& name) {
+    return addIconButton(panel, name, kCloseButtonArt, {kCloseButtonSize, kCloseButtonSize},
+                         {panelSize.x / 2 - 40, panelSize.y / 2 - 40});
+}
+
+Counter addCounter(engine::Object* parent, const std::string& name, const std::string& iconArt, engine::Vec2 size,
+                   engine::Vec2 position, float fontSize, engine::Color color) {
+    Counter counter;
+    counter.root = parent->addChild<engine::Object>(name);
+    counter.root->setSize(size);
+    counter.root->setLocalPosition(position.x, position.y);
+    const float iconSize = size.y * 0.87f;
+    counter.icon = counter.root->addChild<engine::Image>("Icon", iconArt);
+    counter.icon->setSize(iconSize, iconSize);
+    counter.icon->setLocalPosition(-size.x / 2 + iconSize / 2, 0);
+    counter.icon->setPreserveAspect(true);
+    counter.amount = addText(counter.root, "Amount", "0", {size.x - iconSize - 20, size.y},
+                             {iconSize / 2 + 10, 0}, {.fontSize = fontSize, .bold = true, .wrap = false, .color = color});
+    return counter;
+}
+
+}  // namespace velmora::system::prefab

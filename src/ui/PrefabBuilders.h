@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/Math.h"
+
+#include <string>
+
+namespace engine {
+class Button;
+class Image;
+class Canvas;
+class CanvasGroup;
+class Label;
+class Object;
+}  // namespace engine
+
+namespace velmora::system {
+
+class Popup;
+
+// The pieces every screen is made of, built one way: popup frames, titled and icon buttons, text
+// lines and counters. New prefabs start from these instead of copying another prefab's layout, so a
+// change to how a popup opens or a button reads lands on every screen at once.
+namespace prefab {
+
+inline constexpr const char* kPanelArt = "art/ui/popup_panel.svg";
+inline constexpr const char* kGreenButtonArt = "art/ui/button_green.svg";
+inline constexpr const char* kRedButtonArt = "art/ui/button_red.svg";
+inline constexpr const char* kCloseButtonArt = "art/ui/button_close.svg";
+inline constexpr float kCloseButtonSize = 110;
+
+struct PopupFrameOptions {
+    int sortingOrder = 200;
+    float width = 1300;
+    float height = 760;
+    std::string panelArt = kPanelArt;
+    // How much of the screen behind the popup the blocker hides.
+    float blockerAlpha = 0.7f;
+    // The panel starts swung away so the popup's first show swings it in.
+    bool swungAway = true;
+};
+
+// What a popup's frame consists of; the popup is already wired to its canvas, group and panel.
+struct PopupFrame {
+    engine::Canvas* canvas = nullptr;
+    engine::CanvasGroup* root = nullptr;
+    engine::Image* blocker = nullptr;
+    engine::Image* panel = nullptr;
+};
+
+// Canvas (own sorting order) → CanvasGroup "Root" → tap-swallowing "Blocker" → "MainPanel".
+PopupFrame buildPopupFrame(Popup& popup, const PopupFrameOptions& options = {});
+
+struct TextOptions {
+    float fontSize = 46;
+    bool bold = false;
+    bool wrap = true;
+    engine::Color color{1, 1, 1, 1};
+};
+
+// A text line of a fixed box at a position in its parent.
+engine::Label* addText(engine::Object* parent, const std::string& name, const std::string& text, engine::Vec2 size,
+                       engine::Vec2 position, const TextOptions& options = {});
+
+// A popup's title line across the top of its panel.
+engine::Label* addTitle(engine::Object* panel, const std::string& text, float panelWidth, float y,
+                        float fontSize = 72, engine::Color color = {1, 1, 1, 1});
+
+// A button with a face picture and a one-line caption ("Text") filling it; `caption` receives the
+// label when the caller changes the text later.
+engine::Button* addTitledButton(engine::Object* parent, const std::string& name, const std::string& art,
+                                const std::string& text, engine::Vec2 size, engine::Vec2 position,
+                                float fontSize = 56, engine::Label** caption = nullptr);
+
+// A button that is only its picture.
+engine::Button* addIconButton(engine::Object* parent, const std::string& name, const std::string& art,
+                              engine::Vec2 size, engine::Vec2 position);
+
+// The round close button at the panel's top-right corner.
+engine::Button* addCloseButton(engine::Object* panel, engine::Vec2 panelSize, const std::string& name = "CloseButton");
+
+// A counter: an icon left of an amount, e.g. coins or powerups on a reward line.
+struct Counter {
+    engine::Object* root = nullptr;
+    engine::Image* icon = nullptr;
+    engine::Label* amount = nullptr;
+};
+Counter addCounter(engine::Object* parent, const std::string& name, const std::string& iconArt, engine::Vec2 size,
+                   engine::Vec2 position, float fontSize, engine::Color color = {1, 1, 1, 1});
+
+}  // namespace prefab
+}  // namespace velmora::system
