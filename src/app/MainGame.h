@@ -8,6 +8,7 @@
 #include "goals/DailyGoalContext.h"
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
+#include "rewards/BonusSpinWheelContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ public:
         std::vector<int> achievementRewards;
         // First-run settings, replaced by the saved ones when there are any.
         SettingsContext settings;
+        // The bonus wheel's slices and their chances.
+        BonusSpinWheelContext bonusSpinWheelContext;
     };
 
     // The bars of the HUD take part in the start-up and in the state work through these calls; any
@@ -67,6 +70,8 @@ public:
     void setLocations(std::vector<LocationContext> locations) { _locations = std::move(locations); }
     void setDailyGoals(std::vector<DailyGoalContext> dailyGoals) { _dailyGoals = std::move(dailyGoals); }
     void setAchievementRewards(std::vector<int> rewards) { _achievementRewards = std::move(rewards); }
+    const BonusSpinWheelContext& bonusSpinWheelContext() const { return _bonusSpinWheelContext; }
+    void setBonusSpinWheelContext(BonusSpinWheelContext context) { _bonusSpinWheelContext = std::move(context); }
     SettingsContext& settingsContext() { return _settingsContext; }
     const SettingsContext& settingsContext() const { return _settingsContext; }
     PushNotificationsContext& pushNotificationsContext() { return _pushNotificationsContext; }
@@ -148,6 +153,7 @@ private:
     std::vector<DailyGoalContext> _dailyGoals;
     std::vector<int> _achievementRewards;
     SettingsContext _settingsContext;
+    BonusSpinWheelContext _bonusSpinWheelContext;
     PushNotificationsContext _pushNotificationsContext;
     GameState _currentState = GameState::NONE;
     GameState _lastState = GameState::NONE;

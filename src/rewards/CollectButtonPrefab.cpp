@@ -24,8 +24,8 @@ std::unique_ptr<CollectButton> CollectButton::createPrefab() {
     button->setSize(kWidth, kHeight);
 
     auto* ready = addFace(button.get(), "CollectButton", "art/rewards/collect_ready.svg");
-    addText(ready, "Text", "COLLECT!", {kWidth - 96, kHeight - 20}, {40, 2},
-            {.fontSize = 40, .bold = true, .wrap = false});
+    addText(ready, "Text", "COLLECT", {kWidth - 100, kHeight - 20}, {44, 2},
+            {.fontSize = 36, .bold = true, .wrap = false});
     button->collectButton = ready;
 
     auto* outline = addFace(button.get(), "CollectButtonOutline", "art/rewards/collect_outline.svg");
