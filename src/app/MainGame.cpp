@@ -70,6 +70,7 @@ MainGame::MainGame(Content content, std::string name)
       _locations(std::move(content.locations)),
       _dailyGoals(std::move(content.dailyGoals)),
       _achievementRewards(std::move(content.achievementRewards)),
+      _iaps(std::move(content.iaps)),
       _settingsContext(content.settings),
       _bonusSpinWheelContext(std::move(content.bonusSpinWheelContext)) {
     _instance = this;

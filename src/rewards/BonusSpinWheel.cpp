@@ -107,7 +107,9 @@ void BonusSpinWheel::init() {
         BonusSpinWheelItem* item = _items[i];
         item->init(i < slices.size() ? slices[i] : BonusSpinSliceContext{});
     }
-    _spinning = false;
+    // A fresh intro: the last close left the wheel marked as animating (its popup is kept, and its
+    // show would otherwise be ignored on the next open).
+    _animating = false;
     _remainingDegrees = 0;
     _totalRotationNeeded = 0;
     if (_spinButton != nullptr) {
@@ -251,7 +253,7 @@ void BonusSpinWheel::onSpinClick() {
 }
 
 void BonusSpinWheel::spin(bool wasClick) {
-    if (_animating || _spinning) return;
+    if (!interactable()) return;
     if (_pulseCanvasGroup != nullptr) engine::Tween::alpha(_pulseCanvasGroup, 0.5f, 0.5);
     _spinning = true;
     if (_spinText != nullptr) {
@@ -480,7 +482,7 @@ void BonusSpinWheel::onDragEnd() {
 }
 
 void BonusSpinWheel::flick(float radiansPerSecond) {
-    if (std::abs(radiansPerSecond) < MIN_ANGULAR_VELOCITY) return;
+    if (!interactable() || std::abs(radiansPerSecond) < MIN_ANGULAR_VELOCITY) return;
     _velocityDirection = radiansPerSecond < 0 ? -1 : 1;
     _wheelAngularVelocity = std::clamp(std::abs(radiansPerSecond), MIN_ANGULAR_VELOCITY, MAX_ANGULAR_VELOCITY);
     spin(false);
