@@ -736,6 +736,10 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
         parseAchievementRewards(text, out.achievementRewards, errors);
     });
 
+    readContentFile(BonusSpinWheelContext::FILE_NAME, [&](const std::string& text) {
+        BonusSpinWheelContext::parse(text, out.bonusSpinWheel, errors);
+    });
+
     using velmora::system::PopupContextLoader;
     readContentFile(PopupContextLoader::kFileName, [&](const std::string& text) {
         PopupContextLoader::Result popups = PopupContextLoader::parse(text, PopupContextLoader::kFileName);
@@ -764,5 +768,6 @@ velmora::system::MainGame::Content GameContent::mainGameContent(
     velmora::system::MainGame::Content base) const {
     base.locations = locations;
     base.achievementRewards = achievementRewards;
+    base.bonusSpinWheelContext = bonusSpinWheel;
     return base;
 }

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
 #include "locations/LocationContext.h"
+#include "rewards/BonusSpinWheelContext.h"
 #include "ui/PopupContext.h"
 
 #include <string>
@@ -24,6 +25,8 @@ struct GameContent {
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
     AppSettings settings;
+    // bonus_wheel.json.
+    BonusSpinWheelContext bonusSpinWheel;
 
     // Reads and checks every content file in `dir`. On any fault returns false with one line per
     // fault in `errors` (e.g. `locations.json: entry 3 (NEANDERTHAL): _maxSelects: expected an integer
