@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,7 +121,10 @@ protected:
     int pay(const std::vector<float>& list, int index) const {
         return MiniGameRules::pay(list[static_cast<std::size_t>(index)], bet);
     }
-    std::vector<std::string> heard() const { return audio.audibleClips(); }
+    long timesHeard(const std::string& clip) const {
+        const std::vector<std::string> clips = audio.audibleClips();
+        return std::count(clips.begin(), clips.end(), clip);
+    }
 
 public:
     template <class T>

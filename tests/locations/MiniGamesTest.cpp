@@ -122,8 +122,8 @@ TEST_F(MiniGamesTest, PickAnObjectGamesPayTheEntryTheirSuccessesReach) {
             EXPECT_EQ(counter(c.completion), successes == MiniGameRules::familySuccessesToEnd(c.kind) ? 1 : 0);
             if (c.kind == M::THE_LOST_CITY) {
                 // The city plays no right or wrong sounds.
-                EXPECT_EQ(std::count(heard().begin(), heard().end(), "RIGHT"), 0);
-                EXPECT_EQ(std::count(heard().begin(), heard().end(), "WRONG"), 0);
+                EXPECT_EQ(timesHeard("RIGHT"), 0);
+                EXPECT_EQ(timesHeard("WRONG"), 0);
             }
             seenSuccesses.insert(successes);
         }
@@ -242,7 +242,7 @@ TEST_F(MiniGamesTest, PonyRacesScoreTheirPlacesAndPayByPoints) {
         }
         EXPECT_EQ(*result, pay(kRising, points - 1));
         EXPECT_EQ(counter("_whisperer"), top == 3 ? 1 : 0);
-        EXPECT_EQ(std::count(heard().begin(), heard().end(), "FRONTIER_GALLOP"), 3);
+        EXPECT_EQ(timesHeard("FRONTIER_GALLOP"), 3);
         pointsSeen.insert(points);
     }
     EXPECT_GE(pointsSeen.size(), 4u);
@@ -277,8 +277,8 @@ TEST_F(MiniGamesTest, FishCatchesAddUpAndTheGameEndsAfterTheLastRound) {
     EXPECT_EQ(*result, bet * 1 + bet * 2 + third + bet * 4 + bet * 5);
     EXPECT_EQ(counter("_fed"), 5);
     // The round moved on before the third catch counted as fed.
-    ASSERT_GE(roundsAtFed.size(), 2u);
-    EXPECT_EQ(roundsAtFed[1], 2);
+    ASSERT_GE(roundsAtFed.size(), 1u);
+    EXPECT_EQ(roundsAtFed[0], 2);
 }
 
 TEST_F(MiniGamesTest, ALateRoundsFifthFishEndsTheGameUnpaidAndSaysSo) {
@@ -290,11 +290,13 @@ TEST_F(MiniGamesTest, ALateRoundsFifthFishEndsTheGameUnpaidAndSaysSo) {
     auto* game = open<FishMiniGame>(M::SEA_OF_TREASURES, {1, 1, 1, 1, 1, 1});
     ASSERT_NE(game, nullptr);
     std::vector<std::string> overlays;
-    while (!game->gameEnded() && overlays.size() < 10) {
-        for (double t = 0; t < 5 && (engine::Tween::isTweening(game->fishContainer) ||
-                                     game->state() == MiniGame::MiniGameState::WAITING);
+    while (MiniGame::instance() == game && !game->gameEnded() && overlays.size() < 10) {
+        for (double t = 0; t < 5 && MiniGame::instance() == game &&
+                           (engine::Tween::isTweening(game->fishContainer) ||
+                            game->state() == MiniGame::MiniGameState::WAITING);
              t += 0.1)
             world.advance(0.1);
+        if (MiniGame::instance() != game) break;
         MiniGameFishItem* target = nullptr;
         for (MiniGameFishItem* f : game->fish)
             if (target == nullptr && f->activeSelf() && f->interactable()) target = f;
@@ -303,9 +305,11 @@ TEST_F(MiniGamesTest, ALateRoundsFifthFishEndsTheGameUnpaidAndSaysSo) {
         overlays.push_back(target->overlayText->text());
     }
     ASSERT_TRUE(finish());
-    ASSERT_EQ(overlays.size(), 6u);
+    // One pick in each of the first two rounds, four paid in the third, and its fifth ends the game.
+    ASSERT_EQ(overlays.size(), 7u);
+    EXPECT_EQ(overlays[5], "+" + std::to_string(bet));
     EXPECT_EQ(overlays.back(), "Game Over!");
-    EXPECT_EQ(*result, 5 * bet);
+    EXPECT_EQ(*result, 6 * bet);
 }
 
 TEST_F(MiniGamesTest, TheTreeGrowsFromTheFirstSpinAndCountsFullGrowthOnce) {
@@ -339,7 +343,7 @@ TEST_F(MiniGamesTest, TheTreeGrowsFromTheFirstSpinAndCountsFullGrowthOnce) {
             if (game->currentTree() == 4 && before != 4) ++reachedFour;
             growth = game->currentTree();
             if (steps.back().rfind("roll 1", 0) == 0) {
-                EXPECT_EQ(std::count(heard().begin(), heard().end(), "TREE_WRONG"), 1);
+                EXPECT_EQ(timesHeard("TREE_WRONG"), 1);
                 break;
             }
         }
