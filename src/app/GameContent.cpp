@@ -483,7 +483,7 @@ void readMiniGame(const Fields& entry, Location location, LocationContext& out, 
             for (std::size_t i = firstRead + 1; i < multipliers.size(); ++i) {
                 if (multipliers[i] < multipliers[i - 1]) {
                     game->fail("_payoutMultiplier[" + std::to_string(i) + "]",
-                               "falls from " + shown(Json(multipliers[i - 1])) + " to " + shown(Json(multipliers[i])) +
+                               "falls from " + shown((*list)[i - 1]) + " to " + shown((*list)[i]) +
                                    "; the " + identifier + " replaces its winnings, so getting further would pay less");
                     ok = false;
                 }
