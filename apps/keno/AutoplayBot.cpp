@@ -104,6 +104,7 @@ AutoplayBot::~AutoplayBot() {
 const char* AutoplayBot::toString(Step step) {
     switch (step) {
         case Step::WAIT_LOBBY: return "waiting for the lobby";
+        case Step::COLLECT: return "taking the free collect";
         case Step::OPEN_LOCATION: return "opening the location";
         case Step::WAIT_TABLE: return "waiting for the table";
         case Step::PICK: return "picking numbers";
@@ -196,6 +197,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         outcome = outOfCoins();
         return true;
     }
+    if (handleRewardPopup(top, outcome)) return true;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         if (!tap(message->confirmButton) && _world.time().time - _popupSince > kPopupPatienceSeconds) {
             outcome =
@@ -322,6 +324,10 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["plays"] = user->Plays();
     summary["playsStart"] = _started ? _playsStart : user->Plays();
     summary["levelUpCoins"] = levelUpCoins;
+    summary["collects"] = _collects;
+    summary["collectCoins"] = _collectCoins;
+    summary["doubleDips"] = _doubleDips;
+    summary["doubleDipCoins"] = _doubleDipCoins;
     summary["levelUpPowerups"] = levelUpPowerups;
     summary["location"] = _options.location;
     summary["picks"] = _options.picks;
@@ -373,6 +379,7 @@ AutoplayBot::Outcome AutoplayBot::afterFrame() {
 
     switch (_step) {
         case Step::WAIT_LOBBY: return stepWaitLobby();
+        case Step::COLLECT: return stepCollect();
         case Step::OPEN_LOCATION: return stepOpenLocation();
         case Step::WAIT_TABLE: return stepWaitTable();
         case Step::PICK: return stepPick();
@@ -394,7 +401,7 @@ AutoplayBot::Outcome AutoplayBot::stepWaitLobby() {
     // Start-up gifts (a broadcast, an update reward) are credited before the run's counting starts.
     if (!velmora::system::PostLoginManager::instance()->Complete()) return _outcome;
     captureStart();
-    goTo(Step::OPEN_LOCATION);
+    goTo(_options.collect || _options.doubleDip ? Step::COLLECT : Step::OPEN_LOCATION);
     return _outcome;
 }
 

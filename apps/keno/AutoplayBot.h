@@ -14,6 +14,9 @@ namespace engine {
 class Object;
 class World;
 }  // namespace engine
+namespace velmora::system {
+class Popup;
+}
 
 // Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
 // at the centre of a real button, and only when the widgets' own hit test says the button is what
@@ -31,6 +34,9 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Before the rounds: take the free collect, then the double dip (a video, then its coins).
+        bool collect = false;
+        bool doubleDip = false;
     };
 
     enum class Outcome : int { RUNNING = 0, DONE, OUT_OF_COINS, FAILED };
@@ -59,6 +65,7 @@ public:
 private:
     enum class Step : int {
         WAIT_LOBBY = 0,
+        COLLECT,
         OPEN_LOCATION,
         WAIT_TABLE,
         PICK,
@@ -95,6 +102,10 @@ private:
     void captureStart();
 
     Outcome stepWaitLobby();
+    // The free collect and the double dip, through the top bar's collect button.
+    Outcome stepCollect();
+    // The reward popup: its collect button once the coins have landed.
+    bool handleRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     Outcome stepOpenLocation();
     Outcome stepWaitTable();
     Outcome stepPick();
@@ -139,6 +150,16 @@ private:
     int _levelStart = 0;
     int _ticketsStart = 0;
     int _playsStart = 0;
+
+    // The collect step: what is asked for next and what was paid.
+    enum class CollectPhase : int { COLLECT = 0, WAIT_COLLECT, DOUBLE_DIP, WAIT_DOUBLE_DIP, DONE };
+    CollectPhase _collectPhase = CollectPhase::COLLECT;
+    int _collectsAtTap = 0;
+    long long _pendingCollectCoins = 0;
+    int _collects = 0;
+    int _doubleDips = 0;
+    long long _collectCoins = 0;
+    long long _doubleDipCoins = 0;
 
     std::FILE* _roundsLog = nullptr;
     bool _roundsLogFailed = false;

@@ -120,7 +120,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock(engine::SystemClock().nowUtcMs() + std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -156,6 +156,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.collect = options.collect;
+        botOptions.doubleDip = options.doubleDip;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
