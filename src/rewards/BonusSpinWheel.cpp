@@ -314,7 +314,14 @@ float BonusSpinWheel::rotationNeeded(float angle, int rewardIndex, int direction
 float BonusSpinWheel::decelerationSpeed(float remaining, float total) {
     const float t = total > 0 ? remaining / total : 0.0f;
     const float e = t < 0.5f ? t * (2 - 2 * t) : t;
-    return std::max(MIN_ANGULAR_VELOCITY * e, kMinTickSpeed);
+    // The turn to make runs from one to two full turns, depending on where the wheel stands; at one
+    // speed for all of them a spin would last anywhere from under 4 to 6 s. The slow half is scaled by
+    // the turn, blended in from the start of the deceleration so the speed never jumps, and every spin
+    // lasts about five seconds.
+    const float scale = total / kReferenceTurnDegrees;
+    const float blend = std::clamp((t - 0.5f) / 0.5f, 0.0f, 1.0f);
+    const float factor = scale + (1.0f - scale) * blend;
+    return std::max(MIN_ANGULAR_VELOCITY * e * factor, kMinTickSpeed);
 }
 
 float BonusSpinWheel::tickHoldSeconds(float speed) {

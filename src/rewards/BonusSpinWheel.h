@@ -38,6 +38,9 @@ public:
     static constexpr const char* SAVED_WHEEL_REWARD_KEY = "BonusSpinWheel";
     static constexpr float kAccelerateSeconds = 1.5f;
     static constexpr float kMinTickSpeed = 0.4f;
+    // The turn whose deceleration runs at the designed speeds; longer turns run faster, shorter ones
+    // slower, so that every spin takes about as long.
+    static constexpr float kReferenceTurnDegrees = 600.0f;
     static constexpr float kBounceDegrees = 2.5f;
     static constexpr float kRewardDelaySeconds = 1.5f;
 

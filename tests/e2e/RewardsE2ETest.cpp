@@ -70,3 +70,22 @@ TEST(RewardsE2ETest, AFreshPlayerCollectsThenDoubleDipsBeforeTheRoundAndTheCoins
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RewardsE2ETest, AQuitWhileARewardIsOnScreenCreditsItBeforeTheLastSave) {
+    TempDir dir{"keno-reward-quit"};
+    ASSERT_FALSE(dir.path().empty());
+    const autoplay::fs::path data = dir.path() / "data";
+    // The reward opens as the lobby becomes usable (1.75 s) and would land a second later.
+    const Exit exit = autoplay::runKeno(
+        {"--headless", "--offline", "--scene", "reward", "--seconds", "2.2", "--data-dir", data.string()},
+        dir.path() / "stderr.txt");
+    ASSERT_TRUE(exit.exited) << exit.stderrText;
+    engine::SqlitePreferences store((data / "prefs.db").string());
+    const std::optional<Json> profile = engine::parseJson(store.getString(velmora::data::UserInfo::kUserInfoKey));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ((*profile)["coins"], 100 + 500);
+}
+
+}  // namespace

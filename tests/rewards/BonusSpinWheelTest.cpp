@@ -9,6 +9,7 @@
 #include "rewards/RewardPopup.h"
 #include "store/AnalyticsManager.h"
 #include "store/RecordingAnalytics.h"
+#include "util/SoundBank.h"
 
 #include <cmath>
 #include <fstream>
@@ -98,6 +99,8 @@ TEST(BonusSpinWheelMathTest, TheTurnEndsWithThePrizeUnderThePointerAfterAtLeastO
     EXPECT_FLOAT_EQ(BonusSpinWheel::decelerationSpeed(0.1f, 415), BonusSpinWheel::kMinTickSpeed);
     EXPECT_FLOAT_EQ(BonusSpinWheel::tickHoldSeconds(15), 0.0f);
     EXPECT_FLOAT_EQ(BonusSpinWheel::tickHoldSeconds(0.4f), 0.33f);
+    // At full speed the wheel ticks on every 0.02-s step; each tick must be over before the next.
+    EXPECT_LT(SoundBank::synthesize(toString(SoundManager::Sound::SCROLL), 22050).size(), 22050u / 50);
 }
 
 class BonusSpinWheelTest : public RewardsTest {
@@ -154,6 +157,7 @@ TEST_F(BonusSpinWheelTest, AButtonSpinTurnsClockwiseStopsOnThePrizeAndPaysItOnce
     const int coins = user()->Coins();
     const float before = wheel->wheelAngle();
     wheel->onSpinClick();
+    WriteCounter writes(w.preferences);
     EXPECT_EQ(wheel->velocityDirection(), -1);
     EXPECT_FLOAT_EQ(wheel->wheelAngularVelocity(), BonusSpinWheel::MAX_ANGULAR_VELOCITY);
     EXPECT_EQ(w.preferences.getInt(BonusSpinWheel::SAVED_WHEEL_REWARD_KEY, -1), 0);
@@ -172,6 +176,9 @@ TEST_F(BonusSpinWheelTest, AButtonSpinTurnsClockwiseStopsOnThePrizeAndPaysItOnce
     ASSERT_EQ(analytics->count("bonus_wheel"), 1u);
     EXPECT_EQ(analytics->last("bonus_wheel")->parameters, (AnalyticsParameters{{"reward", "COINS"}, {"amount", "100"}}));
     EXPECT_FALSE(w.preferences.hasKey(BonusSpinWheel::SAVED_WHEEL_REWARD_KEY));
+    // The coins and the deletion of the drawn prize: one device write.
+    EXPECT_EQ(writes.looseWrites, 0);
+    EXPECT_EQ(writes.commits, 1);
 
     w.manager->getOpenPopup<RewardPopup>(PopupId::REWARDS)->close();
     advance(5.0);

@@ -1,6 +1,9 @@
 #include "RewardsTestSupport.h"
 
 #include "engine/Clock.h"
+#include "engine/Json.h"
+
+#include <climits>
 #include "engine/widgets/Label.h"
 #include "rewards/CollectButton.h"
 #include "rewards/RewardPopup.h"
@@ -111,6 +114,26 @@ TEST_F(CollectButtonTest, CollectPaysOnceWhateverTheTapsAndOpensTheDoubleDipWhic
     EXPECT_EQ(w.preferences.getInt(UserInfo::kDoubleDipUsedKey), 1);
     EXPECT_EQ(user()->NextCollect(), next);
     EXPECT_EQ(face(), "outline");
+}
+
+TEST_F(CollectButtonTest, TheCollectAndTheDoubleDipEachReachTheDeviceAsOneWrite) {
+    for (const char* flow : {"collect", "double dip"}) {
+        SCOPED_TRACE(flow);
+        button->onClick();
+        WriteCounter writes(w.preferences);
+        takeReward();
+        EXPECT_EQ(writes.looseWrites, 0);
+        EXPECT_EQ(writes.commits, 1);
+    }
+    EXPECT_EQ(user()->DoubleDipUsed(), 1);
+    EXPECT_EQ(user()->Collects(), 1);
+}
+
+TEST_F(CollectButtonTest, CoinAdditionsStopAtTheLargestBalanceInsteadOfWrapping) {
+    user()->setCoins(INT_MAX - 50);
+    button->onClick();
+    takeReward();
+    EXPECT_EQ(user()->Coins(), INT_MAX);
 }
 
 TEST_F(CollectButtonTest, TheUsedFaceSwitchesAnOpenStoreToItsCoinsInsteadOfOpeningAnother) {
