@@ -3,6 +3,7 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "Sandboxes.h"
 #include "SaveJournal.h"
 
 #include "app/ContentDirectory.h"
@@ -25,7 +26,7 @@
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
-#include "store/LocalAnalytics.h"
+#include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
@@ -138,6 +139,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
 
     HudBars::install();
+    StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);
@@ -263,6 +265,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (audio.open()) {
                 for (const std::string& name : SoundBank::clipNames())
                     audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                audio.addClip(SoundBank::kVideoLoopClip,
+                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
                 for (const LocationContext& location : content.locations) {
                     for (const std::string& name : location.locationSounds().ballSounds())
                         audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
@@ -412,12 +416,11 @@ int main(int argc, char** argv) {
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
 
-        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);
 
         engine::Preferences::setInstance(nullptr);
     }
-    AnalyticsManager::resetInstance();
     engine::AppInfo::setInstance(nullptr);
     return code;
 }

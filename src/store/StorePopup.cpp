@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
+#include "hud/TopHud.h"
 #include "store/IAPDisplayItem.h"
 #include "store/OutOfPopup.h"
 #include "ui/PopupManager.h"
