@@ -5,6 +5,7 @@
 #include "KenoOptions.h"
 #include "Sandboxes.h"
 #include "SaveJournal.h"
+#include "StoreScenes.h"
 
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
@@ -154,6 +155,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
@@ -197,6 +199,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (isStoreScene(options.scene)) {
+                startStoreScene(options.scene);
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }

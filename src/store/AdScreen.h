@@ -35,6 +35,7 @@ public:
     static void present(engine::SandboxAdNetwork::Showing showing);
 
     double remainingSeconds() const;
+    bool rewarded() const { return _showing.rewarded; }
     bool finished() const { return _finished; }
     // The close button: ends the ad now, watched to the end only if the countdown had finished.
     void onCloseClicked();

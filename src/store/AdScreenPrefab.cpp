@@ -11,7 +11,9 @@ using namespace velmora::system::prefab;
 std::unique_ptr<AdScreen> AdScreen::createPrefab() {
     auto screen = std::make_unique<AdScreen>();
     AdScreen* raw = screen.get();
+    screen->stretchToParent();
     auto* canvas = screen->addChild<engine::Canvas>("Canvas");
+    canvas->setOverrideSorting(true);
     canvas->setSortingOrder(kSortingOrder);
     canvas->stretchToParent();
     // The whole picture swallows taps: nothing of the game beneath is reachable while the ad plays.
