@@ -62,8 +62,12 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win, error, store, store-powerups, payment-sheet or ad")
-                            ->check(CLI::IsMember({"table", "big-win", "error", "store", "store-powerups", "payment-sheet", "ad"}));
+    auto* sceneOption = app.add_option("--scene", out.scene,
+                                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet or ad")
+                            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
+                                                   "reward-collect", "gift", "piggy", "store", "store-powerups",
+                                                   "payment-sheet", "ad"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")

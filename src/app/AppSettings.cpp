@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -154,7 +155,20 @@ bool AppSettings::loadText(const std::string& text, const std::string& source) {
                                          "ratingUrl",         "badgeUrlPrefix",    "adAppId",
                                          "adRewardedZone",    "adInterstitialZone", "storePublicKey",
                                          "attributionAppId",  "attributionDevKey", "storeOutcome",
-                                         "adsOutcome"};
+                                         "adsOutcome",        "rasterCacheMegabytes"};
+    if (auto it = json->find("rasterCacheMegabytes"); it != json->end()) {
+        if (!it->is_number_integer()) {
+            error(source, "rasterCacheMegabytes: expected a whole number, got " + engine::detail::describe(*it));
+        } else if (it->get<std::int64_t>() < MIN_RASTER_CACHE_MEGABYTES ||
+                   it->get<std::int64_t>() > MAX_RASTER_CACHE_MEGABYTES) {
+            error(source, "rasterCacheMegabytes: " + std::to_string(it->get<std::int64_t>()) + " is outside " +
+                              std::to_string(MIN_RASTER_CACHE_MEGABYTES) + "…" +
+                              std::to_string(MAX_RASTER_CACHE_MEGABYTES));
+        } else {
+            _rasterCacheMegabytes = static_cast<int>(it->get<std::int64_t>());
+        }
+    }
+
     for (const auto& [key, value] : json->items()) {
         bool known = false;
         for (const char* k : kKnown) known = known || key == k;

@@ -35,6 +35,8 @@ public:
     const std::string& ratingUrl() const { return _ratingUrl; }
     // Ends in "/" ("…/Badges/"); a badge file name is appended to it.
     const std::string& badgeUrlPrefix() const { return _badgeUrlPrefix; }
+    // How much rasterised art and text the window keeps for reuse, in megabytes.
+    int rasterCacheMegabytes() const { return _rasterCacheMegabytes; }
 
     // The ad network's identifiers (not secrets; checked against the network's forms).
     const std::string& adAppId() const { return _adAppId; }
@@ -56,6 +58,11 @@ public:
     static constexpr const char* DEFAULT_STORE_URL = "https://velmora-games.example/keno";
     static constexpr const char* DEFAULT_RATING_URL = "https://velmora-games.example/keno/rate";
     static constexpr const char* DEFAULT_BADGE_URL_PREFIX = "http://127.0.0.1:8787/content/Badges/";
+    // Two full-screen backgrounds at the reference size and every control and ball besides.
+    static constexpr int DEFAULT_RASTER_CACHE_MEGABYTES = 48;
+    // Below this even one screen's art does not fit and every frame would rasterise again.
+    static constexpr int MIN_RASTER_CACHE_MEGABYTES = 8;
+    static constexpr int MAX_RASTER_CACHE_MEGABYTES = 1024;
 
 private:
     void error(const std::string& source, const std::string& message);
@@ -77,6 +84,7 @@ private:
     std::string _attributionDevKey;
     std::string _storeOutcome;
     std::string _adsOutcome;
+    int _rasterCacheMegabytes = DEFAULT_RASTER_CACHE_MEGABYTES;
     std::vector<std::string> _errors;
 
     static std::unique_ptr<AppSettings> _instance;

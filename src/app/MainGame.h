@@ -8,6 +8,7 @@
 #include "goals/DailyGoalContext.h"
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
+#include "rewards/BonusSpinWheelContext.h"
 #include "store/IAPContext.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct MainGameContent {
     SettingsContext settings;
     // The store's packs, in catalogue order (the store page's slots follow it).
     std::vector<IAPContext> iaps{};
+    // The bonus wheel's slices and their chances.
+    BonusSpinWheelContext bonusSpinWheelContext{};
 };
 
 // Root object of the main scene: the game's authored content, the player's settings and the
@@ -77,6 +80,8 @@ public:
     void setLocations(std::vector<LocationContext> locations) { _locations = std::move(locations); }
     void setDailyGoals(std::vector<DailyGoalContext> dailyGoals) { _dailyGoals = std::move(dailyGoals); }
     void setAchievementRewards(std::vector<int> rewards) { _achievementRewards = std::move(rewards); }
+    const BonusSpinWheelContext& bonusSpinWheelContext() const { return _bonusSpinWheelContext; }
+    void setBonusSpinWheelContext(BonusSpinWheelContext context) { _bonusSpinWheelContext = std::move(context); }
     SettingsContext& settingsContext() { return _settingsContext; }
     const SettingsContext& settingsContext() const { return _settingsContext; }
     PushNotificationsContext& pushNotificationsContext() { return _pushNotificationsContext; }
@@ -159,6 +164,7 @@ private:
     std::vector<int> _achievementRewards;
     std::vector<IAPContext> _iaps;
     SettingsContext _settingsContext;
+    BonusSpinWheelContext _bonusSpinWheelContext;
     PushNotificationsContext _pushNotificationsContext;
     GameState _currentState = GameState::NONE;
     GameState _lastState = GameState::NONE;
