@@ -76,7 +76,7 @@ AutoplayBot::Outcome AutoplayBot::stepCollect() {
                 _collectPhase = CollectPhase::DONE;
             }
             return _outcome;
-        case CollectPhase::DONE: goTo(Step::OPEN_LOCATION); return _outcome;
+        case CollectPhase::DONE: goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY); return _outcome;
     }
     return _outcome;
 }
