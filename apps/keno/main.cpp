@@ -3,6 +3,7 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "RewardScenes.h"
 #include "SaveJournal.h"
 
 #include "app/AppSettings.h"
@@ -196,7 +197,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
         if (!sceneStarted) {
             sceneStarted = true;
-            if (options.scene == "error") {
+            if (RewardScenes::isRewardScene(options.scene)) {
+                RewardScenes::start(options.scene);
+            } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
             } else {
@@ -204,6 +207,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             return;
         }
+        RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();
             if (table == nullptr || game->state() != GameState::IN_GAME) return;

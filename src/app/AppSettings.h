@@ -25,6 +25,9 @@ public:
     bool load(const std::string& path);
     bool loadText(const std::string& text, const std::string& source = "settings.json");
     const std::vector<std::string>& errors() const { return _errors; }
+    // Secrets may come from the environment instead of the file (KENO_STORE_PUBLIC_KEY,
+    // KENO_ATTRIBUTION_APP_ID, KENO_ATTRIBUTION_DEV_KEY); a set variable wins over the file.
+    void loadEnvironment();
 
     const std::string& supportEmail() const { return _supportEmail; }
     const std::string& serverUrl() const { return _serverUrl; }
@@ -34,6 +37,21 @@ public:
     const std::string& badgeUrlPrefix() const { return _badgeUrlPrefix; }
     // How much rasterised art and text the window keeps for reuse, in megabytes.
     int rasterCacheMegabytes() const { return _rasterCacheMegabytes; }
+
+    // The ad network's identifiers (not secrets; checked against the network's forms).
+    const std::string& adAppId() const { return _adAppId; }
+    const std::string& adRewardedZone() const { return _adRewardedZone; }
+    const std::string& adInterstitialZone() const { return _adInterstitialZone; }
+    // Secrets, empty unless supplied with the build; never logged or shown.
+    const std::string& storePublicKey() const { return _storePublicKey; }
+    const std::string& attributionAppId() const { return _attributionAppId; }
+    const std::string& attributionDevKey() const { return _attributionDevKey; }
+    // How the desktop's sandbox store and ad network answer ("ask", "success", ... / "fill", ...);
+    // empty leaves their own defaults.
+    const std::string& storeOutcome() const { return _storeOutcome; }
+    const std::string& adsOutcome() const { return _adsOutcome; }
+    void setStoreOutcome(std::string outcome) { _storeOutcome = std::move(outcome); }
+    void setAdsOutcome(std::string outcome) { _adsOutcome = std::move(outcome); }
 
     static constexpr const char* DEFAULT_SUPPORT_EMAIL = "support@velmora-games.example";
     static constexpr const char* DEFAULT_SERVER_URL = "http://127.0.0.1:8787";
@@ -48,6 +66,8 @@ public:
 
 private:
     void error(const std::string& source, const std::string& message);
+    void readString(const engine::Json& json, const std::string& source, const char* key, std::string& field,
+                    bool (*valid)(const std::string&), const char* expected, bool secret);
     void readUrl(const engine::Json& json, const std::string& source, const char* key, std::string& field,
                  bool mustEndInSlash = false);
 
@@ -56,6 +76,14 @@ private:
     std::string _storeUrl = DEFAULT_STORE_URL;
     std::string _ratingUrl = DEFAULT_RATING_URL;
     std::string _badgeUrlPrefix = DEFAULT_BADGE_URL_PREFIX;
+    std::string _adAppId;
+    std::string _adRewardedZone;
+    std::string _adInterstitialZone;
+    std::string _storePublicKey;
+    std::string _attributionAppId;
+    std::string _attributionDevKey;
+    std::string _storeOutcome;
+    std::string _adsOutcome;
     int _rasterCacheMegabytes = DEFAULT_RASTER_CACHE_MEGABYTES;
     std::vector<std::string> _errors;
 
