@@ -322,6 +322,13 @@ private:
     std::string _dailyGoalsStats;
 
     Counters _achievementStatsDict;
+    // The counters as last unpacked or last taken by the server: the live map minus these is what this
+    // device counted that no server copy has seen yet, which a merge adds onto the copy it adopts.
+    Counters _achievementStatsBase;
+    // Counters this device set outright (rather than added to), by the number of remote saves sent
+    // before: a merge keeps the device's value for them until a save that carried it is taken.
+    std::map<std::string, long long> _assignedSinceSave;
+    long long _remoteSavesSent = 0;
     int _doubleDipUsed = 0;
 
     // Delayed collect callbacks check this so a profile dropped in the meantime is not touched.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -369,6 +370,7 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         if (!value) return wrongTypes();
         revision = *value;
     }
+    keepLoyaltyStartDate(device, *document);
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
@@ -377,6 +379,25 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }
     return Response::error(500, "internal error");
+}
+
+void Service::keepLoyaltyStartDate(const std::string& device, Json& document) {
+    // The start date is the server's: set by a device's first save, kept by every later one whatever
+    // the device sends.
+    std::string date;
+    if (auto stored = _storage.getProfile(device)) {
+        if (auto previous = parseJson(stored->documentJson, STORED_JSON_DEPTH); previous && previous->is_object())
+            date = stringField(*previous, "loyaltyStartDate");
+    }
+    if (date.empty()) {
+        auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        date = text;
+    }
+    document["loyaltyStartDate"] = date;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {

@@ -111,8 +111,22 @@ TEST_P(ServiceTest, ProfileIsStoredAndReadBackInItsKeyOrder) {
 
     Response back = device("GET", "/users/dev-1/");
     ASSERT_TRUE(succeeded(back)) << back.body;
+    // The one field the server sets itself.
+    doc["loyaltyStartDate"] = back.body["player"]["loyaltyStartDate"];
     EXPECT_EQ(back.body["player"].dump(), doc.dump());
     EXPECT_EQ(storage().getProfile("dev-1")->revision, 7);
+}
+
+TEST_P(ServiceTest, TheFirstSaveSetsTheLoyaltyStartDateAndLaterSavesKeepIt) {
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(1))));
+    const std::string first = device("GET", "/users/dev-1/").body["player"]["loyaltyStartDate"];
+    ASSERT_EQ(first.size(), 20u) << first;
+    EXPECT_EQ(first[4], '-');
+    EXPECT_EQ(first.back(), 'Z');
+    // Whatever the device sends, or leaves out.
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(2, {{"loyaltyStartDate", "2001-01-01T00:00:00Z"}}))));
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(3, {{"loyaltyStartDate", ""}}))));
+    EXPECT_EQ(device("GET", "/users/dev-1/").body["player"]["loyaltyStartDate"], first);
 }
 
 TEST_P(ServiceTest, OlderRevisionIsRefusedAsStale) {
