@@ -234,6 +234,14 @@ double Service::now() const {
 
 bool Service::isValidDeviceId(std::string_view device) {
     if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
+    for (unsigned char c : device) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+bool Service::isGameDeviceId(std::string_view device) {
+    if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
     for (char c : device) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                   c == '_' || c == '.' || c == '~';
@@ -308,7 +316,7 @@ bool Service::checkAdmin(const Request& request) const {
 }
 
 std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
-    if (!isValidDeviceId(device)) return Response::error(400, "bad device");
+    if (!isGameDeviceId(device)) return Response::error(400, "bad device");
     // Guessing is throttled by the guesser's address; a device's own bucket is only charged once its
     // secret is proven, so knowing a device id is not enough to keep its owner at 429.
     if (!_failedSecretLimiter.available(request.clientAddress, now())) {
