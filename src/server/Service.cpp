@@ -382,11 +382,26 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
-        case PutResult::STORED: return Response::ok();
+        case PutResult::STORED:
+            // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
+            // replaced by the server's.
+            acknowledgeClaimedBroadcasts(device, *document);
+            return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }
     return Response::error(500, "internal error");
+}
+
+void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json& document) {
+    auto claimed = parseJson(stringField(document, "claimedBroadcasts"));
+    if (!claimed || !claimed->is_array()) return;
+    std::vector<long long> ids;
+    for (const Json& id : *claimed) {
+        if (auto value = wholeNumber(id); value && *value > 0) ids.push_back(*value);
+    }
+    if (int fresh = _storage.acknowledgeBroadcasts(device, ids); fresh > 0)
+        Log::info("device {} saved {} broadcast gifts", device, fresh);
 }
 
 void Service::keepLoyaltyStartDate(const std::string& device, Json& document) {
@@ -453,10 +468,14 @@ Response Service::getBroadcast(const Request& request, const RouteParams& params
         fields["optIn"] = account->optIn;
     }
 
-    if (auto broadcast = _storage.claimBroadcast(device)) {
-        fields["broadcast"] = wire::toJson(wire::Broadcast::withGift(
-            broadcast->message, clampToInt(broadcast->coins), clampToInt(broadcast->powerups)));
-        Log::info("device {} received broadcast {}", device, broadcast->id);
+    // Offered until the device's save lists it as claimed: a device killed before saving the gift gets
+    // it again, and the id in its profile keeps it from being credited twice.
+    if (auto broadcast = _storage.offerBroadcast(device)) {
+        wire::Broadcast offered = wire::Broadcast::withGift(broadcast->message, clampToInt(broadcast->coins),
+                                                            clampToInt(broadcast->powerups));
+        offered.id = broadcast->id;
+        fields["broadcast"] = wire::toJson(offered);
+        Log::info("device {} was offered broadcast {}", device, broadcast->id);
     }
     return Response::ok(fields);
 }

@@ -75,6 +75,7 @@ private:
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
     void keepLoyaltyStartDate(const std::string& device, Json& document);
+    void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
     Response putPurchase(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);
     Response postSupportMessage(const Request& request, const RouteParams& params);
