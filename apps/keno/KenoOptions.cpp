@@ -63,7 +63,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
     auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
-                            ->check(CLI::IsMember({"table", "big-win", "error"}));
+                            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward", "reward-collect", "gift", "piggy"}));
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
