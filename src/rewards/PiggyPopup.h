@@ -8,6 +8,7 @@
 #include <string>
 
 namespace engine {
+class Button;
 class Label;
 }
 
@@ -23,6 +24,7 @@ public:
     // Layout references (set by the prefab builder).
     engine::Label* amountText = nullptr;
     engine::Label* priceText = nullptr;
+    engine::Button* buyButton = nullptr;
 
     static void open();
     // The buy button.

@@ -37,9 +37,10 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
                                 {1.0f, 0.86f, 0.35f, 1});
     raw->amountText = amount.amount;
 
-    auto* buy = addTitledButton(panel, "BuyButton", kGreenButtonArt, "BREAK IT!", {560, 160}, {0, -300}, 64,
+    auto* buy = addTitledButton(panel, "BuyButton", kGreenButtonArt, "BREAK IT!", {660, 160}, {0, -300}, 54,
                                 &raw->priceText);
     buy->ClickedEvent.add([raw] { raw->makePurchase(); });
+    raw->buyButton = buy;
 
     auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->close(); });
