@@ -8,6 +8,8 @@
 #include "engine/World.h"
 #include "engine/platform/MemoryPreferences.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/SqlitePreferences.h"
+#include "rewards/RewardCredit.h"
 #include "profile/UserInfo.h"
 #include "rewards/BonusSpinWheel.h"
 #include "rewards/BonusWheelPopup.h"
@@ -20,6 +22,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdlib.h>
+#include <vector>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -91,6 +97,39 @@ void BM_WheelStop(benchmark::State& state) {
     state.counters["max_s"] = figures.maxSeconds;
 }
 BENCHMARK(BM_WheelStop)->Arg(30)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One reward credit as the collect, the double dip and the wheel make it: flag or prize key, coins and
+// the profile, one commit to the device file. Counter p99_ms over the iterations.
+void BM_RewardCredit(benchmark::State& state) {
+    engine::Log::setMinimumLevel(engine::LogLevel::ERROR);
+    std::string dir = (std::filesystem::temp_directory_path() / "keno-bench-credit-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::vector<double> ms;
+    {
+        engine::SqlitePreferences prefs(dir + "/prefs.db");
+        engine::Preferences::ScopedInstance usePrefs(&prefs);
+        velmora::data::UserInfo::resetInstance();
+        velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            {
+                RewardCredit::Transaction transaction;
+                user->setDoubleDipUsed(1);
+                user->setCoins(RewardCredit::add(user->Coins(), 105));
+                prefs.deleteKey(BonusSpinWheel::SAVED_WHEEL_REWARD_KEY);
+            }
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        velmora::data::UserInfo::resetInstance();
+    }
+    std::filesystem::remove_all(dir);
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_RewardCredit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
