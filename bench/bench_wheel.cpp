@@ -9,10 +9,10 @@
 #include "engine/platform/MemoryPreferences.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/SqlitePreferences.h"
-#include "rewards/RewardCredit.h"
 #include "profile/UserInfo.h"
 #include "rewards/BonusSpinWheel.h"
 #include "rewards/BonusWheelPopup.h"
+#include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
 #include "rewards/RewardRequest.h"
 #include "ui/PopupContextLoader.h"
@@ -21,14 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <stdlib.h>
-#include <vector>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -73,7 +73,8 @@ void runSpins(double fps, int spins, SpinFigures& out) {
         wheel->setWheelAngle(static_cast<float>(spin * 37 % 360));
         const double pressed = world.time().time;
         wheel->onSpinClick();
-        while (wheel->_spinUpdateComponent->activeSelf() && world.time().time - pressed < 30) world.advanceFrames(1, fps);
+        while (wheel->_spinUpdateComponent->activeSelf() && world.time().time - pressed < 30)
+            world.advanceFrames(1, fps);
         const double seconds = world.time().time - pressed;
         const float target = wheel->rewardIndex() * BonusSpinWheel::DEGREES_PER_SLICE;
         const double error = std::abs(std::remainder(wheel->wheelAngle() - target, 360.0f));
@@ -82,7 +83,8 @@ void runSpins(double fps, int spins, SpinFigures& out) {
         out.maxSeconds = std::max(out.maxSeconds, seconds);
         // Let the reward show and take it, and the wheel close.
         for (int i = 0; i < 6 * fps; ++i) world.advanceFrames(1, fps);
-        if (auto* reward = manager->getOpenPopup<RewardPopup>(velmora::system::PopupId::REWARDS)) reward->close();
+        if (auto* reward = manager->getOpenPopup<RewardPopup>(velmora::system::PopupId::REWARDS))
+            reward->close();
         for (int i = 0; i < 6 * fps; ++i) world.advanceFrames(1, fps);
     }
     RewardPopupQueue::clear();
@@ -121,7 +123,8 @@ void BM_RewardCredit(benchmark::State& state) {
                 user->setCoins(RewardCredit::add(user->Coins(), 105));
                 prefs.deleteKey(BonusSpinWheel::SAVED_WHEEL_REWARD_KEY);
             }
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         velmora::data::UserInfo::resetInstance();
     }

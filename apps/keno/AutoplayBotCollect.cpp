@@ -52,12 +52,14 @@ AutoplayBot::Outcome AutoplayBot::stepCollect() {
                 return _outcome;
             }
             if (!user->collectReady()) {
-                engine::Log::info("autoplay: no collect to take, the next is at {}", user->nextCollectDateTime().toString());
+                engine::Log::info("autoplay: no collect to take, the next is at {}",
+                                  user->nextCollectDateTime().toString());
                 _collectPhase = CollectPhase::DOUBLE_DIP;
                 return _outcome;
             }
             _collectsAtTap = user->Collects();
-            _pendingCollectCoins = static_cast<long long>(user->collectBonusAmount()) + user->achievementBonusAmount();
+            _pendingCollectCoins =
+                static_cast<long long>(user->collectBonusAmount()) + user->achievementBonusAmount();
             if (tap(button)) _collectPhase = CollectPhase::WAIT_COLLECT;
             return _outcome;
         case CollectPhase::WAIT_COLLECT:
@@ -88,7 +90,9 @@ AutoplayBot::Outcome AutoplayBot::stepCollect() {
                 _collectPhase = CollectPhase::DONE;
             }
             return _outcome;
-        case CollectPhase::DONE: goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY); return _outcome;
+        case CollectPhase::DONE:
+            goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY);
+            return _outcome;
     }
     return _outcome;
 }

@@ -40,7 +40,8 @@ long long shownNumber(const engine::Label* label) {
 AnalyticsParameters piggyParameters() {
     const UserInfo* user = UserInfo::instance();
     // A ticket balance below zero (a hand-edited profile) is an empty piggy.
-    return {{"coins", std::to_string(std::max(user->Tickets(), 0))}, {"level", std::to_string(user->Level())}};
+    return {{"coins", std::to_string(std::max(user->Tickets(), 0))},
+            {"level", std::to_string(user->Level())}};
 }
 
 const IAPContext* piggyPack() {
@@ -68,7 +69,8 @@ void PiggyPopup::open() {
         return;
     }
     const velmora::system::PopupContext* context = manager->popupContext(PopupId::PIGGY);
-    if (context != nullptr && context->filePath() == kPrefabPath && !engine::Assets::instance().has(kPrefabPath))
+    if (context != nullptr && context->filePath() == kPrefabPath &&
+        !engine::Assets::instance().has(kPrefabPath))
         registerPrefab();
     manager->openPopup<PiggyPopup>(PopupId::PIGGY, [](PiggyPopup* popup) {
         AnalyticsManager::LogEvent("Piggy_Clicked", piggyParameters());
@@ -107,7 +109,8 @@ void PiggyPopup::onTicketsUpdated(int /*ticketsGained*/) {
     _count.cancel();
     _count = engine::Tween::value(this, 0.0f, 1.0f, kCountSeconds);
     _count.setOnUpdate([this, from, to](float t) {
-        const double value = static_cast<double>(from) + static_cast<double>(to - from) * std::clamp(t, 0.0f, 1.0f);
+        const double value =
+            static_cast<double>(from) + static_cast<double>(to - from) * std::clamp(t, 0.0f, 1.0f);
         if (amountText != nullptr) amountText->setText(Utils::formatAmount(static_cast<long long>(value)));
     });
     _count.setOnComplete([this, to] {
@@ -129,7 +132,8 @@ void PiggyPopup::makePurchase() {
     IAPManager* store = IAPManager::instance();
     close();
     if (piggy == nullptr || store == nullptr) {
-        engine::Log::warn("the piggy bank cannot be broken: {}", piggy == nullptr ? "the catalogue has no \"piggy1\"" : "there is no store");
+        engine::Log::warn("the piggy bank cannot be broken: {}",
+                          piggy == nullptr ? "the catalogue has no \"piggy1\"" : "there is no store");
         return;
     }
     // Reported before the store turns the tickets into coins: what the popup shows is what is paid.

@@ -10,7 +10,7 @@
 namespace engine {
 class Button;
 class Label;
-}
+}  // namespace engine
 
 // What is in the piggy bank (every bet drops tickets in) and the pack that breaks it: buying "piggy1"
 // turns every ticket into a coin.

@@ -20,7 +20,8 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
     auto popup = std::make_unique<PiggyPopup>();
     PiggyPopup* raw = popup.get();
     auto* panel =
-        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight}).panel;
+        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight})
+            .panel;
 
     addTitle(panel, "PIGGY BANK", kPanelWidth, 340, 80, {1.0f, 0.72f, 0.82f, 1});
 
