@@ -60,6 +60,10 @@ public:
     Storage& storage() { return _storage; }
     bool adminEnabled() const { return !_options.adminToken.empty(); }
 
+    // One analytics upload: at most this many lines, each at most ANALYTICS_LINE_LIMIT bytes.
+    static constexpr std::size_t MAX_ANALYTICS_EVENTS = 500;
+    static constexpr std::size_t ANALYTICS_LIMIT = 256 * 1024;
+
     // For admin handlers that name a device: the same rule the game routes apply.
     static bool isValidDeviceId(std::string_view device);
 
@@ -73,6 +77,7 @@ private:
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
     Response putPurchase(const Request& request, const RouteParams& params);
+    Response postAnalytics(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);
     Response postSupportMessage(const Request& request, const RouteParams& params);
     Response putAccount(const Request& request, const RouteParams& params);
