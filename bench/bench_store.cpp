@@ -5,9 +5,11 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/AnalyticsLog.h"
+#include "engine/platform/FakeHttpClient.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/platform/Store.h"
 #include "goals/DailyGoalManager.h"
+#include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
 #include "store/AnalyticsAndroid.h"
 #include "store/AnalyticsEvents.h"
@@ -77,6 +79,13 @@ void BM_CreditTransaction(benchmark::State& state) {
     velmora::data::UserInfo::resetInstance();
     DailyGoalManager::resetInstance();
     IAPManager::resetInstance();
+    // A server that takes every record, as it does when the network is up: the outbox stays short.
+    engine::FakeHttpClient http(world.dispatcher());
+    http.setHandler([](const engine::HttpRequest&) {
+        return std::optional<engine::HttpResponse>(
+            engine::FakeHttpClient::finished(200, R"({"success":true})"));
+    });
+    VelmoraWebServices::instance()->setHttpClient(&http);
     BenchStore store;
     engine::Store::setInstance(&store);
     velmora::system::MainGame::Content content;
@@ -93,9 +102,10 @@ void BM_CreditTransaction(benchmark::State& state) {
     store.listener->OnInitialized(&store);
 
     // A ledger already at its full length, as after years of buying.
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < static_cast<int>(IAPManager::kLedgerSize); ++i) {
         engine::StoreProduct product{"coins2", "GPA.warm." + std::to_string(i), "{}"};
         store.listener->ProcessPurchase(product);
+        world.tick(1.0 / 60);
     }
     world.tick(1.0 / 60);
 
@@ -103,17 +113,21 @@ void BM_CreditTransaction(benchmark::State& state) {
     int order = 0;
     for (auto _ : state) {
         engine::StoreProduct product{"coins2", "GPA.bench." + std::to_string(order++), "{}"};
+        // The player's own purchase: a caller waiting, its overlay up.
+        state.PauseTiming();
+        IAPManager::instance()->initiatePurchase(pack, nullptr, nullptr);
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(store.listener->ProcessPurchase(product));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (micros.size() % 25 == 0) {
-            state.PauseTiming();
-            world.tick(1.0 / 60);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        world.tick(1.0 / 60);
+        state.ResumeTiming();
     }
     report(state, micros);
+    state.counters["unsent"] = static_cast<double>(IAPManager::instance()->unsentPurchases());
+    VelmoraWebServices::instance()->setHttpClient(nullptr);
     IAPManager::resetInstance();
     engine::Store::setInstance(nullptr);
     velmora::data::UserInfo::resetInstance();
