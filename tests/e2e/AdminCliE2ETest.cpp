@@ -427,6 +427,12 @@ protected:
         return orders;
     }
 
+    std::size_t unsentRecords() const {
+        engine::SqlitePreferences prefs((_data / "prefs.db").string());
+        auto outbox = engine::parseJson(prefs.getString("PurchaseOutbox", "[]"));
+        return outbox && outbox->is_array() ? outbox->size() : 0;
+    }
+
     fs::path _data;
 };
 
@@ -464,6 +470,7 @@ TEST_F(StoreE2ETest, AKilledPurchaseIsCreditedOnceAtTheNextStartAndRecordedOnce)
         << s.dump(2);
     EXPECT_EQ(payments()[1].state, "consumed");
 
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
     std::set<std::string> expected;
     for (const auto& p : payments()) expected.insert(p.transactionId);
     EXPECT_EQ(serverOrders(), expected) << "one server record per payment, never a test order";
@@ -524,7 +531,10 @@ TEST_F(StoreE2ETest, RandomKillsAroundBuyingNeverLoseOrDoubleAPayment) {
     }
     autoplay::Exit last = keno({}, 1);
     ASSERT_TRUE(last.exited && last.code == 0) << last.stderrText;
+    // A record still unsent when that run ended goes out with the next session, as on a phone.
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
 
+    EXPECT_EQ(unsentRecords(), 0u);
     std::set<std::string> paid;
     for (const auto& p : payments()) {
         EXPECT_EQ(p.state, "consumed") << p.transactionId;
