@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"table_idle", {"--scene", "table", "--at", "5"}},
                       Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
+                      Screen{"store", {"--scene", "store", "--at", "5"}},
+                      Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
+                      Screen{"payment_sheet", {"--scene", "payment-sheet", "--at", "5"}},
+                      Screen{"ad", {"--scene", "ad", "--ads", "fill", "--at", "6"}},
                       Screen{"table_mid_draw",
                              {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
