@@ -19,10 +19,10 @@ constexpr float kPanelWidth = 2000;
 constexpr float kPanelHeight = 1160;
 constexpr engine::Vec2 kTileSize{560, 400};
 constexpr float kTileGapX = 40;
-constexpr float kTileGapY = 30;
+constexpr float kTileGapY = 24;
 constexpr int kColumns = 3;
 // The pages sit below the title, subtitle and tabs.
-constexpr float kPageCentreY = -150;
+constexpr float kPageCentreY = -135;
 
 // Lays out the page's tiles in rows of three, centred, the last row centred on its own.
 std::vector<engine::Vec2> tilePositions(int count) {
