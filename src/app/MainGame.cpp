@@ -14,6 +14,7 @@
 #include "locations/MainLobby.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardRequest.h"
+#include "store/AnalyticsManager.h"
 #include "store/IAPManager.h"
 #include "ui/PopupManager.h"
 #include "util/SoundManager.h"
@@ -270,6 +271,8 @@ void MainGame::handleBackKey() {
 }
 
 void MainGame::onApplicationPause(bool paused) {
+    // A phone pauses the game exactly when it loses focus; the analytics services want both edges.
+    AnalyticsManager::OnApplicationFocus(!paused);
     if (!paused) return;
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
     if (!user->loggedIn()) return;

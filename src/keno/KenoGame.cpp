@@ -24,6 +24,7 @@
 #include "locations/minigames/MiniGame.h"
 #include "profile/UserInfo.h"
 #include "store/AdManager.h"
+#include "store/AnalyticsEvents.h"
 #include "store/AnalyticsManager.h"
 #include "store/OutOfPopup.h"
 #include "ui/PopupManager.h"
@@ -193,9 +194,7 @@ void KenoGame::onDestroy() {
 
 void KenoGame::init(const LocationContext& location) {
     Loading::show(false);
-    AnalyticsManager::LogEvent(
-        "Location_Loaded", {{"location", location.displayName()},
-                            {"firstsession", AnalyticsManager::flag(UserInfo::instance()->firstSession())}});
+    AnalyticsEvents::locationLoaded(location.displayName(), UserInfo::instance()->firstSession());
 
     _currentLocation = std::make_unique<LocationContext>(location);
     if (backgroundImage != nullptr) {
@@ -228,7 +227,7 @@ void KenoGame::setBet(int amount, bool wasAdjusted) {
     _currentBetAmount = amount;
     BetAmountSetEvent.raise(amount, amount == max, wasAdjusted);
     if (_currentBetAmount == maxBet())
-        AnalyticsManager::LogEvent("Max_Bet_Pushed", {{"bet", std::to_string(amount)}});
+        AnalyticsEvents::maxBetPushed(amount);
     if (UserInfo::instance()->Coins() < _currentBetAmount) OutOfPopup::open(true, nullptr);
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->setInt(kLastBetKey, amount);
 }
@@ -244,8 +243,7 @@ void KenoGame::activatePowerup() {
         user->setPowerPlays(10);
     }
     _powerupActive = true;
-    AnalyticsManager::LogEvent("Used_Powerup", {{"powerups", std::to_string(user->Powerups())},
-                                                {"location", currentLocationName()}});
+    AnalyticsEvents::usedPowerup(user->Powerups(), currentLocationName());
     PowerupActivatedEvent.raise();
 }
 
@@ -293,7 +291,7 @@ void KenoGame::play() {
         reportGoal("bet_100");
         if (_currentBetAmount >= 1000) {
             reportGoal("bet_1000");
-            AnalyticsManager::LogEvent("bet_1000");
+            AnalyticsEvents::bet1000();
         }
     }
 
@@ -625,11 +623,7 @@ void KenoGame::showMiniGameBanner(bool show, std::function<void()> onComplete) {
 
 void KenoGame::startMiniGame(std::function<void(int winnings)> onMiniGameComplete) {
     const UserInfo* user = UserInfo::instance();
-    AnalyticsManager::LogEvent("MiniGame_Played",
-                               {{"location", currentLocationName()},
-                                {"level", std::to_string(user->Level())},
-                                {"purchaser", AnalyticsManager::flag(user->isPurchaser())},
-                                {"firstsession", AnalyticsManager::flag(user->firstSession())}});
+    AnalyticsEvents::miniGamePlayed(currentLocationName(), user->Level(), user->isPurchaser(), user->firstSession());
     if (_currentLocation == nullptr) {
         if (onMiniGameComplete) onMiniGameComplete(0);
         return;
