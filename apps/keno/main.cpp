@@ -282,7 +282,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = afterTick;
+            bool windowWarmed = false;
+            callbacks.afterTick = [&]() -> bool {
+                const bool go = afterTick();
+                // While the loading screen still shows: every screen's art, at the window's size.
+                if (lobbyReported && !windowWarmed) {
+                    windowWarmed = true;
+                    int w = 0, h = 0;
+                    host.outputSize(w, h);
+                    renderer.warm(world, w, h);
+                }
+                return go;
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
@@ -306,6 +317,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #endif
         std::vector<double> frameMs;
         double lobbyRss = 0;
+        [[maybe_unused]] bool warmed = false;
         while (gStopSignal == 0 && !quitRequested) {
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
@@ -320,11 +332,19 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.tick(kFrameSeconds);
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
+                // The art of every screen is rasterised while the loading screen still shows, as
+                // the window does; the figures count the frames after it.
+                if (lobbyReported && !warmed) {
+                    warmed = true;
+                    renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
+                }
                 cairo_t* cr = cairo_create(statsSurface);
                 renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
-                frameMs.push_back(msSince(frameStart));
-                if (lobbyRss == 0 && lobbyReported) lobbyRss = residentMegabytes();
+                if (lobbyUsableReported) {
+                    frameMs.push_back(msSince(frameStart));
+                    if (lobbyRss == 0) lobbyRss = residentMegabytes();
+                }
             }
 #endif
             if (!afterTick()) break;
@@ -335,10 +355,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (!frameMs.empty()) {
             std::sort(frameMs.begin(), frameMs.end());
             auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
-            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
-                        "resident %.0f MB in the lobby, %.0f MB at the end\n",
+            const auto slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.0; });
+            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end\n",
                         frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
-                        frameMs.back(), lobbyRss, residentMegabytes());
+                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes());
         }
     }
 #if KENO_HAS_WINDOW

@@ -290,6 +290,11 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
     return frames;
 }
 
+void SdlHost::outputSize(int& width, int& height) const {
+    width = height = 0;
+    if (_impl != nullptr && _impl->renderer != nullptr) SDL_GetRendererOutputSize(_impl->renderer, &width, &height);
+}
+
 void SdlHost::scrollAt(World& world, Vec2 canvasPoint, int direction, float wheelX, float wheelY) {
     auto* es = EventSystem::of(&world);
     if (es == nullptr) return;

@@ -64,6 +64,8 @@ public:
     // Runs frames until quit; returns the number of frames run.
     long long run(World& world, const Renderer& renderer, const Callbacks& callbacks);
     void requestQuit() { _quit = true; }
+    // The drawable size in pixels (0 × 0 before open).
+    void outputSize(int& width, int& height) const;
     // The window's normal (not maximised) geometry and its maximised flag, as last seen.
     Placement placement() const { return _placement; }
 
