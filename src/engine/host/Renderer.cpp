@@ -325,6 +325,26 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     }
     PangoRectangle ink{}, logical{};
     pango_layout_get_pixel_extents(layout, &ink, &logical);
+    if (label.wrap()) {
+        // A word wider than its label would be split mid-word ("POWE / R"): the text shrinks until
+        // every word fits its line, as designers expect of a button's label.
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        float size = label.fontSize();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+            if (logical.width <= w + 0.5 || size <= 6) break;
+            size = std::max(6.0f, size * static_cast<float>(w / logical.width) * 0.98f);
+            PangoFontDescription* smaller = pango_font_description_copy(pango_layout_get_font_description(layout));
+            pango_font_description_set_absolute_size(smaller, size * PANGO_SCALE);
+            pango_layout_set_font_description(layout, smaller);
+            pango_font_description_free(smaller);
+        }
+        if (logical.width > w + 0.5) {
+            // Still too wide (a long word at the smallest size): split it after all.
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+        }
+    }
     const double y = (h - logical.height) * (1.0 - factors.y);
     // Glyphs may reach past the logical box (accents, overhangs); the raster holds both, with a
     // pixel to spare for anti-aliasing.
