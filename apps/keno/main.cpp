@@ -290,7 +290,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
                     windowWarmed = true;
                     int w = 0, h = 0;
                     host.outputSize(w, h);
+                    const auto warmStart = std::chrono::steady_clock::now();
                     renderer.warm(world, w, h);
+                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
+                                      h, msSince(warmStart), renderer.cachedRasters(),
+                                      renderer.cachedRasterBytes() >> 20);
                 }
                 return go;
             };
