@@ -252,8 +252,10 @@ TEST_P(ServerKillE2ETest, KilledServersNeverLoseAnAcknowledgedWrite) {
         });
     }
     std::mt19937 random(7);
-    constexpr int kKills = 5;
-    for (int k = 0; k < kKills; ++k) {
+    // A few kills keep the suite quick; KENO_SERVER_KILLS asks for more (the reliability figure uses 20).
+    const char* killsWanted = std::getenv("KENO_SERVER_KILLS");
+    const int kills = killsWanted != nullptr && std::atoi(killsWanted) > 0 ? std::atoi(killsWanted) : 5;
+    for (int k = 0; k < kills; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 300));
         const int victim = k % serverCount;
         ports[victim] = 0;
