@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> autoplayRun(const fs::path& dataDir) {
-    return {"--headless", "--offline", "--autoplay", "1000000", "--location", "Classic", "--picks", "5",
-            "--bet",      "10",        "--speed",    "fast",    "--log-level", "warn", "--data-dir",
-            dataDir.string()};
+    return {"--headless", "--offline",     "--autoplay", "1000000", "--location", "Classic",     "--picks",
+            "5",          "--bet",         "10",         "--speed", "fast",       "--log-level", "warn",
+            "--data-dir", dataDir.string()};
 }
 
 // Size and modification time of every file in the directory except the lock itself.
@@ -50,7 +50,8 @@ TEST(DataDirectoryLockE2ETest, ASecondCopySaysSoAndLeavesTheStoreAloneUntilTheFi
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto before = storeFiles(dataDir);
 
-    const Exit second = autoplay::runKeno(autoplayRun(dataDir), dir.path() / "second.log", std::chrono::seconds(30));
+    const Exit second =
+        autoplay::runKeno(autoplayRun(dataDir), dir.path() / "second.log", std::chrono::seconds(30));
     EXPECT_TRUE(second.exited);
     EXPECT_EQ(second.code, 1) << second.stderrText;
     EXPECT_NE(second.stderrText.find("already running on " + dataDir.string()), std::string::npos)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace engine {
 
@@ -19,8 +19,8 @@ public:
     };
 
     // The lock, or null with `holder` (and `error` when the lock file itself cannot be used) filled in.
-    static std::unique_ptr<DataDirectoryLock> acquire(const std::filesystem::path& dataDirectory, Holder& holder,
-                                                      std::string& error);
+    static std::unique_ptr<DataDirectoryLock> acquire(const std::filesystem::path& dataDirectory,
+                                                      Holder& holder, std::string& error);
     ~DataDirectoryLock();
     DataDirectoryLock(const DataDirectoryLock&) = delete;
     DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
