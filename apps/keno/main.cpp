@@ -3,8 +3,10 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
+#include "StoreScenes.h"
 
 #include "app/AppSettings.h"
 #include "app/ContentDirectory.h"
@@ -28,7 +30,7 @@
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
-#include "store/LocalAnalytics.h"
+#include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
@@ -185,6 +187,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
 
     HudBars::install();
+    StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);
@@ -199,6 +202,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
@@ -245,6 +249,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (isStoreScene(options.scene)) {
+                startStoreScene(options.scene);
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
@@ -318,6 +324,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (audio.open()) {
                 for (const std::string& name : SoundBank::clipNames())
                     audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                audio.addClip(SoundBank::kVideoLoopClip,
+                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
                 for (const LocationContext& location : content.locations) {
                     for (const std::string& name : location.locationSounds().ballSounds())
                         audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
@@ -482,12 +490,11 @@ int main(int argc, char** argv) {
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
 
-        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);
 
         engine::Preferences::setInstance(nullptr);
     }
-    AnalyticsManager::resetInstance();
     engine::AppInfo::setInstance(nullptr);
     return code;
 }
