@@ -361,6 +361,7 @@ void KenoGame::handlePlaying() {
     playSound(SoundManager::Sound::PLAY);
     UserInfo* user = UserInfo::instance();
     user->setPlays(user->Plays() + 1);
+    holdRoundInFlight();
     user->setCoins(user->Coins() - _currentBetAmount);
     user->setTickets(KenoPayouts::ticketsAfterBet(user->Tickets(), _currentBetAmount));
     _redBallCount = 0;
@@ -375,6 +376,7 @@ void KenoGame::handlePlaying() {
     pickBalls(forcedMatches);
     if (_powerupActive) user->setPowerPlays(user->PowerPlays() - 1);
     animateBalls(continueFrom(KenoGameState::PLAYING));
+    recordDrawInFlight();
 }
 
 void KenoGame::handleEndPlaying() {
@@ -439,6 +441,7 @@ void KenoGame::handleCheckMiniGame() {
 }
 
 void KenoGame::handleAwardWinnings() {
+    clearRoundInFlight();
     awardUser();
     UserInfo* user = UserInfo::instance();
     user->setExperience(user->Experience() + _currentBetAmount);
@@ -509,11 +512,13 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
     const int last = static_cast<int>(_chosenNumbers.size()) - 1;
     const engine::Ref<KenoGame> self = refAs<KenoGame>();
     auto done = std::make_shared<std::function<void()>>(std::move(onComplete));
+    _drawnRed.clear();
 
     for (int i = 0; i <= last; ++i) {
         const int number = _chosenNumbers[static_cast<std::size_t>(i)];
         // Every ball draws its own value; a chance of 0 means no red balls at all.
         const bool isRed = engine::Random::value() <= chance && chance > 0;
+        _drawnRed.push_back(isRed);
         if (isRed && picked.contains(number)) {
             _wonMiniGame = true;
             _redBallCount += 1;
@@ -626,6 +631,13 @@ void KenoGame::startMiniGame(std::function<void(int winnings)> onMiniGameComplet
         return;
     }
     MiniGame::open(_currentLocation->miniGame(), std::move(onMiniGameComplete));
+    if (MiniGame* game = MiniGame::instance()) {
+        recordBonusInFlight(0);
+        // The game dies with its connection list; the table outlives it.
+        game->StepResolvedEvent.add([self = refAs<KenoGame>()](const std::string&, int winnings) {
+            if (KenoGame* table = self.get()) table->recordBonusInFlight(winnings);
+        });
+    }
 }
 
 // --- helpers ----------------------------------------------------------------------------------------
