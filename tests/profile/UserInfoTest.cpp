@@ -253,7 +253,7 @@ TEST_F(ProfileTest, DocumentHasTheDocumentFieldsInOrder) {
         "coins",       "tickets",          "level",          "experience", "powerups",
         "powerPlays",  "nextCollect",      "logins",         "plays",      "collects",
         "totalSpend",  "totalEarn",        "purchases",      "isOstra",    "loyaltyStartDate",
-        "collections", "achievementStats", "dailyGoalsStats"};
+        "collections", "achievementStats", "dailyGoalsStats", "roundInFlight"};
     EXPECT_EQ(keys, expected);
     // Absent texts are empty strings and the collections object is always there.
     EXPECT_EQ(doc["username"], "");

@@ -12,7 +12,8 @@ TEST(SoundBank, EverySoundIsShortAudibleAndInRange) {
     for (const auto& name : names) {
         const auto samples = SoundBank::synthesize(name, 22050);
         ASSERT_FALSE(samples.empty()) << name;
-        EXPECT_LT(samples.size(), 22050u * 3) << name;  // nothing longer than three seconds
+        // Nothing longer than three seconds, but the gallop, which lasts as long as a pony race.
+        EXPECT_LT(samples.size(), 22050u * (name == "FRONTIER_GALLOP" ? 5 : 3)) << name;
         float peak = 0;
         for (float v : samples) peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.05f) << name;
