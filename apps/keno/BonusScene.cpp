@@ -14,6 +14,10 @@ namespace {
 
 constexpr double kTableSettleSeconds = 0.5;
 constexpr double kTapPause = 0.6;
+// A tap the game shows no reaction to in this long was refused.
+constexpr double kReaction = 0.5;
+// The longest a taken tap takes to resolve (a pony race).
+constexpr double kResolveWait = 8.0;
 
 void collectButtons(engine::Object* root, std::vector<engine::Button*>& out) {
     for (const auto& child : root->children()) {
@@ -77,8 +81,14 @@ bool BonusScene::drive(velmora::system::MainGame* game, std::string& error) {
         return true;
     }
     if (open == nullptr || open->gameEnded() || _resolved >= _taps) return true;
-    // One tap at a time: wait until the last one resolved (or the game plainly ignored it).
-    if (static_cast<int>(_tapped.size()) > _resolved && now - _lastTapAt < 6.0) return true;
+    // One tap at a time: a tap the game took (its state moved) is waited for until it resolves; one
+    // that changed nothing within a moment was refused, and the next object is tried.
+    if (_awaiting) {
+        const bool resolved = _resolved > _resolvedAtTap;
+        const bool taken = resolved || static_cast<int>(open->state()) != _stateAtTap;
+        if (!resolved && (taken ? now - _lastTapAt < kResolveWait : now - _lastTapAt < kReaction)) return true;
+        _awaiting = false;
+    }
     if (now - _lastTapAt < kTapPause) return true;
     std::vector<engine::Button*> buttons;
     collectButtons(open, buttons);
@@ -103,6 +113,9 @@ bool BonusScene::drive(velmora::system::MainGame* game, std::string& error) {
     }
     if (target == nullptr) return true;
     _world.input().pointerDown(at);
+    _awaiting = true;
+    _resolvedAtTap = _resolved;
+    _stateAtTap = static_cast<int>(open->state());
     _pointerAt = at;
     _pointerHeld = true;
     _lastTapAt = now;

@@ -37,6 +37,9 @@ private:
     bool _pointerHeld = false;
     engine::Vec2 _pointerAt{};
     double _lastTapAt = -1;
+    bool _awaiting = false;
+    int _resolvedAtTap = 0;
+    int _stateAtTap = 0;
     engine::ScopedConnection _stepConnection;
     std::vector<engine::Ref<engine::Object>> _tapped;
 };
