@@ -67,15 +67,29 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win, error or bonus")
-                            ->check(CLI::IsMember({"table", "big-win", "error", "bonus"}));
+    auto* sceneOption = app.add_option("--scene", out.scene,
+                                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet or ad")
+                            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
+                                                   "reward-collect", "gift", "piggy", "store", "store-powerups",
+                                                   "payment-sheet", "ad", "bonus"}));
+    app.add_option("--store-outcome", out.storeOutcome,
+                   "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
+                   "kill-before-consume")
+        ->check(CLI::IsMember({"ask", "success", "cancel", "fail", "pending", "unavailable", "kill-after-pay",
+                               "kill-before-consume"}));
+    app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
+        ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {picks, bet, summary, roundsLog, powerup}) part->needs(autoplay);
+    for (CLI::Option* part : {picks, bet, summary, roundsLog, powerup, buy}) part->needs(autoplay);
     bonusTaps->needs(sceneOption);
 
     try {

@@ -63,7 +63,8 @@ public:
         fs::remove_all(_dir);
         fs::create_directories(_dir);
         for (const char* file :
-             {"locations.json", "achievement_rewards.json", "popups.json", "settings.json", "minigames.json"}) {
+             {"locations.json", "achievement_rewards.json", "popups.json", "settings.json", "minigames.json",
+              "bonus_wheel.json", "iaps.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }
