@@ -26,15 +26,6 @@ bool contains(const std::vector<engine::Ref<engine::Object>>& list, const engine
     return std::any_of(list.begin(), list.end(), [&](const engine::Ref<engine::Object>& r) { return r.get() == object; });
 }
 
-void collectButtons(engine::Object* root, std::vector<engine::Button*>& out) {
-    for (const auto& child : root->children()) {
-        if (!child->activeInHierarchy() || child->isDestroyed()) continue;
-        if (auto* button = dynamic_cast<engine::Button*>(child.get())) {
-            if (button->isInteractable()) out.push_back(button);
-        }
-        collectButtons(child.get(), out);
-    }
-}
 
 }  // namespace
 
@@ -90,8 +81,7 @@ bool AutoplayBot::handleBonusGame(Outcome& outcome) {
     }
     if (now - _bonusTapAt < kTapPause) return true;
 
-    std::vector<engine::Button*> all;
-    collectButtons(game, all);
+    std::vector<engine::Button*> all = engine::interactableButtons(game);
     auto pickable = [&](bool skipTaken) {
         std::vector<engine::Button*> out;
         for (engine::Button* b : all) {

@@ -19,15 +19,6 @@ constexpr double kReaction = 0.5;
 // The longest a taken tap takes to resolve (a pony race).
 constexpr double kResolveWait = 8.0;
 
-void collectButtons(engine::Object* root, std::vector<engine::Button*>& out) {
-    for (const auto& child : root->children()) {
-        if (!child->activeInHierarchy() || child->isDestroyed()) continue;
-        if (auto* button = dynamic_cast<engine::Button*>(child.get())) {
-            if (button->isInteractable()) out.push_back(button);
-        }
-        collectButtons(child.get(), out);
-    }
-}
 
 bool reach(engine::World& world, engine::Object* target, engine::Vec2& at) {
     engine::EventSystem* events = engine::EventSystem::of(&world);
@@ -90,8 +81,7 @@ bool BonusScene::drive(velmora::system::MainGame* game, std::string& error) {
         _awaiting = false;
     }
     if (now - _lastTapAt < kTapPause) return true;
-    std::vector<engine::Button*> buttons;
-    collectButtons(open, buttons);
+    std::vector<engine::Button*> buttons = engine::interactableButtons(open);
     auto tapped = [&](engine::Object* b) {
         return std::any_of(_tapped.begin(), _tapped.end(), [&](const engine::Ref<engine::Object>& r) { return r.get() == b; });
     };

@@ -376,7 +376,6 @@ void KenoGame::handlePlaying() {
     pickBalls(forcedMatches);
     if (_powerupActive) user->setPowerPlays(user->PowerPlays() - 1);
     animateBalls(continueFrom(KenoGameState::PLAYING));
-    recordDrawInFlight();
 }
 
 void KenoGame::handleEndPlaying() {
@@ -514,6 +513,7 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
     const engine::Ref<KenoGame> self = refAs<KenoGame>();
     auto done = std::make_shared<std::function<void()>>(std::move(onComplete));
     _drawnRed.clear();
+    std::vector<std::function<void()>> instantLandings;
 
     for (int i = 0; i <= last; ++i) {
         const int number = _chosenNumbers[static_cast<std::size_t>(i)];
@@ -533,7 +533,8 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
             if (isLast && *done) (*done)();
         };
         if (_instantRounds) {
-            landed();
+            // Landed once every ball is decided and the draw is on the device, as in an animated round.
+            instantLandings.push_back(std::move(landed));
             continue;
         }
         const float delay = static_cast<float>(i) * perBall;
@@ -550,6 +551,9 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
         if (column != nullptr) rect->setParent(column);
         ball->animateIn(delay, std::move(landed));
     }
+    // Every red ball is decided: the draw joins the round in flight before any ball lands.
+    recordDrawInFlight();
+    for (const std::function<void()>& land : instantLandings) land();
 }
 
 void KenoGame::calculateWinners(const std::vector<int>& chosen, const std::vector<int>& picked) {
