@@ -151,7 +151,12 @@ TEST(BonusGamesE2ETest, KilledInsideBonusGamesTheRoundIsPaidExactlyOnce) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!inBonus && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (const Json& line : autoplay::readJsonLines(saveLog)) inBonus = inBonus || line["inBonus"].get<bool>();
+            // A bonus game of this run: the saves before the settlement still carry the old round.
+            bool cleared = false;
+            for (const Json& line : autoplay::readJsonLines(saveLog)) {
+                if (!line["inFlight"].get<bool>()) cleared = true;
+                inBonus = inBonus || (cleared && line["inBonus"].get<bool>());
+            }
         }
         if (run < kKills) {
             ASSERT_TRUE(inBonus) << "no bonus game within a minute";
@@ -162,19 +167,34 @@ TEST(BonusGamesE2ETest, KilledInsideBonusGamesTheRoundIsPaidExactlyOnce) {
         ASSERT_EQ(exit.signal, SIGKILL) << "exit " << exit.code << "\n" << exit.stderrText;
 
         const std::vector<Json> saves = autoplay::readJsonLines(saveLog);
+        // The settlement's experience may take the player up a level, whose bonus comes with it.
+        const int levelBefore = before["level"].get<int>();
+        auto levelUpCoins = [&](int level) {
+            long long bonus = 0;
+            for (int l = levelBefore + 1; l <= level; ++l) bonus += velmora::data::UserInfo::levelUpBonusCoinsFor(l);
+            return bonus;
+        };
         bool paid = false;
         for (const Json& line : saves) {
             if (line["inFlight"].get<bool>() && paid) break;  // the first bet of this run
             const long long seen = line["coins"].get<long long>();
-            if (seen == coins + settlement && !line["inFlight"].get<bool>()) paid = true;
+            // With or without the bonus of a level the settlement reached (credited with it or just after).
+            const long long settledCoins = coins + settlement;
+            const long long withBonus = settledCoins + levelUpCoins(line["level"].get<int>());
+            const bool isSettled = seen == settledCoins || seen == withBonus;
+            if (isSettled && !line["inFlight"].get<bool>()) paid = true;
             if (!paid) {
                 EXPECT_EQ(seen, coins);
             } else {
-                EXPECT_EQ(seen, coins + settlement) << "paid twice?";
+                EXPECT_TRUE(isSettled) << "paid twice? " << line.dump();
             }
         }
         if (pending) {
-            EXPECT_TRUE(paid) << "the interrupted round was not settled";
+            std::string seen;
+            for (const Json& line : saves) seen += line.dump() + "\n";
+            EXPECT_TRUE(paid) << "the interrupted round was not settled: stored " << coins << " + " << settlement
+                              << " from " << before.value("roundInFlight", std::string()) << "\nsaves:\n" << seen
+                              << autoplay::readFile(dir.path() / "stderr.txt");
             ++settled;
         }
     }
