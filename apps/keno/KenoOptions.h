@@ -36,6 +36,11 @@ struct KenoOptions {
     bool powerup = false;
     // --scene bonus: taps the game resolves before the frame is taken.
     int bonusTaps = 0;
+    // Autoplay, before the rounds: the free collect and the double dip.
+    bool collect = false;
+    bool doubleDip = false;
+    // The game clock runs this many seconds off the device's (negative: set back).
+    double clockSkewSeconds = 0;
 
     // Headless screenshot: the frame at game time `screenshotAt` (the last frame when not given) as a
     // PNG of screenshotWidth × screenshotHeight pixels.
