@@ -2,6 +2,7 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "AutoplayBot.h"
+#include "BonusScene.h"
 #include "KenoOptions.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
@@ -202,6 +203,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.powerup = options.powerup;
         botOptions.collect = options.collect;
         botOptions.doubleDip = options.doubleDip;
         botOptions.buys = options.buys;
@@ -242,8 +244,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool sceneStarted = false;
     double sceneTableTime = -1;
     bool sceneOverlayShown = false;
+    BonusScene bonusScene(world, options.location, options.bonusTaps);
+    bool sceneFailed = false;
     auto driveScene = [&](MainGame* game) {
-        if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
+        if (options.scene.empty() || game == nullptr || !lobbyUsableReported || sceneFailed) return;
+        if (options.scene == "bonus") {
+            std::string why;
+            if (!bonusScene.drive(game, why)) {
+                sceneFailed = true;
+                std::fprintf(stderr, "keno: --scene bonus: %s\n", why.c_str());
+            }
+            return;
+        }
         if (!sceneStarted) {
             sceneStarted = true;
             if (RewardScenes::isRewardScene(options.scene)) {
@@ -291,6 +303,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                               msSince(wallStart), world.time().time);
         }
         driveScene(game);
+        if (sceneFailed) return false;
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
             world.time().time + 1e-9 >= *options.screenshotAt) {
@@ -434,7 +447,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     world.setApplicationPaused(true);
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();
 
-    int code = EXIT_OK;
+    int code = sceneFailed ? EXIT_USAGE : EXIT_OK;
     std::string outcomeText = "completed";
     if (bot) {
         const int played = bot->roundsPlayed();
