@@ -20,6 +20,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "hud/HudBars.h"
@@ -82,6 +83,48 @@ extern "C" void onStopSignal(int signal) {
     gStopSignal = signal;
 }
 
+// A second start of the game on this data directory asks the running one to come forward.
+volatile std::sig_atomic_t gRaiseRequested = 0;
+
+extern "C" void onRaiseSignal(int) {
+    gRaiseRequested = 1;
+}
+
+void installRaiseSignal() {
+    struct sigaction action {};
+    action.sa_handler = onRaiseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+// False when another copy holds the data directory: it is told so (and asked to come forward) and
+// this copy ends without opening the store.
+bool lockDataDirectory(const KenoOptions& options, const std::filesystem::path& dataDir,
+                       std::unique_ptr<engine::DataDirectoryLock>& lock) {
+    engine::DataDirectoryLock::Holder holder;
+    std::string error;
+    lock = engine::DataDirectoryLock::acquire(dataDir, holder, error);
+    if (lock) return true;
+    if (!error.empty()) {
+        std::fprintf(stderr, "keno: %s\n", error.c_str());
+        return false;
+    }
+    const std::string message = "Velmora Keno is already running on " + dataDir.string() +
+                                (holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : std::string()) +
+                                "; only one copy can play on one profile at a time.";
+    std::fprintf(stderr, "keno: %s\n", message.c_str());
+    // Every holder handles the signal before it takes the lock, so it never ends one.
+    const bool broughtForward = holder.pid > 1 && ::kill(holder.pid, SIGUSR1) == 0;
+#if KENO_HAS_WINDOW
+    if (!options.headless && !broughtForward) engine::SdlHost::showMessage("Velmora Keno", message);
+#else
+    (void)options;
+    (void)broughtForward;
+#endif
+    return false;
+}
+
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -122,7 +165,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock(engine::SystemClock().nowUtcMs() + std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -159,6 +202,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.collect = options.collect;
+        botOptions.doubleDip = options.doubleDip;
         botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
@@ -290,7 +335,13 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = afterTick;
+            callbacks.afterTick = [&host, &afterTick] {
+                if (gRaiseRequested != 0) {
+                    gRaiseRequested = 0;
+                    host.raise();
+                }
+                return afterTick();
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
@@ -426,6 +477,13 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataDir = appInfo.dataDirectory();
 
     if (options.seed) engine::Random::seed(*options.seed);
+
+    installRaiseSignal();
+    std::unique_ptr<engine::DataDirectoryLock> dataDirLock;
+    if (!lockDataDirectory(options, dataDir, dataDirLock)) {
+        engine::AppInfo::setInstance(nullptr);
+        return EXIT_FAILURE_RUNTIME;
+    }
 
     int code = EXIT_OK;
     {
