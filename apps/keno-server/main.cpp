@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
     app.add_option("--rate-ip", rateIp, "requests per second per client address, PER_SEC[:BURST]")
         ->envname("KENO_RATE_IP")
         ->capture_default_str();
+    int pushTtlDays = 28;
+    app.add_option("--push-ttl-days", pushTtlDays, "days a push message waits for its device before it is dropped")
+        ->envname("KENO_PUSH_TTL_DAYS")
+        ->check(CLI::Range(1, 365))
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "debug, info, warn or error")
         ->envname("KENO_LOG_LEVEL")
         ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     }
 
     server::ServerConfig config;
+    config.service.pushTtlDays = pushTtlDays;
     std::string problem;
     if (!server::parseListenAddress(listen, config.host, config.port)) {
         return usageError(app, "--listen wants HOST:PORT, got \"" + listen + "\"");

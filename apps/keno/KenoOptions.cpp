@@ -63,10 +63,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
     auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
-                            ->check(CLI::IsMember({"table", "big-win", "error"}));
+                            ->check(CLI::IsMember({"table", "big-win", "error", "support", "support-faq", "settings", "how-to-play",
+                                                  "how-to-play-last", "opt-in", "save-reminder", "rate-us",
+                                                  "update-prompt", "update-rewarded", "update-force", "push-notif"}));
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
+    app.add_flag("--realtime", out.realtime, "headless: frames at wall-clock pace (timing against a real server)");
+    app.add_option("--url-log", out.urlLogFile, "append every URL the game opens to this file instead of opening it");
+    app.add_flag("--no-push", out.noPush, "do not receive push messages this run");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

@@ -4,6 +4,7 @@
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
 #include "SaveJournal.h"
+#include "ServiceScenes.h"
 
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
@@ -195,6 +196,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (startServiceScene(options.scene)) {
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
@@ -284,7 +286,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::fprintf(stderr, "keno: built without a window; running headless in real time\n");
         }
         auto lastFrameWall = std::chrono::steady_clock::now();
-        const bool realTime = !options.headless && !KENO_HAS_WINDOW;
+        const bool realTime = options.realtime || (!options.headless && !KENO_HAS_WINDOW);
 #if KENO_HAS_WINDOW
         cairo_surface_t* statsSurface = nullptr;
         if (options.frameStatsWidth > 0)
@@ -398,10 +400,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "keno: the content in %s was refused\n", ContentDirectory::path().c_str());
         return EXIT_FAILURE_RUNTIME;
     }
+    ServiceContent::setCurrent(content.service);
 
     engine::DesktopAppInfo appInfo(options.dataDir);
     engine::AppInfo::setInstance(&appInfo);
     const std::filesystem::path dataDir = appInfo.dataDirectory();
+    if (!options.urlLogFile.empty()) {
+        const std::string urlLog = options.urlLogFile;
+        appInfo.setUrlOpener([urlLog](const std::string& url) {
+            std::ofstream out(urlLog, std::ios::app);
+            out << url << '\n';
+            return static_cast<bool>(out.flush());
+        });
+    }
 
     if (options.seed) engine::Random::seed(*options.seed);
 

@@ -757,6 +757,9 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     }
     out.settings = settings;
 
+    out.service = ServiceContent::defaults();
+    ServiceContent::load(dir, out.service, errors);
+
     return errors.size() == before;
 }
 

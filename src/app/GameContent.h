@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
+#include "app/ServiceContent.h"
 #include "locations/LocationContext.h"
 #include "ui/PopupContext.h"
 
@@ -24,6 +25,8 @@ struct GameContent {
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
     AppSettings settings;
+    // service.json and how_to_play.json.
+    ServiceContent service;
 
     // Reads and checks every content file in `dir`. On any fault returns false with one line per
     // fault in `errors` (e.g. `locations.json: entry 3 (NEANDERTHAL): _maxSelects: expected an integer

@@ -3,6 +3,7 @@
 #include "server/Log.h"
 #include "server/Sha256.h"
 #include "server/admin/AdminRoutes.h"
+#include "server/push/PushRoutes.h"
 #include "server/storage/Storage.h"
 #include "wire/Broadcast.h"
 #include "wire/Json.h"
@@ -221,6 +222,7 @@ Service::Service(Storage& storage, ServiceOptions options)
     _router.add("GET", "/healthz", bind(&Service::getHealth), {GET_LIMIT});
     _router.add("GET", "/metrics", bind(&Service::getMetrics), {GET_LIMIT});
     addAdminRoutes(_router, _storage);
+    addPushRoutes(*this, {.ttlDays = _options.pushTtlDays});
 }
 
 double Service::now() const {

@@ -19,6 +19,8 @@ struct ServiceOptions {
     std::string adminToken;
     RateLimit deviceRate{20, 40};
     RateLimit addressRate{100, 200};
+    // Push relay messages not delivered within this many days are dropped.
+    int pushTtlDays = 28;
     // Monotonic seconds for the rate limits; null uses the steady clock. Tests install their own.
     std::function<double()> clock;
 };
@@ -54,6 +56,11 @@ public:
     Metrics& metrics() { return _metrics; }
     Storage& storage() { return _storage; }
     bool adminEnabled() const { return !_options.adminToken.empty(); }
+
+    // The device checks of the game routes (id, rate limit, secret), for routes registered from outside.
+    std::optional<Response> authenticate(const Request& request, const std::string& device) {
+        return authenticateDevice(request, device);
+    }
 
     // For admin handlers that name a device: the same rule the game routes apply.
     static bool isValidDeviceId(std::string_view device);

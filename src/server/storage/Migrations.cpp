@@ -95,6 +95,21 @@ const std::vector<std::vector<std::string>>& migrationTexts() {
             " challenges TEXT NOT NULL,"
             " published_at BIGINT NOT NULL)",
         },
+        {
+            // The push relay: one row per registered device with the last seq handed out, and the
+            // messages waiting for it.
+            "CREATE TABLE push_devices ("
+            " device TEXT PRIMARY KEY,"
+            " token TEXT NOT NULL,"
+            " last_seq BIGINT NOT NULL,"
+            " registered_at BIGINT NOT NULL)",
+            "CREATE TABLE push_messages ("
+            " device TEXT NOT NULL,"
+            " seq BIGINT NOT NULL,"
+            " data TEXT NOT NULL,"
+            " created_at BIGINT NOT NULL,"
+            " PRIMARY KEY (device, seq))",
+        },
     };
     return texts;
 }
