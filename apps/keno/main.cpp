@@ -17,6 +17,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/RelayPushService.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "hud/HudBars.h"
@@ -24,6 +25,7 @@
 #include "keno/KenoGame.h"
 #include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
+#include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
 #include "store/LocalAnalytics.h"
@@ -137,6 +139,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
     }
     VelmoraWebServices::instance()->setHttpClient(http.get());
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
+
+    // Push messages come through the game server's relay on a connection of their own, so a waiting
+    // long-poll never counts as a game request in the headless pacing below.
+    std::unique_ptr<engine::RelayPushService> push;
+    if (!options.offline && !options.noPush) {
+        push = std::make_unique<engine::RelayPushService>(
+            [] {
+                engine::RelayPushService::Options relay;
+                relay.baseUrl = VelmoraWebServices::instance()->serverUrl();
+                while (!relay.baseUrl.empty() && relay.baseUrl.back() == '/') relay.baseUrl.pop_back();
+                relay.baseUrl += "/push/v1";
+                relay.device = UUIDManager::device();
+                relay.authorization = "Device " + UUIDManager::deviceSecret();
+                return relay;
+            },
+            world.dispatcher());
+        engine::PushService::setInstance(push.get());
+    }
 
     HudBars::install();
     GameScenes::registerLoadingScene(world);
@@ -378,6 +398,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (gStopSignal != 0) engine::Log::info("keno: signal {} received; saved and stopping", int(gStopSignal));
 
     bot.reset();
+    if (push) {
+        push->stop();
+        engine::PushService::setInstance(nullptr);
+    }
     VelmoraWebServices::instance()->setHttpClient(nullptr);
     http.reset();
     engine::NativeActivity::setInstance(nullptr);
