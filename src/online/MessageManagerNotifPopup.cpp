@@ -14,6 +14,12 @@ using velmora::system::PopupId;
 MessageManagerNotifPopup::MessageManagerNotifPopup(std::string name) : AnimatedPopup(std::move(name)) {}
 
 void MessageManagerNotifPopup::open(const std::string& message, int coins, int powerups) {
+    // A request while the first one is still loading would be dropped: this one waits its turn.
+    if (velmora::system::PopupManager* manager = velmora::system::PopupManager::instance();
+        manager != nullptr && manager->isLoading(PopupId::MESSAGE_NOTIF)) {
+        Utils::leanSetTimeout(0.1f, [message, coins, powerups] { open(message, coins, powerups); });
+        return;
+    }
     openAs<MessageManagerNotifPopup>(PopupId::MESSAGE_NOTIF, [message, coins, powerups](MessageManagerNotifPopup* popup) {
         popup->init(message, coins, powerups);
         popup->show(true);
