@@ -14,6 +14,9 @@ namespace engine {
 class Object;
 class World;
 }  // namespace engine
+namespace velmora::system {
+class Popup;
+}
 
 // Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
 // at the centre of a real button, and only when the widgets' own hit test says the button is what
@@ -89,6 +92,9 @@ private:
     bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
     // Handles an open popup; true while one is in the way.
     bool handlePopups(Outcome& outcome);
+    // Update prompt, reminders, rating prompt, settings screens and the push gift popup; false when
+    // `top` is none of them (AutoplayBotServicePopups.cpp).
+    bool handleServicePopup(velmora::system::Popup* top, Outcome& outcome);
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);
