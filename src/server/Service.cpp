@@ -3,6 +3,7 @@
 #include "server/Log.h"
 #include "server/Sha256.h"
 #include "server/admin/AdminRoutes.h"
+#include "server/RewardedUpdate.h"
 #include "server/push/PushRoutes.h"
 #include "server/storage/Storage.h"
 #include "wire/Broadcast.h"
@@ -351,8 +352,13 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     }
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
+    std::optional<long long> versionBefore;
+    if (auto stored = _storage.getProfile(device)) versionBefore = RewardedUpdate::versionOf(stored->documentJson);
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
-        case PutResult::STORED: return Response::ok();
+        case PutResult::STORED:
+            if (auto version = document->find("version"); version != document->end() && version->is_number_integer())
+                RewardedUpdate::grant(_storage, device, versionBefore, version->get<long long>());
+            return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }

@@ -199,6 +199,41 @@ TEST_P(PushRelayTest, ALongPollEndsWhenAMessageIsQueuedOrWhenItsWaitIsOver) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST_P(PushRelayTest, UpdatingPastTheRewardedRuleQueuesOneHundredCoinsOncePerRule) {
+    const std::string game = "/games/Velmora%20Keno";
+    ASSERT_EQ(admin("PUT", "/admin/versions/android", {{"rewardedBelow", 12}}).status, 200);
+    auto save = [&](const std::string& device, int version, int plays) {
+        Json doc = {{"forcePush", false}, {"coins", 100}, {"plays", plays}, {"version", version}};
+        const std::string secret = "Device " + std::string(42, 'r') + device.back();
+        return call("PUT", game + "/users/" + device + "/?platform=android", doc.dump(), secret).status;
+    };
+    auto broadcast = [&](const std::string& device) {
+        const std::string secret = "Device " + std::string(42, 'r') + device.back();
+        return call("GET", game + "/broadcasts/" + device + "/", "", secret).body.value("broadcast", Json());
+    };
+    ASSERT_EQ(save("dev-1", 10, 1), 200);
+    EXPECT_TRUE(broadcast("dev-1").is_null());
+    ASSERT_EQ(save("dev-1", 12, 2), 200);
+    Json gift = broadcast("dev-1");
+    ASSERT_TRUE(gift.is_object()) << gift.dump();
+    EXPECT_EQ(gift["msg"], "Thanks for updating! Here are your 100 free coins.");
+    EXPECT_EQ(Json::parse(gift["attached"].get<std::string>())["coins"], 100);
+    // Saving again, or a newer version under the same rule, pays nothing more.
+    ASSERT_EQ(save("dev-1", 12, 3), 200);
+    ASSERT_EQ(save("dev-1", 13, 4), 200);
+    EXPECT_TRUE(broadcast("dev-1").is_null());
+    // A device still below the rule, and one that never saved before, get nothing.
+    ASSERT_EQ(save("dev-2", 10, 1), 200);
+    ASSERT_EQ(save("dev-2", 11, 2), 200);
+    ASSERT_EQ(save("dev-3", 12, 1), 200);
+    EXPECT_TRUE(broadcast("dev-2").is_null());
+    EXPECT_TRUE(broadcast("dev-3").is_null());
+    // A new rule is a new reward.
+    ASSERT_EQ(admin("PUT", "/admin/versions/android", {{"rewardedBelow", 14}}).status, 200);
+    ASSERT_EQ(save("dev-1", 14, 5), 200);
+    EXPECT_TRUE(broadcast("dev-1").is_object());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PushRelayTest, ::testing::Values(TestDatabase::SQLITE, TestDatabase::POSTGRES),
                          [](const auto& info) { return info.param; });
 

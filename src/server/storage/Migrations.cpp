@@ -109,6 +109,12 @@ const std::vector<std::vector<std::string>>& migrationTexts() {
             " data TEXT NOT NULL,"
             " created_at BIGINT NOT NULL,"
             " PRIMARY KEY (device, seq))",
+            // One reward per device and rewarded-update rule.
+            "CREATE TABLE rewarded_update_grants ("
+            " device TEXT NOT NULL,"
+            " rule BIGINT NOT NULL,"
+            " granted_at BIGINT NOT NULL,"
+            " PRIMARY KEY (device, rule))",
         },
     };
     return texts;

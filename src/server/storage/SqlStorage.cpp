@@ -596,4 +596,18 @@ std::vector<std::string> SqlStorage::listPushDevices() {
     });
 }
 
+bool SqlStorage::grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                                     long long coins) {
+    return transaction([&](SqlConnection& db) {
+        auto granted = db.exec(
+            "INSERT INTO rewarded_update_grants (device, rule, granted_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (device, rule) DO NOTHING",
+            {text(device), integer(rule), integer(nowMs())});
+        if (granted.affected != 1) return false;
+        db.exec("INSERT INTO broadcasts (device, message, coins, powerups, created_at) VALUES ($1, $2, $3, 0, $4)",
+                {text(device), text(message), integer(coins), integer(nowMs())});
+        return true;
+    });
+}
+
 }  // namespace server

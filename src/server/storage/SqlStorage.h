@@ -50,6 +50,8 @@ public:
     void ackPush(const std::string& device, long long upTo, long long expiredBeforeMs) override;
     std::vector<PushMessage> listPush(const std::optional<std::string>& device, int limit) override;
     std::vector<std::string> listPushDevices() override;
+    bool grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                             long long coins) override;
     bool sharedByProcesses() const override { return _dialect == SqlDialect::POSTGRES; }
 
     bool healthCheck() override;

@@ -49,5 +49,6 @@ std::vector<PushMessage> Storage::fetchPush(const std::string&, long long, long 
 void Storage::ackPush(const std::string&, long long, long long) { noRelay(); }
 std::vector<PushMessage> Storage::listPush(const std::optional<std::string>&, int) { noRelay(); }
 std::vector<std::string> Storage::listPushDevices() { noRelay(); }
+bool Storage::grantRewardedUpdate(const std::string&, long long, const std::string&, long long) { noRelay(); }
 
 }  // namespace server

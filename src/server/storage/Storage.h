@@ -221,6 +221,10 @@ public:
     virtual std::vector<PushMessage> listPush(const std::optional<std::string>& device, int limit = 1000);
     // Devices registered with the relay.
     virtual std::vector<std::string> listPushDevices();
+    // In one transaction: records that `device` got the reward of the rewarded-update rule `rule` and
+    // queues its broadcast. False (nothing queued) when that device had this rule's reward already.
+    virtual bool grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                                     long long coins);
     // Several server processes may share this database: a waiter cannot rely on being woken by the
     // process that queued its message.
     virtual bool sharedByProcesses() const { return false; }
