@@ -16,7 +16,7 @@ class World;
 }  // namespace engine
 namespace velmora::system {
 class Popup;
-}
+}  // namespace velmora::system
 
 // Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
 // at the centre of a real button, and only when the widgets' own hit test says the button is what
@@ -34,6 +34,8 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Store packs bought through the store's tiles before the rounds, in order.
+        std::vector<std::string> buys;
     };
 
     enum class Outcome : int { RUNNING = 0, DONE, OUT_OF_COINS, FAILED };
@@ -62,6 +64,7 @@ public:
 private:
     enum class Step : int {
         WAIT_LOBBY = 0,
+        BUY,
         OPEN_LOCATION,
         WAIT_TABLE,
         PICK,
@@ -109,6 +112,12 @@ private:
     Outcome stepWaitRoundStart();
     Outcome stepWaitRoundEnd();
     Outcome stepWaitIdle();
+    // The store: opened from the coin or powerup counter, the pack's tile, then the payment sheet.
+    Outcome stepBuy();
+    bool handleStore(velmora::system::Popup* top, Outcome& outcome);
+    // Interstitials are closed at once; a rewarded video is watched to the end.
+    bool handleAdScreen();
+    void connectPurchases();
     // Drags the lobby's scroll view so that a tile outside the view comes in.
     bool scrollTowards(engine::Object* tile);
 
@@ -145,6 +154,28 @@ private:
     int _levelStart = 0;
     int _ticketsStart = 0;
     int _playsStart = 0;
+
+    // Store and ads.
+    std::size_t _buyIndex = 0;
+    double _buyStarted = -1;
+    int _creditsAtBuyStart = 0;
+    int _credits = 0;
+    engine::ScopedConnection _purchaseConnection;
+    struct Purchase {
+        std::string sku;
+        std::string order;
+        int coins = 0;
+        int powerups = 0;
+        bool restored = false;
+        // Credited after the run's starting balances were taken, so part of its coin equation.
+        bool counted = false;
+    };
+    std::vector<Purchase> _purchases;
+    std::vector<std::string> _messages;
+    const void* _lastMessage = nullptr;
+    std::string _lastMessageTitle;
+    int _ads = 0;
+    const void* _lastAd = nullptr;
 
     std::FILE* _roundsLog = nullptr;
     bool _roundsLogFailed = false;

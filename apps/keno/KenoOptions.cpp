@@ -62,10 +62,27 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
-                            ->check(CLI::IsMember({"table", "big-win", "error", "support", "support-faq", "settings", "how-to-play",
-                                                  "how-to-play-last", "opt-in", "save-reminder", "rate-us",
-                                                  "update-prompt", "update-rewarded", "update-force", "push-notif"}));
+    auto* sceneOption = app.add_option("--scene", out.scene,
+                                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
+                                       "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
+                                       "rate-us, update-prompt, update-rewarded, update-force, push-notif)")
+                            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
+                                                   "reward-collect", "gift", "piggy", "store", "store-powerups",
+                                                   "payment-sheet", "ad", "support", "support-faq", "settings",
+                                                   "how-to-play", "how-to-play-last", "opt-in", "save-reminder",
+                                                   "rate-us", "update-prompt", "update-rewarded", "update-force",
+                                                   "push-notif"}));
+    app.add_option("--store-outcome", out.storeOutcome,
+                   "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
+                   "kill-before-consume")
+        ->check(CLI::IsMember({"ask", "success", "cancel", "fail", "pending", "unavailable", "kill-after-pay",
+                               "kill-before-consume"}));
+    app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
+        ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
@@ -75,7 +92,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, buy}) part->needs(autoplay);
 
     try {
         app.parse(argc, argv);

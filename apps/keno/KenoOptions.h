@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the keno program was asked to do, from its command line.
 struct KenoOptions {
@@ -50,6 +51,12 @@ struct KenoOptions {
     std::string urlLogFile;
     // No push messages this run.
     bool noPush = false;
+
+    // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
+    std::string storeOutcome;
+    std::string ads;
+    // Autoplay: store packs bought before the rounds, in order, through the store's own tiles.
+    std::vector<std::string> buys;
 
     bool autoplay() const { return autoplayRounds > 0; }
 };

@@ -3,9 +3,13 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "Sandboxes.h"
+#include "RewardScenes.h"
 #include "SaveJournal.h"
 #include "ServiceScenes.h"
+#include "StoreScenes.h"
 
+#include "app/AppSettings.h"
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
 #include "app/GameScenes.h"
@@ -28,7 +32,7 @@
 #include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
-#include "store/LocalAnalytics.h"
+#include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
@@ -72,6 +76,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// Where the window was and how big, so the next launch opens the way the player left it.
+constexpr const char* kWindowPlacementKey = "WindowPlacement";
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -159,6 +165,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     }
 
     HudBars::install();
+    StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);
@@ -173,6 +180,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
@@ -190,6 +198,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
 #if KENO_HAS_WINDOW
     engine::Renderer::Options renderOptions;
+    renderOptions.rasterCacheBytes = static_cast<std::size_t>(AppSettings::instance()->rasterCacheMegabytes()) << 20;
     renderOptions.resolveArt = [](const std::string& sprite) {
         const std::string file = ContentDirectory::file(sprite);
         return std::filesystem::exists(file) ? file : std::string();
@@ -213,15 +222,20 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
         if (!sceneStarted) {
             sceneStarted = true;
-            if (options.scene == "error") {
+            if (RewardScenes::isRewardScene(options.scene)) {
+                RewardScenes::start(options.scene);
+            } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
             } else if (startServiceScene(options.scene)) {
+            } else if (isStoreScene(options.scene)) {
+                startStoreScene(options.scene);
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
             return;
         }
+        RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();
             if (table == nullptr || game->state() != GameState::IN_GAME) return;
@@ -279,12 +293,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.headless) {
         engine::SdlHost host;
         std::string why;
-        if (host.open({}, why)) {
+        engine::SdlHost::Options windowOptions;
+        engine::Preferences* prefs = engine::Preferences::instance();
+        if (prefs != nullptr && prefs->hasKey(kWindowPlacementKey))
+            windowOptions.placement = engine::SdlHost::Placement::fromText(prefs->getString(kWindowPlacementKey));
+        if (host.open(windowOptions, why)) {
             ranInWindow = true;
             engine::SdlAudio audio;
             if (audio.open()) {
                 for (const std::string& name : SoundBank::clipNames())
                     audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                audio.addClip(SoundBank::kVideoLoopClip,
+                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
                 for (const LocationContext& location : content.locations) {
                     for (const std::string& name : location.locationSounds().ballSounds())
                         audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
@@ -296,6 +316,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
+            if (prefs != nullptr && host.placement().valid())
+                prefs->setString(kWindowPlacementKey, host.placement().toText());
         } else {
             std::fprintf(stderr, "keno: no display (%s); running headless\n", why.c_str());
         }
@@ -447,12 +469,11 @@ int main(int argc, char** argv) {
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
 
-        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);
 
         engine::Preferences::setInstance(nullptr);
     }
-    AnalyticsManager::resetInstance();
     engine::AppInfo::setInstance(nullptr);
     return code;
 }

@@ -5,6 +5,7 @@
 #include "goals/DailyGoalContext.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
+#include "locations/minigames/MiniGame.h"
 #include "locations/minigames/MiniGameContextExtensions.h"
 #include "ui/PopupContextLoader.h"
 #include "util/SoundManager.h"
@@ -421,7 +422,7 @@ void readSounds(const Fields& entry, LocationContext& out) {
     out.setLocationSounds(LocationSoundContextAsset(std::move(names)));
 }
 
-void readMiniGame(const Fields& entry, Location location, LocationContext& out) {
+void readMiniGame(const Fields& entry, Location location, LocationContext& out, const MiniGamesContext& miniGames) {
     const MiniGameContext::MiniGame expected = miniGameOf(location);
     const std::string roomName = LocationContextExtensions::getDisplayName(location);
     if (expected == MiniGameContext::MiniGame::NONE) {
@@ -446,9 +447,16 @@ void readMiniGame(const Fields& entry, Location location, LocationContext& out) 
             context.setMiniGame(named);
         }
     }
-    if (auto asset = game->text("_assetPath")) context.setAssetPath(*asset);
+    if (auto asset = game->text("_assetPath")) {
+        if (MiniGame::miniGameAt(*asset) != expected) {
+            game->fail("_assetPath", shown(Json(*asset)) + " builds no " + identifier + " (the game is at \"" +
+                                         MiniGame::assetPathOf(expected) + "\")");
+        } else {
+            context.setAssetPath(*asset);
+        }
+    }
     if (const Json* list = game->array("_payoutMultiplier")) {
-        const int needed = GameContent::requiredMultiplierCount(expected);
+        const int needed = GameContent::requiredMultiplierCount(expected, miniGames);
         std::vector<float> multipliers;
         bool ok = true;
         for (std::size_t i = 0; i < list->size(); ++i) {
@@ -466,6 +474,20 @@ void readMiniGame(const Fields& entry, Location location, LocationContext& out) 
             game->fail("_payoutMultiplier", "the " + identifier + " reads " + std::to_string(needed) +
                                                 " multipliers, got " + std::to_string(list->size()));
             ok = false;
+        }
+        // Every game but the fish pick replaces its winnings with the entry its progress reaches; a
+        // list that falls would pay less for getting further.
+        const bool replaces = expected != MiniGameContext::MiniGame::SEA_OF_TREASURES;
+        const std::size_t firstRead = expected == MiniGameContext::MiniGame::NEANDERTHAL ? 1 : 0;
+        if (ok && replaces) {
+            for (std::size_t i = firstRead + 1; i < multipliers.size(); ++i) {
+                if (multipliers[i] < multipliers[i - 1]) {
+                    game->fail("_payoutMultiplier[" + std::to_string(i) + "]",
+                               "falls from " + shown((*list)[i - 1]) + " to " + shown((*list)[i]) +
+                                   "; the " + identifier + " replaces its winnings, so getting further would pay less");
+                    ok = false;
+                }
+            }
         }
         if (ok) context.setPayoutMultiplier(std::move(multipliers));
     }
@@ -512,7 +534,7 @@ std::string entryLabel(std::size_t index, const Json& item) {
 }
 
 LocationContext readLocation(Faults& faults, std::size_t index, const Json& item,
-                             std::vector<std::optional<std::size_t>>& seen) {
+                             std::vector<std::optional<std::size_t>>& seen, const MiniGamesContext& miniGames) {
     LocationContext out;
     const std::string label = entryLabel(index, item);
     if (!item.is_object()) {
@@ -608,14 +630,14 @@ LocationContext readLocation(Faults& faults, std::size_t index, const Json& item
     if (location != Location::NONE) readAchievements(entry, location, out);
     readDailyGoals(entry, out);
     readSounds(entry, out);
-    if (location != Location::NONE) readMiniGame(entry, location, out);
+    if (location != Location::NONE) readMiniGame(entry, location, out, miniGames);
     readColours(entry, out);
     return out;
 }
 
 }  // namespace
 
-int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
+int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame, const MiniGamesContext& miniGames) {
     using M = MiniGameContext::MiniGame;
     switch (miniGame) {
         // Three races of 0…3 points each: index points − 1 for 1…9 points.
@@ -623,7 +645,7 @@ int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
         // Growth 1…8 over at most four spins: index growth − 1.
         case M::OLD_GROVE: return 8;
         // One per pick the fish game's rounds allow (index = picks made before).
-        case M::SEA_OF_TREASURES: return FISH_PICKS;
+        case M::SEA_OF_TREASURES: return miniGames.fishPaidPicks();
         // The pick-an-object family reads the entries its success count reaches.
         case M::OMEGA_CENTAURI: return 4;
         case M::THE_LOST_CITY: return 5;
@@ -637,7 +659,9 @@ int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
 }
 
 bool GameContent::parseLocations(std::string_view text, std::vector<LocationContext>& out,
-                                 std::vector<std::string>& errors, const std::string& source) {
+                                 std::vector<std::string>& errors, const std::string& source,
+                                 const MiniGamesContext* miniGames) {
+    const MiniGamesContext& bonus = miniGames != nullptr ? *miniGames : MiniGamesContext::current();
     Faults faults(source, errors);
     std::string parseError;
     std::optional<Json> json = engine::parseJson(text, &parseError);
@@ -652,7 +676,7 @@ bool GameContent::parseLocations(std::string_view text, std::vector<LocationCont
     std::vector<std::optional<std::size_t>> seen(kLocationCount);
     std::vector<LocationContext> locations;
     for (std::size_t i = 0; i < json->size(); ++i)
-        locations.push_back(readLocation(faults, i, (*json)[i], seen));
+        locations.push_back(readLocation(faults, i, (*json)[i], seen, bonus));
 
     std::vector<std::string> missing;
     for (int v = kFirstLocation; v <= kLastLocation; ++v) {
@@ -718,6 +742,102 @@ bool GameContent::parseAchievementRewards(std::string_view text, std::vector<int
     return faults.count() == 0;
 }
 
+bool GameContent::parseIaps(std::string_view text, std::vector<IAPContext>& out, std::vector<std::string>& errors,
+                            const std::string& source) {
+    using Type = CurrencyContext::CurrencyType;
+    Faults faults(source, errors);
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return false;
+    }
+    if (!json->is_array()) {
+        faults.file("expected an array of store packs, got " + shown(*json));
+        return false;
+    }
+    std::vector<IAPContext> packs;
+    std::set<std::string> skus;
+    int piggyPacks = 0;
+    for (std::size_t i = 0; i < json->size(); ++i) {
+        const Json& item = (*json)[i];
+        std::string entry = "entry " + std::to_string(i);
+        if (!item.is_object()) {
+            faults.at(entry, "expected an object, got " + shown(item));
+            continue;
+        }
+        if (auto sku = item.find("_sku"); sku != item.end() && sku->is_string())
+            entry += " (" + sku->get<std::string>() + ")";
+        Fields fields(faults, entry, item);
+        fields.rejectUnknown({"_showName", "_iaptype", "_icon", "_productImage", "_sku", "_cost", "_extraText",
+                              "_iaptag", "_currencies", "_showInStore"});
+        const int faultsBefore = faults.count();
+        IAPContext pack;
+        if (auto name = fields.text("_showName")) pack._showName = *name;
+        if (auto type = fields.name<Type>("_iaptype", 0, 3, &toString, "a currency")) pack._iaptype = *type;
+        if (fields.find("_icon") != nullptr) {
+            if (auto icon = fields.artPath("_icon", true)) pack._icon = *icon;
+        }
+        if (fields.find("_productImage") != nullptr) {
+            if (auto image = fields.artPath("_productImage", true)) pack._productImage = *image;
+        }
+        if (auto sku = fields.text("_sku")) {
+            if (!skus.insert(*sku).second) fields.fail("_sku", "\"" + *sku + "\" is already used by an earlier pack");
+            pack._sku = *sku;
+        }
+        if (const Json* cost = fields.required("_cost")) {
+            const double dollars = cost->is_number() ? cost->get<double>() : 0;
+            const double cents = dollars * 100;
+            if (!cost->is_number() || !(dollars > 0) || dollars > 10000 || std::abs(cents - std::round(cents)) > 1e-6) {
+                fields.fail("_cost", "expected a price in dollars above 0 with at most two decimals, got " +
+                                         shown(*cost));
+            } else {
+                pack._cost = static_cast<float>(dollars);
+            }
+        }
+        if (const Json* extra = fields.find("_extraText")) {
+            if (!extra->is_string()) {
+                fields.fail("_extraText", "expected a text, got " + shown(*extra));
+            } else {
+                pack._extraText = extra->get<std::string>();
+            }
+        }
+        if (fields.find("_iaptag") != nullptr) {
+            if (auto tag = fields.name<IAPContext::IAPTags>("_iaptag", 0, 5, &toString, "a badge")) pack._iaptag = *tag;
+        }
+        if (const Json* currencies = fields.array("_currencies")) {
+            for (std::size_t c = 0; c < currencies->size(); ++c) {
+                const std::string key = "_currencies[" + std::to_string(c) + "]";
+                const Json& currency = (*currencies)[c];
+                if (!currency.is_object()) {
+                    fields.fail(key, "expected an object, got " + shown(currency));
+                    continue;
+                }
+                Fields amount(faults, entry, currency, key);
+                amount.rejectUnknown({"_type", "_denomination"});
+                auto type = amount.name<Type>("_type", 1, 3, &toString, "COINS or POWERUPS");
+                auto denomination = amount.integer("_denomination", 1, INT32_MAX);
+                if (type && denomination) pack._currencies.emplace_back(*type, *denomination);
+            }
+            if (currencies->empty() && pack._iaptype != Type::NONE)
+                fields.fail("_currencies", "a pack of type " + std::string(toString(pack._iaptype)) +
+                                               " must grant something (only type NONE may be empty)");
+        }
+        if (auto inStore = fields.flag("_showInStore")) pack._showInStore = *inStore;
+        if (pack._sku == IAPContext::PIGGY_SKU) {
+            ++piggyPacks;
+            if (pack._iaptype != Type::NONE) fields.fail("_iaptype", "the piggy bank's pack must be of type NONE");
+            if (pack._showInStore) fields.fail("_showInStore", "the piggy bank's pack must be false (off the store page)");
+        }
+        if (faults.count() == faultsBefore) packs.push_back(std::move(pack));
+    }
+    if (piggyPacks == 0)
+        faults.file(std::string("_sku: no pack \"") + IAPContext::PIGGY_SKU + "\" (the piggy bank has nothing to sell)");
+    if (faults.count() != 0) return false;
+    out = std::move(packs);
+    return true;
+}
+
 bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std::string>& errors) {
     const std::size_t before = errors.size();
 
@@ -730,10 +850,19 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
         }
         parse(*text);
     };
-    readContentFile(LOCATIONS_FILE,
-                    [&](const std::string& text) { parseLocations(text, out.locations, errors); });
+    // The bonus games first: the fish multiplier list is checked against its rounds.
+    readContentFile(MiniGamesContext::FILE_NAME,
+                    [&](const std::string& text) { MiniGamesContext::parse(text, out.miniGames, errors); });
+    readContentFile(LOCATIONS_FILE, [&](const std::string& text) {
+        parseLocations(text, out.locations, errors, LOCATIONS_FILE, &out.miniGames);
+    });
     readContentFile(ACHIEVEMENT_REWARDS_FILE, [&](const std::string& text) {
         parseAchievementRewards(text, out.achievementRewards, errors);
+    });
+
+    readContentFile(IAPS_FILE, [&](const std::string& text) { parseIaps(text, out.iaps, errors); });
+    readContentFile(BonusSpinWheelContext::FILE_NAME, [&](const std::string& text) {
+        BonusSpinWheelContext::parse(text, out.bonusSpinWheel, errors);
     });
 
     using velmora::system::PopupContextLoader;
@@ -760,12 +889,17 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     out.service = ServiceContent::defaults();
     ServiceContent::load(dir, out.service, errors);
 
-    return errors.size() == before;
+    if (errors.size() != before) return false;
+    // The games' layouts are built from it whenever a red ball opens one.
+    MiniGamesContext::setCurrent(out.miniGames);
+    return true;
 }
 
 velmora::system::MainGame::Content GameContent::mainGameContent(
     velmora::system::MainGame::Content base) const {
     base.locations = locations;
     base.achievementRewards = achievementRewards;
+    base.iaps = iaps;
+    base.bonusSpinWheelContext = bonusSpinWheel;
     return base;
 }

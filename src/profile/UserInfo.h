@@ -167,6 +167,10 @@ public:
     const std::string& achievementStats() const { return _achievementStats; }
     const std::string& dailyGoalsStats() const { return _dailyGoalsStats; }
     const std::string& loyaltyStartDateText() const { return _loyaltyStartDate; }
+    // Broadcast gifts this profile has been credited, by the server's id; a save carrying them is
+    // the device's acknowledgement, and an offer the server repeats is not credited twice.
+    bool hasClaimedBroadcast(long long id) const;
+    void noteClaimedBroadcast(long long id);
     bool isOstra() const { return _isOstra; }
 
     static int requiredXpFor(int level);
@@ -177,8 +181,13 @@ public:
     // --- operations -------------------------------------------------------------------------
     // Leaves as many levels as the experience pays for; one popup and one LevelUpEvent per chain.
     void checkLevelUp();
-    // The free coin collect, when it is ready.
+    // The free coin collect, when it is ready and no collect is under way.
     void collectBonus();
+    // A collect's reward popup is up and has not credited yet.
+    bool collectInFlow() const { return _collectInFlow; }
+    // A next collect more than the interval ahead (the device clock was set back) becomes now plus
+    // the interval, saved; true when it changed.
+    bool clampNextCollect();
     void notifyUpdate() { UserInfoUpdatedEvent.raise(); }
     // Sets or creates the counter under the full trait and saves.
     void setAchievement(const std::string& trait, int count);
@@ -263,6 +272,7 @@ public:
         v("collections", _collections);
         v("achievementStats", _achievementStats);
         v("dailyGoalsStats", _dailyGoalsStats);
+        v("claimedBroadcasts", _claimedBroadcasts);
     }
 
 private:
@@ -334,7 +344,17 @@ private:
     std::string _dailyGoalsStats;
 
     Counters _achievementStatsDict;
+    // The counters as last unpacked or last taken by the server: the live map minus these is what this
+    // device counted that no server copy has seen yet, which a merge adds onto the copy it adopts.
+    Counters _achievementStatsBase;
+    // JSON text of the newest claimed broadcast ids.
+    std::string _claimedBroadcasts = "[]";
+    // Counters this device set outright (rather than added to), by the number of remote saves sent
+    // before: a merge keeps the device's value for them until a save that carried it is taken.
+    std::map<std::string, long long> _assignedSinceSave;
+    long long _remoteSavesSent = 0;
     int _doubleDipUsed = 0;
+    bool _collectInFlow = false;
 
     // Delayed collect callbacks check this so a profile dropped in the meantime is not touched.
     std::shared_ptr<int> _lifetime = std::make_shared<int>(0);

@@ -6,6 +6,8 @@
 #include "server/RewardedUpdate.h"
 #include "server/push/PushRoutes.h"
 #include "server/storage/Storage.h"
+#include "server/storage/StorageBudget.h"
+#include "server/TextCheck.h"
 #include "wire/Broadcast.h"
 #include "wire/Json.h"
 #include "wire/ProfileDocument.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -205,7 +208,8 @@ Service::Service(Storage& storage, ServiceOptions options)
     : _storage(storage),
       _options(std::move(options)),
       _deviceLimiter(_options.deviceRate),
-      _addressLimiter(_options.addressRate) {
+      _addressLimiter(_options.addressRate),
+      _failedSecretLimiter(_options.deviceRate) {
     auto bind = [this](Response (Service::*method)(const Request&, const RouteParams&)) {
         return [this, method](const Request& request, const RouteParams& params) {
             return (this->*method)(request, params);
@@ -234,7 +238,17 @@ double Service::now() const {
 bool Service::isValidDeviceId(std::string_view device) {
     if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
     for (unsigned char c : device) {
-        if (c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+bool Service::isGameDeviceId(std::string_view device) {
+    if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
+    for (char c : device) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.' || c == '~';
+        if (!ok) return false;
     }
     return true;
 }
@@ -247,6 +261,7 @@ std::size_t Service::bodyLimit(const Request& head) const {
 
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
+    StorageBudget::Scope budget(_options.storageBudget);
     std::string routeLabel = "unmatched";
     Response response = [&] {
         if (request.malformedTarget) return Response::error(400, "bad path");
@@ -272,6 +287,7 @@ Response Service::handle(const Request& request) {
 Response Service::dispatch(const Request& request, const Router::Match& match) {
     const Router::Route& route = *match.route;
     if (request.body.size() > route.options.maxBodyBytes) return Response::error(413, "body too large");
+    if (!storableText(request)) return Response::error(400, "text the server cannot store");
     if (route.options.admin) {
         // Without a token the live-ops API does not exist, rather than being one guess away.
         if (!adminEnabled()) return Response::error(404, "not found");
@@ -279,6 +295,12 @@ Response Service::dispatch(const Request& request, const Router::Match& match) {
     }
     try {
         return route.handler(request, match.params);
+    } catch (const StorageBusy& e) {
+        _metrics.storageError();
+        Log::warn("storage busy on {}: {}", route.pattern, e.what());
+        Response busy = Response::error(503, "storage busy");
+        busy.headers.emplace("Retry-After", "2");
+        return busy;
     } catch (const StorageError& e) {
         _metrics.storageError();
         Log::error("storage error on {}: {}", route.pattern, e.what());
@@ -297,20 +319,29 @@ bool Service::checkAdmin(const Request& request) const {
 }
 
 std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
-    if (!isValidDeviceId(device)) return Response::error(400, "bad device");
-    // Before the secret check, so guessing a device's secret is throttled too.
+    if (!isGameDeviceId(device)) return Response::error(400, "bad device");
+    // Guessing is throttled by the guesser's address; a device's own bucket is only charged once its
+    // secret is proven, so knowing a device id is not enough to keep its owner at 429.
+    if (!_failedSecretLimiter.available(request.clientAddress, now())) {
+        _metrics.rateLimited(false);
+        return tooManyRequests();
+    }
+    auto refuse = [&] {
+        _failedSecretLimiter.allow(request.clientAddress, now());
+        return unauthorized();
+    };
+    auto token = credential(request.header("authorization"), "Device");
+    if (!token || !isDeviceSecret(*token)) return refuse();
+    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
+        case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); break;
+        case SecretCheck::MATCH: break;
+        case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return refuse();
+    }
     if (!_deviceLimiter.allow(device, now())) {
         _metrics.rateLimited(true);
         return tooManyRequests();
     }
-    auto token = credential(request.header("authorization"), "Device");
-    if (!token || !isDeviceSecret(*token)) return unauthorized();
-    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
-        case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); return std::nullopt;
-        case SecretCheck::MATCH: return std::nullopt;
-        case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return unauthorized();
-    }
-    return unauthorized();
+    return std::nullopt;
 }
 
 Response Service::getProfile(const Request& request, const RouteParams& params) {
@@ -350,12 +381,16 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         if (!value) return wrongTypes();
         revision = *value;
     }
+    keepLoyaltyStartDate(device, *document);
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
     std::optional<long long> versionBefore;
     if (auto stored = _storage.getProfile(device)) versionBefore = RewardedUpdate::versionOf(stored->documentJson);
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
         case PutResult::STORED:
+            // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
+            // replaced by the server's.
+            acknowledgeClaimedBroadcasts(device, *document);
             if (auto version = document->find("version"); version != document->end() && version->is_number_integer())
                 RewardedUpdate::grant(_storage, device, versionBefore, version->get<long long>());
             return Response::ok();
@@ -363,6 +398,36 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }
     return Response::error(500, "internal error");
+}
+
+void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json& document) {
+    auto claimed = parseJson(stringField(document, "claimedBroadcasts"));
+    if (!claimed || !claimed->is_array()) return;
+    std::vector<long long> ids;
+    for (const Json& id : *claimed) {
+        if (auto value = wholeNumber(id); value && *value > 0) ids.push_back(*value);
+    }
+    if (int fresh = _storage.acknowledgeBroadcasts(device, ids); fresh > 0)
+        Log::info("device {} saved {} broadcast gifts", device, fresh);
+}
+
+void Service::keepLoyaltyStartDate(const std::string& device, Json& document) {
+    // The start date is the server's: set by a device's first save, kept by every later one whatever
+    // the device sends.
+    std::string date;
+    if (auto stored = _storage.getProfile(device)) {
+        if (auto previous = parseJson(stored->documentJson, STORED_JSON_DEPTH); previous && previous->is_object())
+            date = stringField(*previous, "loyaltyStartDate");
+    }
+    if (date.empty()) {
+        auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        date = text;
+    }
+    document["loyaltyStartDate"] = date;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {
@@ -410,10 +475,14 @@ Response Service::getBroadcast(const Request& request, const RouteParams& params
         fields["optIn"] = account->optIn;
     }
 
-    if (auto broadcast = _storage.claimBroadcast(device)) {
-        fields["broadcast"] = wire::toJson(wire::Broadcast::withGift(
-            broadcast->message, clampToInt(broadcast->coins), clampToInt(broadcast->powerups)));
-        Log::info("device {} received broadcast {}", device, broadcast->id);
+    // Offered until the device's save lists it as claimed: a device killed before saving the gift gets
+    // it again, and the id in its profile keeps it from being credited twice.
+    if (auto broadcast = _storage.offerBroadcast(device)) {
+        wire::Broadcast offered = wire::Broadcast::withGift(broadcast->message, clampToInt(broadcast->coins),
+                                                            clampToInt(broadcast->powerups));
+        offered.id = broadcast->id;
+        fields["broadcast"] = wire::toJson(offered);
+        Log::info("device {} was offered broadcast {}", device, broadcast->id);
     }
     return Response::ok(fields);
 }

@@ -70,7 +70,22 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     Synth s{rate, {}};
     using S = SoundManager::Sound;
     auto is = [&](S sound) { return name == toString(sound); };
-    if (is(S::CLICK)) {
+    if (name == kVideoLoopClip) {
+        // Eight soft plucks over a two-chord pad; every note has died away by the loop's end, so a
+        // replay joins without a click.
+        const int chord[2][3] = {{0, 4, 7}, {-3, 0, 4}};
+        const double beat = kVideoLoopSeconds / 8;
+        for (int i = 0; i < 8; ++i) {
+            const int* notes = chord[i / 4];
+            s.tone(beat * i, beat * 1.6, noteHz(3 + notes[i % 3] + (i % 2) * 12), 0.18, 7, 0.3);
+        }
+        for (int half = 0; half < 2; ++half) {
+            for (int k = 0; k < 3; ++k)
+                s.tone(half * kVideoLoopSeconds / 2, kVideoLoopSeconds / 2 - 0.02, noteHz(-9 + chord[half][k]), 0.07,
+                       2.5, 0.2);
+        }
+        s.out.resize(s.at(kVideoLoopSeconds), 0.0f);
+    } else if (is(S::CLICK)) {
         s.noise(0, 0.03, 0.5, 140, 7, 0.9);
         s.tone(0, 0.05, 1800, 0.25, 90, 0);
     } else if (is(S::POP)) {
@@ -81,8 +96,13 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::RIGHT) || is(S::CLASSIC_RIGHT)) {
         s.tone(0, 0.25, 784, 0.45, 9, 0.5);
         s.tone(0.08, 0.35, 1175, 0.4, 8, 0.5);
-    } else if (is(S::WRONG) || is(S::CLASSIC_WRONG) || is(S::TREE_WRONG)) {
+    } else if (is(S::WRONG) || is(S::CLASSIC_WRONG)) {
         s.tone(0, 0.35, 220, 0.5, 6, 0.8, 150);
+    } else if (is(S::TREE_WRONG)) {
+        // A dry branch snapping and a low creak, so the grove's bad spin is not the table's buzz.
+        s.noise(0, 0.08, 0.7, 45, 17, 0.7);
+        s.tone(0.05, 0.7, 140, 0.45, 3.5, 1.2, 70);
+        s.noise(0.12, 0.5, 0.25, 6, 23, 0.12);
     } else if (is(S::REDBALL)) {
         for (int i = 0; i < 4; ++i) s.tone(0.06 * i, 0.3, scaleStep(5 + 2 * i), 0.35, 10, 0.6);
     } else if (is(S::ACHIEVEMENT) || is(S::CHEST)) {
@@ -110,10 +130,16 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::SPACE_FLY)) {
         s.tone(0, 0.7, 300, 0.4, 3, 0.3, 1200);
     } else if (is(S::FRONTIER_GALLOP)) {
-        for (int i = 0; i < 6; ++i) {
-            s.noise(0.16 * i, 0.05, 0.5, 60, 13 + i, 0.3);
-            s.noise(0.16 * i + 0.06, 0.05, 0.4, 60, 29 + i, 0.3);
+        // Hooves for as long as the slowest runner takes to the finish (4.5 s), fading at the end.
+        constexpr double kRace = 4.5;
+        constexpr double kStride = 0.16;
+        const int strides = static_cast<int>(kRace / kStride);
+        for (int i = 0; i < strides; ++i) {
+            const double fade = 1.0 - 0.6 * static_cast<double>(i) / strides;
+            s.noise(kStride * i, 0.05, 0.5 * fade, 60, 13 + i % 7, 0.3);
+            s.noise(kStride * i + 0.06, 0.05, 0.4 * fade, 60, 29 + i % 5, 0.3);
         }
+        s.ensure(kRace);
     } else if (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) {
         std::size_t p = name.size();
         while (p > 0 && std::isdigit(static_cast<unsigned char>(name[p - 1]))) --p;

@@ -202,8 +202,9 @@ TEST_P(PushRelayTest, ALongPollEndsWhenAMessageIsQueuedOrWhenItsWaitIsOver) {
 TEST_P(PushRelayTest, UpdatingPastTheRewardedRuleQueuesOneHundredCoinsOncePerRule) {
     const std::string game = "/games/Velmora%20Keno";
     ASSERT_EQ(admin("PUT", "/admin/versions/android", {{"rewardedBelow", 12}}).status, 200);
-    auto save = [&](const std::string& device, int version, int plays) {
+    auto save = [&](const std::string& device, int version, int plays, long long claimed = 0) {
         Json doc = {{"forcePush", false}, {"coins", 100}, {"plays", plays}, {"version", version}};
+        if (claimed > 0) doc["claimedBroadcasts"] = Json::array({claimed}).dump();
         const std::string secret = "Device " + std::string(42, 'r') + device.back();
         return call("PUT", game + "/users/" + device + "/?platform=android", doc.dump(), secret).status;
     };
@@ -218,8 +219,8 @@ TEST_P(PushRelayTest, UpdatingPastTheRewardedRuleQueuesOneHundredCoinsOncePerRul
     ASSERT_TRUE(gift.is_object()) << gift.dump();
     EXPECT_EQ(gift["msg"], "Thanks for updating! Here are your 100 free coins.");
     EXPECT_EQ(Json::parse(gift["attached"].get<std::string>())["coins"], 100);
-    // Saving again, or a newer version under the same rule, pays nothing more.
-    ASSERT_EQ(save("dev-1", 12, 3), 200);
+    // Saving again (with the gift taken), or a newer version under the same rule, pays nothing more.
+    ASSERT_EQ(save("dev-1", 12, 3, gift.value("id", 0LL)), 200);
     ASSERT_EQ(save("dev-1", 13, 4), 200);
     EXPECT_TRUE(broadcast("dev-1").is_null());
     // A device still below the rule, and one that never saved before, get nothing.

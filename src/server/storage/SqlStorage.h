@@ -4,6 +4,8 @@
 #include "server/storage/SqlConnection.h"
 #include "server/storage/Storage.h"
 
+#include <atomic>
+
 namespace server {
 
 // The storage rules written once over either database. The SQL is common to both dialects; the few
@@ -24,6 +26,8 @@ public:
     long long createBroadcast(const std::optional<std::string>& device, const std::string& message,
                               long long coins, long long powerups) override;
     std::optional<Broadcast> claimBroadcast(const std::string& device) override;
+    std::optional<Broadcast> offerBroadcast(const std::string& device) override;
+    int acknowledgeBroadcasts(const std::string& device, const std::vector<long long>& ids) override;
     std::vector<BroadcastRecord> listBroadcasts(int limit) override;
 
     long long addSupportMessage(const std::string& device, const std::string& name, const std::string& email,
@@ -71,9 +75,15 @@ private:
 
     PushEnqueueResult enqueueLocked(const std::string& device, const std::string& dataJson, int maxQueued,
                                     long long expiredBeforeMs, long long* seq);
+    // One row rewritten: proves the database takes writes (at start, and from the health check).
+    static void writeHeartbeat(SqlConnection& db);
+    void noteWrite(bool succeeded);
 
     SqlDialect _dialect;
     ConnectionPool _pool;
+    // Wall-clock milliseconds of the last committed write and the last write the database refused.
+    std::atomic<long long> _lastWriteOk{0};
+    std::atomic<long long> _lastWriteFailed{0};
 };
 
 }  // namespace server
