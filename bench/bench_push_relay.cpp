@@ -100,26 +100,30 @@ void BM_GetProfileWhileDevicesWait(benchmark::State& state) {
     const std::string player = "bench-player";
     const std::string body = R"({"forcePush":false,"coins":1500,"plays":1,"level":12})";
     int fd = connectTo(port);
-    roundTrip(fd, "PUT /games/Velmora%20Keno/users/" + player + "/ HTTP/1.1\r\nHost: x\r\nAuthorization: " +
-                     secret(0) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                     std::to_string(body.size()) + "\r\n\r\n" + body);
+    roundTrip(fd, "PUT /games/Velmora%20Keno/users/" + player +
+                      "/ HTTP/1.1\r\nHost: x\r\nAuthorization: " + secret(0) +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\n\r\n" + body);
     std::vector<int> waiting;
     for (int i = 1; i <= state.range(0); ++i) {
         int poll = connectTo(port);
         if (poll < 0) break;
-        const std::string request = "GET /push/v1/idle-" + std::to_string(i) + "/messages?wait=30 HTTP/1.1\r\nHost: x\r\n"
-                                    "Authorization: " + secret(i) + "\r\n\r\n";
+        const std::string request = "GET /push/v1/idle-" + std::to_string(i) +
+                                    "/messages?wait=30 HTTP/1.1\r\nHost: x\r\n"
+                                    "Authorization: " +
+                                    secret(i) + "\r\n\r\n";
         (void)::send(poll, request.data(), request.size(), 0);
         waiting.push_back(poll);
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string get = "GET /games/Velmora%20Keno/users/" + player + "/ HTTP/1.1\r\nHost: x\r\nAuthorization: " +
-                            secret(0) + "\r\n\r\n";
+    const std::string get = "GET /games/Velmora%20Keno/users/" + player +
+                            "/ HTTP/1.1\r\nHost: x\r\nAuthorization: " + secret(0) + "\r\n\r\n";
     std::vector<double> ms;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         if (!roundTrip(fd, get)) state.SkipWithError("request failed");
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["waiting"] = static_cast<double>(waiting.size());
@@ -128,7 +132,12 @@ void BM_GetProfileWhileDevicesWait(benchmark::State& state) {
     for (int poll : waiting) ::close(poll);
     ::close(fd);
 }
-BENCHMARK(BM_GetProfileWhileDevicesWait)->Arg(0)->Arg(2000)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetProfileWhileDevicesWait)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Iterations(3000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Arg 1: queued by this process (the operator's route wakes the waiter); arg 0: written straight to the
 // database, as another server process sharing it would, so the waiter finds it on its next re-check.
@@ -141,7 +150,8 @@ void BM_QueuedMessageReachesAWaitingPoll(benchmark::State& state) {
     long long after = 0;
     for (auto _ : state) {
         int poll = connectTo(port);
-        const std::string request = "GET /push/v1/" + device + "/messages?wait=10&after=" + std::to_string(after) +
+        const std::string request = "GET /push/v1/" + device +
+                                    "/messages?wait=10&after=" + std::to_string(after) +
                                     " HTTP/1.1\r\nHost: x\r\nAuthorization: " + secret(7) + "\r\n\r\n";
         (void)::send(poll, request.data(), request.size(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -158,14 +168,20 @@ void BM_QueuedMessageReachesAWaitingPoll(benchmark::State& state) {
         }
         char buffer[4096];
         (void)::recv(poll, buffer, sizeof buffer, 0);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         ::close(poll);
     }
     std::sort(ms.begin(), ms.end());
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
 }
-BENCHMARK(BM_QueuedMessageReachesAWaitingPoll)->Arg(1)->Arg(0)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedMessageReachesAWaitingPoll)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ServiceScenes.h"
 
 #include "app/UpdatePromptPopup.h"
+#include "engine/widgets/Dropdown.h"
 #include "hud/HowToPlayPopup.h"
 #include "hud/SettingsPopup.h"
 #include "online/MessageManagerNotifPopup.h"
@@ -8,7 +9,6 @@
 #include "online/RaterPopup.h"
 #include "online/SaveReminderPopup.h"
 #include "online/SupportCenterPopup.h"
-#include "engine/widgets/Dropdown.h"
 
 #include <array>
 
@@ -17,9 +17,9 @@ using velmora::system::PopupId;
 using velmora::system::UpdatePromptPopup;
 
 namespace {
-constexpr std::array<const char*, 12> kScenes = {"support",       "support-faq", "settings",        "how-to-play",
-                                                 "how-to-play-last", "opt-in",   "save-reminder",   "rate-us",
-                                                 "update-prompt", "update-rewarded", "update-force", "push-notif"};
+constexpr std::array<const char*, 12> kScenes = {
+    "support",       "support-faq", "settings",      "how-to-play",     "how-to-play-last", "opt-in",
+    "save-reminder", "rate-us",     "update-prompt", "update-rewarded", "update-force",     "push-notif"};
 }
 
 bool isServiceScene(const std::string& scene) {

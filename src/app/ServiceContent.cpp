@@ -80,17 +80,19 @@ ServiceContent ServiceContent::defaults() {
     ServiceContent c;
     c.faq = {"Choose a question", "The game is slow or stops", "I did not get my purchase",
              "Do I have to buy coins?", "I have a new phone or tablet"};
-    c.updatePrompt = {"Update Available", "A new version of Velmora Keno is ready with fixes and new fun!", "Update"};
-    c.updateRewarded = {"Free Coins Update!",
-                        "Update now and collect <color=yellow><b>100 Free Coins</b></color> when you come back!",
-                        "Update"};
+    c.updatePrompt = {"Update Available", "A new version of Velmora Keno is ready with fixes and new fun!",
+                      "Update"};
+    c.updateRewarded = {
+        "Free Coins Update!",
+        "Update now and collect <color=yellow><b>100 Free Coins</b></color> when you come back!", "Update"};
     c.updateForce = {"Update Required", "This version is no longer supported. Please update to keep playing.",
                      "Update"};
     c.saveReminder = {"Save Your Progress!",
                       "Add your e-mail address in the support centre so we can always find your account.",
                       "Support Center"};
     c.rater = {{"Having Fun?", "Are you enjoying Velmora Keno?", ""},
-               {"Thank You!", "Here are <color=yellow><b>500 Coins</b></color> for you! Would you rate us too?", "Rate"},
+               {"Thank You!",
+                "Here are <color=yellow><b>500 Coins</b></color> for you! Would you rate us too?", "Rate"},
                {"We're Sorry!", "Tell us what we can do better and we will make it right.", "Contact Us"},
                {"Rate Us!", "Your stars help other players find Velmora Keno.", "Rate"}};
     c.howToPlay = {{"How to Play", "Pick up to 10 numbers on the board, set your bet and press Play.",
@@ -98,8 +100,8 @@ ServiceContent ServiceContent::defaults() {
     return c;
 }
 
-bool ServiceContent::parseService(std::string_view text, ServiceContent& out, std::vector<std::string>& errors,
-                                  const std::string& source) {
+bool ServiceContent::parseService(std::string_view text, ServiceContent& out,
+                                  std::vector<std::string>& errors, const std::string& source) {
     std::string error;
     const std::optional<Json> json = engine::parseJson(text, &error);
     if (!json || !json->is_object()) {
@@ -116,8 +118,10 @@ bool ServiceContent::parseService(std::string_view text, ServiceContent& out, st
         read.faq.clear();
         for (std::size_t i = 0; i < faq->size(); ++i) {
             const Json& entry = (*faq)[i];
-            if (!entry.is_string() || entry.get<std::string>().empty() || entry.get<std::string>().size() > MAX_TEXT)
-                errors.push_back(source + ": faq: entry " + std::to_string(i) + ": expected a non-empty text");
+            if (!entry.is_string() || entry.get<std::string>().empty() ||
+                entry.get<std::string>().size() > MAX_TEXT)
+                errors.push_back(source + ": faq: entry " + std::to_string(i) +
+                                 ": expected a non-empty text");
             else
                 read.faq.push_back(entry.get<std::string>());
         }
@@ -146,8 +150,8 @@ bool ServiceContent::parseService(std::string_view text, ServiceContent& out, st
     return true;
 }
 
-bool ServiceContent::parseHowToPlay(std::string_view text, ServiceContent& out, std::vector<std::string>& errors,
-                                    const std::string& source) {
+bool ServiceContent::parseHowToPlay(std::string_view text, ServiceContent& out,
+                                    std::vector<std::string>& errors, const std::string& source) {
     std::string error;
     const std::optional<Json> json = engine::parseJson(text, &error);
     if (!json || !json->is_object()) {
@@ -184,7 +188,8 @@ bool ServiceContent::load(const std::string& dir, ServiceContent& out, std::vect
     bool ok = true;
     // The game ships with these texts built in, so a folder without the files still plays; a file that
     // is there has to be right.
-    if (std::optional<std::string> text = readFile(joinPath(dir, SERVICE_FILE))) ok = parseService(*text, out, errors) && ok;
+    if (std::optional<std::string> text = readFile(joinPath(dir, SERVICE_FILE)))
+        ok = parseService(*text, out, errors) && ok;
     if (std::optional<std::string> text = readFile(joinPath(dir, HOW_TO_PLAY_FILE)))
         ok = parseHowToPlay(*text, out, errors) && ok;
     return ok;

@@ -10,10 +10,11 @@ namespace velmora::system {
 UpdatePromptPopup::UpdatePromptPopup(std::string name) : AnimatedPopup(std::move(name)) {}
 
 void UpdatePromptPopup::open(UpdateType updateType, Action onClose) {
-    const bool opened = openAs<UpdatePromptPopup>(PopupId::UPDATE_PROMPT, [updateType, onClose](UpdatePromptPopup* popup) {
-        popup->init(updateType, onClose);
-        popup->show(true);
-    });
+    const bool opened =
+        openAs<UpdatePromptPopup>(PopupId::UPDATE_PROMPT, [updateType, onClose](UpdatePromptPopup* popup) {
+            popup->init(updateType, onClose);
+            popup->show(true);
+        });
     if (!opened && onClose) onClose();
 }
 

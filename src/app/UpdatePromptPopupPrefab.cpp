@@ -26,7 +26,8 @@ engine::Object* addContainer(engine::Object* panel, const char* name, const Serv
     picture->setLocalPosition(-430, 20);
     picture->setPreserveAspect(true);
     addText(container, "MessageText", texts.text, {800, 340}, {190, 40}, {.fontSize = 50});
-    addTitledButton(container, "UpdateButton", kGreenButtonArt, texts.button, {480, 140}, {closable ? 250.0f : 0.0f, -290})
+    addTitledButton(container, "UpdateButton", kGreenButtonArt, texts.button, {480, 140},
+                    {closable ? 250.0f : 0.0f, -290})
         ->ClickedEvent.add([popup] { popup->onUpdateClick(); });
     if (closable)
         addTitledButton(container, "LaterButton", kRedButtonArt, "Later", {480, 140}, {-250, -290})
@@ -42,11 +43,13 @@ std::unique_ptr<UpdatePromptPopup> UpdatePromptPopup::createPrefab() {
     auto frame = buildPopupFrame(*popup, {.width = kPanelWidth, .height = kPanelHeight});
     UpdatePromptPopup* raw = popup.get();
     const ServiceContent& texts = ServiceContent::current();
-    raw->_promptContainer = addContainer(frame.panel, "PromptContainer", texts.updatePrompt, "art/update/update.svg", raw, true);
-    raw->_rewardedContainer =
-        addContainer(frame.panel, "RewardedContainer", texts.updateRewarded, "art/update/update_rewarded.svg", raw, true);
+    raw->_promptContainer =
+        addContainer(frame.panel, "PromptContainer", texts.updatePrompt, "art/update/update.svg", raw, true);
+    raw->_rewardedContainer = addContainer(frame.panel, "RewardedContainer", texts.updateRewarded,
+                                           "art/update/update_rewarded.svg", raw, true);
     // A required update leaves nothing to put off.
-    raw->_forceContainer = addContainer(frame.panel, "ForceContainer", texts.updateForce, "art/update/update_force.svg", raw, false);
+    raw->_forceContainer = addContainer(frame.panel, "ForceContainer", texts.updateForce,
+                                        "art/update/update_force.svg", raw, false);
     auto* close = addCloseButton(frame.panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->close(); });
     return popup;

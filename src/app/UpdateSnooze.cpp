@@ -8,7 +8,8 @@ namespace velmora::system {
 
 std::string UpdateSnooze::format(const engine::DateTime& local) {
     const engine::CalendarTime c = local.calendar();
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute,
+                       c.second);
 }
 
 std::optional<engine::DateTime> UpdateSnooze::parse(std::string_view text) {
@@ -30,8 +31,8 @@ std::optional<engine::DateTime> UpdateSnooze::parse(std::string_view text) {
     c.hour = number(11, 2);
     c.minute = number(14, 2);
     c.second = number(17, 2);
-    if (c.year < 1970 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour > 23 || c.minute > 59 ||
-        c.second > 59)
+    if (c.year < 1970 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour > 23 ||
+        c.minute > 59 || c.second > 59)
         return std::nullopt;
     const engine::DateTime local = engine::DateTime::fromCalendar(c, engine::DateTime::Kind::LOCAL);
     // 31 February reads back as 3 March: not a date the game wrote.

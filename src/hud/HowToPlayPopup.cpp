@@ -1,8 +1,8 @@
 #include "hud/HowToPlayPopup.h"
 
+#include "engine/Tween.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "hud/ExplainingShark.h"
-#include "engine/Tween.h"
 
 using velmora::system::PopupId;
 

@@ -39,12 +39,12 @@ std::unique_ptr<HowToPlayPopup> HowToPlayPopup::createPrefab() {
         picture->setLocalPosition(200, 110);
         picture->setPreserveAspect(true);
         addText(group, "Text", page.text, {1100, 220}, {200, -225}, {.fontSize = 44});
-        addText(group, "PageNumber", std::to_string(i + 1) + " / " + std::to_string(content.size()), {300, 60},
-                {-kPanelWidth / 2 + 250, -430}, {.fontSize = 36, .wrap = false});
+        addText(group, "PageNumber", std::to_string(i + 1) + " / " + std::to_string(content.size()),
+                {300, 60}, {-kPanelWidth / 2 + 250, -430}, {.fontSize = 36, .wrap = false});
         const bool last = i + 1 == content.size();
-        auto* button = addTitledButton(group, last ? "CloseButton" : "NextButton",
-                                       kGreenButtonArt, last ? "Let's Play!" : "Next",
-                                       {440, 140}, {kPanelWidth / 2 - 320, -400});
+        auto* button =
+            addTitledButton(group, last ? "CloseButton" : "NextButton", kGreenButtonArt,
+                            last ? "Let's Play!" : "Next", {440, 140}, {kPanelWidth / 2 - 320, -400});
         if (last) {
             button->ClickedEvent.add([raw] { raw->close(); });
         } else {

@@ -34,7 +34,7 @@ void SettingsButton::subscribeToEvents(bool subscribe) {
     }
     MainGame* game = MainGame::instance();
     if (game == nullptr) return;
-    _settingsConnection =
-        engine::ScopedConnection(game->settingsContext().SettingsChangedEvent, [this] { onSettingsChanged(); });
+    _settingsConnection = engine::ScopedConnection(game->settingsContext().SettingsChangedEvent,
+                                                   [this] { onSettingsChanged(); });
     _subscribedToEvents = true;
 }

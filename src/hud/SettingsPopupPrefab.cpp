@@ -31,8 +31,9 @@ struct Tile {
 // A square tile of the settings grid: its face, an icon, a caption and, where the setting has one, a
 // status line under the caption.
 template <class B>
-B* addTile(engine::Object* panel, const std::string& name, const std::string& icon, const std::string& caption,
-           engine::Vec2 at, Tile& tile, bool withStatus = false, bool withOff = false) {
+B* addTile(engine::Object* panel, const std::string& name, const std::string& icon,
+           const std::string& caption, engine::Vec2 at, Tile& tile, bool withStatus = false,
+           bool withOff = false) {
     auto* button = panel->addChild<B>(name);
     button->setSize(kTileSize);
     button->setLocalPosition(at.x, at.y);
@@ -65,23 +66,24 @@ std::unique_ptr<SettingsPopup> SettingsPopup::createPrefab() {
     const float xs[] = {-555, -185, 185, 555};
     const float top = 170, bottom = -190;
     Tile tile;
-    auto* sound = addTile<SettingsSoundButton>(panel, "SoundButton", "art/settings/sound_on.svg", "Sound", {xs[0], top},
-                                               tile, false, true);
+    auto* sound = addTile<SettingsSoundButton>(panel, "SoundButton", "art/settings/sound_on.svg", "Sound",
+                                               {xs[0], top}, tile, false, true);
     sound->soundImage = tile.icon;
     sound->offText = tile.off;
     sound->onSprite = "art/settings/sound_on.svg";
     sound->offSprite = "art/settings/sound_off.svg";
 
-    auto* speed = addTile<SettingsSpeedButton>(panel, "SpeedButton", "art/settings/speed.svg", "Speed", {xs[1], top},
-                                               tile, true);
+    auto* speed = addTile<SettingsSpeedButton>(panel, "SpeedButton", "art/settings/speed.svg", "Speed",
+                                               {xs[1], top}, tile, true);
     speed->statusText = tile.status;
 
     auto* animation = addTile<SettingsAnimationButton>(panel, "AnimationButton", "art/settings/animation.svg",
                                                        "Balls", {xs[2], top}, tile, true);
     animation->statusText = tile.status;
 
-    auto* notif = addTile<SettingsNotificationButton>(panel, "NotificationButton", "art/settings/notif_on.svg",
-                                                      "Messages", {xs[3], top}, tile, false, true);
+    auto* notif =
+        addTile<SettingsNotificationButton>(panel, "NotificationButton", "art/settings/notif_on.svg",
+                                            "Messages", {xs[3], top}, tile, false, true);
     notif->notifImage = tile.icon;
     notif->offText = tile.off;
     notif->onSprite = "art/settings/notif_on.svg";
@@ -89,16 +91,19 @@ std::unique_ptr<SettingsPopup> SettingsPopup::createPrefab() {
 
     addTile<SettingsHowToPlayButton>(panel, "HowToPlayButton", "art/settings/how_to_play.svg", "How to Play",
                                      {xs[0], bottom}, tile);
-    addTile<SettingsRateUsButton>(panel, "RateUsButton", "art/settings/rate.svg", "Rate Us", {xs[1], bottom}, tile);
+    addTile<SettingsRateUsButton>(panel, "RateUsButton", "art/settings/rate.svg", "Rate Us", {xs[1], bottom},
+                                  tile);
     SettingsPopup* raw = popup.get();
     auto* mail = addIconButton(panel, "MailButton", "art/settings/tile.svg", kTileSize, {xs[2], bottom});
     auto* mailIcon = mail->addChild<engine::Image>("Icon", "art/settings/mail.svg");
     mailIcon->setSize(160, 160);
     mailIcon->setLocalPosition(0, 50);
     mailIcon->setPreserveAspect(true);
-    addText(mail, "Caption", "E-mail Us", {kTileSize.x - 20, 60}, {0, -85}, {.fontSize = 44, .bold = true, .wrap = false});
+    addText(mail, "Caption", "E-mail Us", {kTileSize.x - 20, 60}, {0, -85},
+            {.fontSize = 44, .bold = true, .wrap = false});
     mail->ClickedEvent.add([raw] { raw->sendEmail(); });
-    addTile<SupportButton>(panel, "SupportButton", "art/settings/support.svg", "Support", {xs[3], bottom}, tile);
+    addTile<SupportButton>(panel, "SupportButton", "art/settings/support.svg", "Support", {xs[3], bottom},
+                           tile);
 
     raw->versionText = addText(panel, "VersionText", "v", {600, 60}, {0, -450},
                                {.fontSize = 36, .wrap = false, .color = {0.85f, 0.9f, 1.0f, 0.9f}});

@@ -20,10 +20,11 @@ void MessageManagerNotifPopup::open(const std::string& message, int coins, int p
         Utils::leanSetTimeout(0.1f, [message, coins, powerups] { open(message, coins, powerups); });
         return;
     }
-    openAs<MessageManagerNotifPopup>(PopupId::MESSAGE_NOTIF, [message, coins, powerups](MessageManagerNotifPopup* popup) {
-        popup->init(message, coins, powerups);
-        popup->show(true);
-    });
+    openAs<MessageManagerNotifPopup>(PopupId::MESSAGE_NOTIF,
+                                     [message, coins, powerups](MessageManagerNotifPopup* popup) {
+                                         popup->init(message, coins, powerups);
+                                         popup->show(true);
+                                     });
 }
 
 void MessageManagerNotifPopup::init(const std::string& message, int coins, int powerups) {
@@ -31,7 +32,8 @@ void MessageManagerNotifPopup::init(const std::string& message, int coins, int p
     if (coinPanel != nullptr) coinPanel->setActive(coins > 0);
     if (coins > 0 && coinAmountText != nullptr) coinAmountText->setText(Utils::formatAmount(coins));
     if (powerupPanel != nullptr) powerupPanel->setActive(powerups > 0);
-    if (powerups > 0 && powerupAmountText != nullptr) powerupAmountText->setText(Utils::formatAmount(powerups));
+    if (powerups > 0 && powerupAmountText != nullptr)
+        powerupAmountText->setText(Utils::formatAmount(powerups));
     const int shown = ++_shown;
     engine::Ref<MessageManagerNotifPopup> self = refAs<MessageManagerNotifPopup>();
     engine::Timer::after(this, AUTO_CLOSE_SECONDS, [self, shown] {
@@ -43,7 +45,8 @@ void MessageManagerNotifPopup::init(const std::string& message, int coins, int p
 std::unique_ptr<MessageManagerNotifPopup> MessageManagerNotifPopup::createPrefab() {
     constexpr float kWidth = 1200, kHeight = 640;
     auto popup = std::make_unique<MessageManagerNotifPopup>();
-    auto frame = buildPopupFrame(*popup, {.sortingOrder = 320, .width = kWidth, .height = kHeight, .blockerAlpha = 0.4f});
+    auto frame = buildPopupFrame(
+        *popup, {.sortingOrder = 320, .width = kWidth, .height = kHeight, .blockerAlpha = 0.4f});
     MessageManagerNotifPopup* raw = popup.get();
     addTitle(frame.panel, "A Gift for You!", kWidth, 230, 72, {1.0f, 0.84f, 0.25f, 1});
     raw->titleText = addText(frame.panel, "TitleText", "", {kWidth - 160, 160}, {0, 80}, {.fontSize = 50});
@@ -51,8 +54,8 @@ std::unique_ptr<MessageManagerNotifPopup> MessageManagerNotifPopup::createPrefab
                                {1.0f, 0.84f, 0.25f, 1});
     raw->coinPanel = coins.root;
     raw->coinAmountText = coins.amount;
-    Counter powerups = addCounter(frame.panel, "PowerupPanel", "art/ui/powerup.svg", {460, 130}, {250, -110}, 80,
-                                  {1.0f, 0.84f, 0.25f, 1});
+    Counter powerups = addCounter(frame.panel, "PowerupPanel", "art/ui/powerup.svg", {460, 130}, {250, -110},
+                                  80, {1.0f, 0.84f, 0.25f, 1});
     raw->powerupPanel = powerups.root;
     raw->powerupAmountText = powerups.amount;
     addTitledButton(frame.panel, "OkButton", kGreenButtonArt, "OK", {400, 130}, {0, -250})

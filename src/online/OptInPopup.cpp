@@ -25,18 +25,21 @@ void OptInPopup::open(Action onComplete) {
 void OptInPopup::init(Action onComplete) {
     _onComplete = std::move(onComplete);
     if (_emailInputField != nullptr) _emailInputField->setText(UserInfo::instance()->Email());
-    const bool approved = engine::Preferences::instance()->getInt(SupportCenterPopup::HAS_APPROVED_ADS_KEY, 1) == 1;
+    const bool approved =
+        engine::Preferences::instance()->getInt(SupportCenterPopup::HAS_APPROVED_ADS_KEY, 1) == 1;
     if (_emailAdsToggle != nullptr) _emailAdsToggle->setIsOnWithoutNotify(approved);
     handleEmailAdsToggle(approved);
 }
 
 void OptInPopup::handleEmailAdsToggle(bool approved) {
-    if (_emailDisclaimerText != nullptr) _emailDisclaimerText->setText(approved ? APPROVED_DISCLAIMER : PLAIN_DISCLAIMER);
+    if (_emailDisclaimerText != nullptr)
+        _emailDisclaimerText->setText(approved ? APPROVED_DISCLAIMER : PLAIN_DISCLAIMER);
     if (_saveButtonText != nullptr) _saveButtonText->setText(approved ? APPROVED_SAVE_TEXT : PLAIN_SAVE_TEXT);
     engine::Preferences::instance()->setInt(SupportCenterPopup::HAS_APPROVED_ADS_KEY, approved ? 1 : 0);
     if (_mascotYesImage != nullptr) _mascotYesImage->setActive(approved);
     if (_mascotNoImage != nullptr) _mascotNoImage->setActive(!approved);
-    for (engine::Image* image : _specialImages) image->setMaterial(approved ? std::string() : _grayscaleImageMaterial);
+    for (engine::Image* image : _specialImages)
+        image->setMaterial(approved ? std::string() : _grayscaleImageMaterial);
 }
 
 void OptInPopup::handleSaveButtonClick() {

@@ -20,10 +20,12 @@ class OptInPopup : public velmora::system::AnimatedPopup {
 public:
     static constexpr const char* kPrefabPath = "Prefabs/Popups/OptInPopup";
     static constexpr const char* APPROVED_DISCLAIMER =
-        "Your email is not visible to other players. It is only used for support staff to contact you or to look up "
+        "Your email is not visible to other players. It is only used for support staff to contact you or to "
+        "look up "
         "account details and to send new feature updates, coin giveaways, and other special offers.";
     static constexpr const char* PLAIN_DISCLAIMER =
-        "Your email is not visible to other players. It is only used for support staff to contact you or to look up "
+        "Your email is not visible to other players. It is only used for support staff to contact you or to "
+        "look up "
         "account details.";
     static constexpr const char* APPROVED_SAVE_TEXT = "Looks good! Send me offers!";
     static constexpr const char* PLAIN_SAVE_TEXT = "Save email, don't send offers";

@@ -45,17 +45,20 @@ std::unique_ptr<OptInPopup> OptInPopup::createPrefab() {
         raw->_specialImages.push_back(gift);
     }
 
-    raw->_emailInputField = addInputField(panel, "EmailInputField", "you@example.com", {1000, 130}, {230, 250},
-                                          SupportCenterPopup::MAX_EMAIL);
+    raw->_emailInputField = addInputField(panel, "EmailInputField", "you@example.com", {1000, 130},
+                                          {230, 250}, SupportCenterPopup::MAX_EMAIL);
     raw->_emailInputField->setContentType(engine::InputField::ContentType::EMAIL);
-    raw->_emailAdsToggle = addToggle(panel, "EmailAdsToggle", "Send me offers and coin giveaways", {230, 110}, true, 1000);
+    raw->_emailAdsToggle =
+        addToggle(panel, "EmailAdsToggle", "Send me offers and coin giveaways", {230, 110}, true, 1000);
     raw->_emailAdsToggle->ValueChangedEvent.add([raw](bool on) { raw->handleEmailAdsToggle(on); });
-    raw->_emailDisclaimerText = addText(panel, "EmailDisclaimerText", APPROVED_DISCLAIMER, {1000, 260}, {230, -70},
-                                        {.fontSize = 36, .color = {0.85f, 0.9f, 1, 1}});
+    raw->_emailDisclaimerText = addText(panel, "EmailDisclaimerText", APPROVED_DISCLAIMER, {1000, 260},
+                                        {230, -70}, {.fontSize = 36, .color = {0.85f, 0.9f, 1, 1}});
     addTitledButton(panel, "SaveButton", kGreenButtonArt, APPROVED_SAVE_TEXT, {880, 140}, {230, -330}, 46,
                     &raw->_saveButtonText)
         ->ClickedEvent.add([raw] { raw->handleSaveButtonClick(); });
-    addCloseButton(panel, {kPanelWidth, kPanelHeight})->ClickedEvent.add([raw] { raw->handleCloseButtonClick(); });
+    addCloseButton(panel, {kPanelWidth, kPanelHeight})->ClickedEvent.add([raw] {
+        raw->handleCloseButtonClick();
+    });
     return popup;
 }
 

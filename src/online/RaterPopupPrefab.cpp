@@ -47,7 +47,9 @@ std::unique_ptr<RaterPopup> RaterPopup::createPrefab() {
     button(RATE_US, "RateButton", kGreenButtonArt, "Rate", 250, [raw] { raw->RateClicked(); });
     button(RATE_US, "LaterButton", kRedButtonArt, "Later", -250, [raw] { raw->LaterClicked(); });
     raw->showOnly(QUESTION);
-    addCloseButton(frame.panel, {kPanelWidth, kPanelHeight})->ClickedEvent.add([raw] { raw->LaterClicked(); });
+    addCloseButton(frame.panel, {kPanelWidth, kPanelHeight})->ClickedEvent.add([raw] {
+        raw->LaterClicked();
+    });
     return popup;
 }
 

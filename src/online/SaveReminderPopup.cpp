@@ -15,10 +15,11 @@ using velmora::system::PopupId;
 SaveReminderPopup::SaveReminderPopup(std::string name) : AnimatedPopup(std::move(name)) {}
 
 void SaveReminderPopup::open(Action onComplete) {
-    const bool opened = openAs<SaveReminderPopup>(PopupId::SAVE_REMINDER, [onComplete](SaveReminderPopup* popup) {
-        popup->onClose = onComplete;
-        popup->show(true);
-    });
+    const bool opened =
+        openAs<SaveReminderPopup>(PopupId::SAVE_REMINDER, [onComplete](SaveReminderPopup* popup) {
+            popup->onClose = onComplete;
+            popup->show(true);
+        });
     if (!opened && onComplete) onComplete();
 }
 
@@ -40,7 +41,8 @@ std::unique_ptr<SaveReminderPopup> SaveReminderPopup::createPrefab() {
     art->setLocalPosition(-440, 0);
     art->setPreserveAspect(true);
     addText(frame.panel, "MessageText", texts.text, {820, 360}, {180, 40}, {.fontSize = 50});
-    addTitledButton(frame.panel, "SupportCenterButton", kGreenButtonArt, texts.button, {560, 140}, {180, -290})
+    addTitledButton(frame.panel, "SupportCenterButton", kGreenButtonArt, texts.button, {560, 140},
+                    {180, -290})
         ->ClickedEvent.add([raw] { raw->supportCenterClicked(); });
     addCloseButton(frame.panel, {kWidth, kHeight})->ClickedEvent.add([raw] { raw->close(); });
     return popup;

@@ -47,10 +47,11 @@ void SupportCenterPopup::open(SupportPage skipToPage, Action onComplete) {
 
 void SupportCenterPopup::init() {
     const UserInfo* user = UserInfo::instance();
-    std::string greeting =
-        user->Name().empty() ? std::string("Welcome!") : fmt::format("Welcome, {}!", escapeRichText(user->Name()));
+    std::string greeting = user->Name().empty() ? std::string("Welcome!")
+                                                : fmt::format("Welcome, {}!", escapeRichText(user->Name()));
     if (!user->Email().empty())
-        greeting += fmt::format("\n<color=white><size=-20>({})</size></color>", escapeRichText(user->Email()));
+        greeting +=
+            fmt::format("\n<color=white><size=-20>({})</size></color>", escapeRichText(user->Email()));
     if (homeUsernameText != nullptr) homeUsernameText->setText(greeting);
 }
 
@@ -75,9 +76,15 @@ void SupportCenterPopup::showPage(SupportPage page) {
     }
 }
 
-void SupportCenterPopup::onBackClicked() { showPage(SupportPage::HOME); }
-void SupportCenterPopup::onUpdateProfileClick() { showPage(SupportPage::UPDATE_NAME); }
-void SupportCenterPopup::onFaqClick() { showPage(SupportPage::FAQ); }
+void SupportCenterPopup::onBackClicked() {
+    showPage(SupportPage::HOME);
+}
+void SupportCenterPopup::onUpdateProfileClick() {
+    showPage(SupportPage::UPDATE_NAME);
+}
+void SupportCenterPopup::onFaqClick() {
+    showPage(SupportPage::FAQ);
+}
 
 void SupportCenterPopup::onSupportMessageClick() {
     // Without an address the studio could not answer: the player gives name and e-mail first.
@@ -110,34 +117,49 @@ void SupportCenterPopup::saveEmail() {
 }
 
 void SupportCenterPopup::onEmailAdsToggle(bool approved) {
-    if (emailDisclaimerText != nullptr) emailDisclaimerText->setText(approved ? APPROVED_DISCLAIMER : PLAIN_DISCLAIMER);
+    if (emailDisclaimerText != nullptr)
+        emailDisclaimerText->setText(approved ? APPROVED_DISCLAIMER : PLAIN_DISCLAIMER);
     engine::Preferences::instance()->setInt(HAS_APPROVED_ADS_KEY, approved ? 1 : 0);
 }
 
 const char* SupportCenterPopup::faqAnswer(int index) {
     switch (index) {
         case 1:
-            return "Please try restarting your phone or tablet by quickly turning it off then back on again. Usually "
-                   "this will clear any temporary problems. If the game is locking up often, sometimes it's another "
-                   "app or game on your device causing trouble. Try removing any games or apps you no longer use "
+            return "Please try restarting your phone or tablet by quickly turning it off then back on again. "
+                   "Usually "
+                   "this will clear any temporary problems. If the game is locking up often, sometimes it's "
+                   "another "
+                   "app or game on your device causing trouble. Try removing any games or apps you no longer "
+                   "use "
                    "from your device to help keep it running fast and clean!";
         case 2:
-            return "Your order may have been delayed, sometimes exiting and opening the game again can force delayed "
-                   "orders to load. If you still don't have what you purchased please just contact us with a message "
-                   "or an email and let us know the order number and we'll be happy to make sure your order gets "
+            return "Your order may have been delayed, sometimes exiting and opening the game again can force "
+                   "delayed "
+                   "orders to load. If you still don't have what you purchased please just contact us with a "
+                   "message "
+                   "or an email and let us know the order number and we'll be happy to make sure your order "
+                   "gets "
                    "transferred and credited right away!";
         case 3:
-            return "While you are able to make optional purchases for additional coins or powerups, you do not need "
-                   "to! You can get free coins every day by using the free collect and additional bonuses for each "
-                   "achievement you earn, level up, or bonus games you win. We provide optional purchases so that we "
-                   "can keep the game free to download and play. If you have any questions please feel free to "
+            return "While you are able to make optional purchases for additional coins or powerups, you do "
+                   "not need "
+                   "to! You can get free coins every day by using the free collect and additional bonuses "
+                   "for each "
+                   "achievement you earn, level up, or bonus games you win. We provide optional purchases so "
+                   "that we "
+                   "can keep the game free to download and play. If you have any questions please feel free "
+                   "to "
                    "contact us!";
         case 4:
-            return "On some devices your progress may not transfer automatically. It's best to always make sure your "
-                   "email address is up-to-date in this support center so that we can look up existing accounts and "
-                   "manually transfer progress if necessary. If you have already moved to a new phone or tablet we "
+            return "On some devices your progress may not transfer automatically. It's best to always make "
+                   "sure your "
+                   "email address is up-to-date in this support center so that we can look up existing "
+                   "accounts and "
+                   "manually transfer progress if necessary. If you have already moved to a new phone or "
+                   "tablet we "
                    "may be able to still look up your information with a receipt number from a purchase or a "
-                   "previous support message, please contact us via message or email and we'll see if we can locate "
+                   "previous support message, please contact us via message or email and we'll see if we can "
+                   "locate "
                    "your old account and get you back up and playing!";
         default: return "";
     }
@@ -148,8 +170,9 @@ void SupportCenterPopup::onDropdownValueChanged(int index) {
 }
 
 void SupportCenterPopup::onMessageChanged() {
-    const std::size_t length =
-        supportMessageInputField != nullptr ? engine::InputField::utf8Length(supportMessageInputField->text()) : 0;
+    const std::size_t length = supportMessageInputField != nullptr
+                                   ? engine::InputField::utf8Length(supportMessageInputField->text())
+                                   : 0;
     if (supportMessageSendButton != nullptr) supportMessageSendButton->setInteractable(length >= MIN_MESSAGE);
 }
 
@@ -188,7 +211,8 @@ void SupportCenterPopup::messageFailed() {
             popup->showPage(SupportPage::SUPPORT_MESSAGE);
         }
     };
-    ErrorPopup::showMessage("Uh oh!", "Sorry, please make sure you are connected to the internet and try again!",
+    ErrorPopup::showMessage("Uh oh!",
+                            "Sorry, please make sure you are connected to the internet and try again!",
                             "Okay", "Okay", back, back);
 }
 

@@ -37,10 +37,12 @@ public:
     static constexpr std::size_t MIN_MESSAGE = 5;
 
     static constexpr const char* APPROVED_DISCLAIMER =
-        "Your email is not visible to other players. It is only used for support staff to contact you or to look up "
+        "Your email is not visible to other players. It is only used for support staff to contact you or to "
+        "look up "
         "account details and to send new feature updates, coin giveaways and other special offers.";
     static constexpr const char* PLAIN_DISCLAIMER =
-        "Your email is not visible to other players. It is only used for support staff to contact you or to look up "
+        "Your email is not visible to other players. It is only used for support staff to contact you or to "
+        "look up "
         "account details.";
 
     explicit SupportCenterPopup(std::string name = "SupportCenterPopup");

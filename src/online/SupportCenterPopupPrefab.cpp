@@ -27,7 +27,8 @@ engine::Object* addPage(engine::Object* panel, const std::string& name, const st
 }
 
 void addBackButton(engine::Object* page, SupportCenterPopup* popup) {
-    addIconButton(page, "BackButton", "art/support/back.svg", {120, 120}, {-kPanelWidth / 2 + 110, kPanelHeight / 2 - 90})
+    addIconButton(page, "BackButton", "art/support/back.svg", {120, 120},
+                  {-kPanelWidth / 2 + 110, kPanelHeight / 2 - 90})
         ->ClickedEvent.add([popup] { popup->onBackClicked(); });
 }
 
@@ -57,25 +58,28 @@ std::unique_ptr<SupportCenterPopup> SupportCenterPopup::createPrefab() {
     auto* namePage = addPage(panel, "UpdateNamePanel", "Your Name");
     addBackButton(namePage, raw);
     addText(namePage, "Hint", "What should we call you?", {1300, 90}, {0, 220}, {.fontSize = 50});
-    raw->usernameInputField = addInputField(namePage, "UsernameInputField", "Your name", {1100, 130}, {0, 60}, MAX_NAME);
+    raw->usernameInputField =
+        addInputField(namePage, "UsernameInputField", "Your name", {1100, 130}, {0, 60}, MAX_NAME);
     addTitledButton(namePage, "SaveNameButton", kGreenButtonArt, "Next", kButtonSize, {0, -200})
         ->ClickedEvent.add([raw] { raw->saveName(); });
 
     auto* emailPage = addPage(panel, "UpdateEmailPanel", "Your E-mail");
     addBackButton(emailPage, raw);
-    raw->emailInputField = addInputField(emailPage, "EmailInputField", "you@example.com", {1100, 130}, {0, 240},
-                                         MAX_EMAIL);
+    raw->emailInputField =
+        addInputField(emailPage, "EmailInputField", "you@example.com", {1100, 130}, {0, 240}, MAX_EMAIL);
     raw->emailInputField->setContentType(engine::InputField::ContentType::EMAIL);
-    raw->emailAdsToggle = addToggle(emailPage, "EmailAdsToggle", "Send me offers and coin giveaways", {0, 90}, true, 1100);
+    raw->emailAdsToggle =
+        addToggle(emailPage, "EmailAdsToggle", "Send me offers and coin giveaways", {0, 90}, true, 1100);
     raw->emailAdsToggle->ValueChangedEvent.add([raw](bool on) { raw->onEmailAdsToggle(on); });
-    raw->emailDisclaimerText = addText(emailPage, "EmailDisclaimerText", APPROVED_DISCLAIMER, {1400, 220}, {0, -80},
-                                       {.fontSize = 38, .color = {0.85f, 0.9f, 1, 1}});
+    raw->emailDisclaimerText = addText(emailPage, "EmailDisclaimerText", APPROVED_DISCLAIMER, {1400, 220},
+                                       {0, -80}, {.fontSize = 38, .color = {0.85f, 0.9f, 1, 1}});
     addTitledButton(emailPage, "SaveEmailButton", kGreenButtonArt, "Save", kButtonSize, {0, -330})
         ->ClickedEvent.add([raw] { raw->saveEmail(); });
 
     auto* faqPage = addPage(panel, "FaqPanel", "FAQ");
     addBackButton(faqPage, raw);
-    raw->faqDropdown = addDropdown(faqPage, "FaqDropdown", ServiceContent::current().faq, {1300, 120}, {0, 260});
+    raw->faqDropdown =
+        addDropdown(faqPage, "FaqDropdown", ServiceContent::current().faq, {1300, 120}, {0, 260});
     raw->faqDropdown->ValueChangedEvent.add([raw](int index) { raw->onDropdownValueChanged(index); });
     raw->faqMessageText = addText(faqPage, "FaqMessageText", "", {1400, 560}, {0, -160}, {.fontSize = 42});
 
@@ -83,9 +87,10 @@ std::unique_ptr<SupportCenterPopup> SupportCenterPopup::createPrefab() {
     addBackButton(messagePage, raw);
     raw->supportMessageInputField = addInputField(messagePage, "SupportMessageInputField", "How can we help?",
                                                   {1400, 480}, {0, 80}, MAX_MESSAGE, 42, true);
-    raw->supportMessageInputField->ValueChangedEvent.add([raw](const std::string&) { raw->onMessageChanged(); });
-    raw->supportMessageSendButton = addTitledButton(messagePage, "SendButton", kGreenButtonArt, "Send", kButtonSize,
-                                                    {0, -330});
+    raw->supportMessageInputField->ValueChangedEvent.add(
+        [raw](const std::string&) { raw->onMessageChanged(); });
+    raw->supportMessageSendButton =
+        addTitledButton(messagePage, "SendButton", kGreenButtonArt, "Send", kButtonSize, {0, -330});
     raw->supportMessageSendButton->ClickedEvent.add([raw] { raw->sendSupportMessage(); });
     raw->supportMessageSendButton->setInteractable(false);
 

@@ -18,7 +18,8 @@ struct RewardedUpdate {
     // The "version" of a stored profile document; nothing when it has none or is unreadable.
     static std::optional<long long> versionOf(const std::string& documentJson);
     // Checks every platform's rule; returns how many rewards were queued.
-    static int grant(Storage& storage, const std::string& device, std::optional<long long> before, long long after);
+    static int grant(Storage& storage, const std::string& device, std::optional<long long> before,
+                     long long after);
 };
 
 }  // namespace server

@@ -34,7 +34,8 @@ public:
             return false;
         }
         const PopupContext* context = manager->popupContext(id);
-        if (context != nullptr && context->filePath() == T::kPrefabPath && !engine::Assets::instance().has(T::kPrefabPath))
+        if (context != nullptr && context->filePath() == T::kPrefabPath &&
+            !engine::Assets::instance().has(T::kPrefabPath))
             T::registerPrefab();
         manager->openPopup<T>(id, std::move(onOpen));
         return true;

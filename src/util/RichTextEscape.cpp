@@ -9,7 +9,8 @@ std::string escapeRichText(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         out += text[i];
-        if (text[i] == '<' || (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n')) out += kZeroWidthSpace;
+        if (text[i] == '<' || (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n'))
+            out += kZeroWidthSpace;
     }
     return out;
 }

@@ -68,7 +68,7 @@ struct Outcome {
 
 // Runs `program` to completion with stdout and stderr captured in files of `dir`.
 inline Outcome run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& dir,
-            const std::vector<std::string>& extraEnvironment = {}) {
+                   const std::vector<std::string>& extraEnvironment = {}) {
     const fs::path outFile = dir / "stdout.txt";
     const fs::path errFile = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;

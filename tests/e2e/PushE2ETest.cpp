@@ -26,8 +26,8 @@ protected:
         ASSERT_TRUE(server.start(dir.path(), {"--admin-token-file", (dir.path() / "token").string()}))
             << e2e::readFile(dir.path() / "server.log");
         // The first run makes the install's identity and registers it with the relay.
-        autoplay::Exit first = autoplay::runKeno({"--headless", "--realtime", "--server", server.url(), "--data-dir",
-                                                  data().string(), "--seconds", "2"},
+        autoplay::Exit first = autoplay::runKeno({"--headless", "--realtime", "--server", server.url(),
+                                                  "--data-dir", data().string(), "--seconds", "2"},
                                                  dir.path() / "first.err");
         ASSERT_TRUE(first.exited && first.code == 0) << first.stderrText;
         std::smatch match;
@@ -38,7 +38,8 @@ protected:
 
     fs::path data() const { return dir.path() / "data"; }
     e2e::Outcome admin(std::vector<std::string> arguments) {
-        std::vector<std::string> all = {"--server", server.url(), "--token-file", (dir.path() / "token").string()};
+        std::vector<std::string> all = {"--server", server.url(), "--token-file",
+                                        (dir.path() / "token").string()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return e2e::run(e2e::kAdminBinary, all, dir.path());
     }
@@ -71,7 +72,8 @@ protected:
 
 TEST_F(PushE2ETest, ASentGiftIsCreditedOnceAndTheQueueEmpties) {
     const long long before = coins();
-    e2e::Outcome sent = admin({"push", "send", "--device", device, "--coins", "250", "--message", "Merry Christmas"});
+    e2e::Outcome sent =
+        admin({"push", "send", "--device", device, "--coins", "250", "--message", "Merry Christmas"});
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
     play(4);
     EXPECT_EQ(coins(), before + 250);

@@ -42,7 +42,8 @@ protected:
     std::vector<engine::FakeHttpClient::SentRequest> sent(const std::string& method) const {
         std::vector<engine::FakeHttpClient::SentRequest> out;
         for (const auto& request : http.requests())
-            if (request.request.method == method && request.request.url.find("/messages/") != std::string::npos)
+            if (request.request.method == method &&
+                request.request.url.find("/messages/") != std::string::npos)
                 out.push_back(request);
         return out;
     }

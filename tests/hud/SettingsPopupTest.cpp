@@ -1,6 +1,9 @@
 #include "hud/ServiceScreensTestSupport.h"
 
+#include "app/ServiceContent.h"
+#include "app/SettingsContextExtensions.h"
 #include "engine/platform/AppInfo.h"
+#include "engine/widgets/Animator.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
@@ -11,9 +14,6 @@
 #include "hud/SettingsPopup.h"
 #include "hud/SettingsSoundButton.h"
 #include "hud/SettingsSpeedButton.h"
-#include "engine/widgets/Animator.h"
-#include "app/ServiceContent.h"
-#include "app/SettingsContextExtensions.h"
 
 using velmora::system::AnimationStyles;
 using velmora::system::GameSpeeds;
@@ -64,7 +64,8 @@ TEST_F(SettingsPopupTest, EachTapChangesItsSettingAndTheLabelFollowsAtOnce) {
     EXPECT_TRUE(game->settingsContext().sfx());
     EXPECT_FALSE(sound->offText->activeSelf());
     // Saved for the next run.
-    EXPECT_NE(w.preferences.getString(velmora::system::MainGame::SETTINGS_KEY).find("\"_sfx\":true"), std::string::npos);
+    EXPECT_NE(w.preferences.getString(velmora::system::MainGame::SETTINGS_KEY).find("\"_sfx\":true"),
+              std::string::npos);
 
     auto* speed = button<SettingsSpeedButton>(popup);
     speed->click();
@@ -96,7 +97,8 @@ TEST_F(SettingsPopupTest, ThePushSwitchFlipsAtOnceIsSavedAndTellsTheServer) {
     EXPECT_TRUE(game->pushNotificationsContext().opt_out);
     EXPECT_EQ(notif->notifImage->sprite(), notif->offSprite);
     EXPECT_TRUE(notif->offText->activeSelf());
-    EXPECT_NE(w.preferences.getString(velmora::system::MainGame::PUSH_NOTIFICATION_SETTINGS_KEY).find("\"opt_out\":true"),
+    EXPECT_NE(w.preferences.getString(velmora::system::MainGame::PUSH_NOTIFICATION_SETTINGS_KEY)
+                  .find("\"opt_out\":true"),
               std::string::npos);
     const auto updates = accountUpdates();
     ASSERT_EQ(updates.size(), 1u);
@@ -139,7 +141,8 @@ TEST_F(SettingsPopupTest, HowToPlayTurnsItsPagesWithTheSharkAndTheLastPageHasNoN
     EXPECT_EQ(popup->currentPage, pages - 1);
     EXPECT_EQ(popup->pages.back()->findChild<engine::Object>("NextButton"), nullptr);
     EXPECT_NE(popup->pages.back()->findChild<engine::Object>("CloseButton"), nullptr);
-    for (int i = 0; i + 1 < pages; ++i) EXPECT_NE(popup->pages[i]->findChild<engine::Object>("NextButton"), nullptr);
+    for (int i = 0; i + 1 < pages; ++i)
+        EXPECT_NE(popup->pages[i]->findChild<engine::Object>("NextButton"), nullptr);
 
     // Closed and opened again it starts on the first page.
     popup->close();

@@ -21,7 +21,9 @@ namespace {
 
 class SupportPopupsTest : public ServiceScreensTest {
 protected:
-    SupportPopupsTest() { analytics = AnalyticsManager::instance()->install(std::make_unique<RecordingAnalytics>()); }
+    SupportPopupsTest() {
+        analytics = AnalyticsManager::instance()->install(std::make_unique<RecordingAnalytics>());
+    }
     ~SupportPopupsTest() override { AnalyticsManager::resetInstance(); }
 
     SupportCenterPopup* support(Page page = Page::HOME) {
@@ -111,7 +113,10 @@ TEST_F(SupportPopupsTest, MessagesNeedFiveCharactersAndAFailedSendLeavesTheFormU
         settle();
         ASSERT_NE(messageBox(), nullptr);
         EXPECT_EQ(messageBox()->titleText->text(), "Uh oh!");
-        if (cancel) messageBox()->onCancelClick(); else messageBox()->onConfirmClick();
+        if (cancel)
+            messageBox()->onCancelClick();
+        else
+            messageBox()->onConfirmClick();
         settle();
         EXPECT_FALSE(popup->busy());
         EXPECT_EQ(popup->currentPage(), Page::SUPPORT_MESSAGE);
@@ -140,7 +145,8 @@ TEST_F(SupportPopupsTest, TheOptInPopupSwitchesMascotGreyAndButtonTextWithConsen
     EXPECT_EQ(popup->_saveButtonText->text(), "Save email, don't send offers");
     EXPECT_FALSE(popup->_mascotYesImage->activeSelf());
     EXPECT_TRUE(popup->_mascotNoImage->activeSelf());
-    for (engine::Image* image : popup->_specialImages) EXPECT_EQ(image->material(), popup->_grayscaleImageMaterial);
+    for (engine::Image* image : popup->_specialImages)
+        EXPECT_EQ(image->material(), popup->_grayscaleImageMaterial);
     popup->_emailAdsToggle->setIsOn(true);
     for (engine::Image* image : popup->_specialImages) EXPECT_EQ(image->material(), "");
 

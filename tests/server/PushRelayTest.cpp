@@ -157,7 +157,8 @@ TEST_P(PushRelayTest, TheOperatorsSendChecksItsInputAndItsRecipients) {
         EXPECT_EQ(send(c.body).status, c.status);
     }
     // Without the admin token the route does not answer.
-    EXPECT_EQ(call("POST", "/admin/push", Json{{"device", kDevice}, {"coins", 1}}.dump(), kSecret).status, 401);
+    EXPECT_EQ(call("POST", "/admin/push", Json{{"device", kDevice}, {"coins", 1}}.dump(), kSecret).status,
+              401);
 }
 
 TEST_P(PushRelayTest, OptedOutDevicesAndFullQueuesGetNothingAndAllReportsWhatWasSkipped) {
@@ -235,7 +236,8 @@ TEST_P(PushRelayTest, UpdatingPastTheRewardedRuleQueuesOneHundredCoinsOncePerRul
     EXPECT_TRUE(broadcast("dev-1").is_object());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, PushRelayTest, ::testing::Values(TestDatabase::SQLITE, TestDatabase::POSTGRES),
+INSTANTIATE_TEST_SUITE_P(Backends, PushRelayTest,
+                         ::testing::Values(TestDatabase::SQLITE, TestDatabase::POSTGRES),
                          [](const auto& info) { return info.param; });
 
 // Over real sockets with one storage worker: ten devices waiting must not keep that worker from the
@@ -251,11 +253,13 @@ std::string httpGet(std::uint16_t port, const std::string& target, const std::st
         return {};
     }
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
-                                (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") + "\r\n";
+                                (authorization.empty() ? "" : "Authorization: " + authorization + "\r\n") +
+                                "\r\n";
     (void)::send(fd, request.data(), request.size(), 0);
     std::string reply;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return reply;
 }

@@ -57,14 +57,15 @@ PushService::DependencyStatus RelayPushService::checkDependencies() {
     std::lock_guard lock(_mutex);
     if (!_started && _provider) _options = _provider();
     return _options.baseUrl.empty() || _options.device.empty() ? DependencyStatus::UNAVAILABLE_MISSING
-                                                              : DependencyStatus::AVAILABLE;
+                                                               : DependencyStatus::AVAILABLE;
 }
 
 void RelayPushService::fixDependencies(std::function<void()> done) {
     // Nothing to install for a relay: the check's answer is final.
-    if (done) _post([alive = std::weak_ptr<int>(_alive), done = std::move(done)] {
-        if (!alive.expired()) done();
-    });
+    if (done)
+        _post([alive = std::weak_ptr<int>(_alive), done = std::move(done)] {
+            if (!alive.expired()) done();
+        });
 }
 
 void RelayPushService::start(long long lastApplied) {
@@ -98,7 +99,8 @@ bool RelayPushService::pause(double seconds) {
 }
 
 RelayPushService::Reply RelayPushService::request(const std::string& method, const std::string& url,
-                                                  const std::string& body, long timeoutSeconds, bool yieldToAck) {
+                                                  const std::string& body, long timeoutSeconds,
+                                                  bool yieldToAck) {
     Reply reply;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return reply;
@@ -162,7 +164,8 @@ std::optional<std::vector<PushService::Message>> RelayPushService::parseMessages
         if (!entry.is_object()) continue;
         auto seq = entry.find("seq");
         auto data = entry.find("data");
-        if (seq == entry.end() || !seq->is_number_integer() || data == entry.end() || !data->is_object()) continue;
+        if (seq == entry.end() || !seq->is_number_integer() || data == entry.end() || !data->is_object())
+            continue;
         long long seqValue = 0;
         if (seq->is_number_unsigned()) {
             const std::uint64_t u = seq->get<std::uint64_t>();
@@ -236,8 +239,8 @@ void RelayPushService::run() {
             if (_stopping) break;
             after = _after;
         }
-        const std::string url =
-            base + "/messages?after=" + std::to_string(after) + "&wait=" + std::to_string(_options.waitSeconds);
+        const std::string url = base + "/messages?after=" + std::to_string(after) +
+                                "&wait=" + std::to_string(_options.waitSeconds);
         const Reply reply = request("GET", url, "", _options.waitSeconds + 15, true);
         if (reply.interrupted) continue;
         std::optional<std::vector<Message>> messages = reply.ok() ? parseMessages(reply.body) : std::nullopt;
@@ -246,7 +249,8 @@ void RelayPushService::run() {
             continue;
         }
         backoff = _options.firstBackoffSeconds;
-        std::sort(messages->begin(), messages->end(), [](const Message& a, const Message& b) { return a.seq < b.seq; });
+        std::sort(messages->begin(), messages->end(),
+                  [](const Message& a, const Message& b) { return a.seq < b.seq; });
         for (Message& message : *messages) {
             if (message.seq <= after) continue;
             after = message.seq;

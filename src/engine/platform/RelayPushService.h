@@ -60,8 +60,8 @@ private:
         bool ok() const { return status == 200; }
     };
     void run();
-    Reply request(const std::string& method, const std::string& url, const std::string& body, long timeoutSeconds,
-                  bool yieldToAck);
+    Reply request(const std::string& method, const std::string& url, const std::string& body,
+                  long timeoutSeconds, bool yieldToAck);
     // Sleeps, waking early on stop; false once stopping.
     bool pause(double seconds);
     void sendPendingAck();

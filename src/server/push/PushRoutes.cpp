@@ -114,7 +114,8 @@ Json messagesJson(const std::vector<PushMessage>& messages) {
     Json list = Json::array();
     for (const PushMessage& message : messages) {
         std::optional<Json> data = wire::parseJson(message.dataJson);
-        list.push_back(Json{{"seq", message.seq}, {"data", data && data->is_object() ? *data : Json::object()}});
+        list.push_back(
+            Json{{"seq", message.seq}, {"data", data && data->is_object() ? *data : Json::object()}});
     }
     return list;
 }
@@ -126,7 +127,9 @@ struct Relay : std::enable_shared_from_this<Relay> {
     PushRelayOptions options;
     PushHub hub;
 
-    long long expiredBefore() const { return nowMs() - static_cast<long long>(options.ttlDays) * 24 * 3600 * 1000; }
+    long long expiredBefore() const {
+        return nowMs() - static_cast<long long>(options.ttlDays) * 24 * 3600 * 1000;
+    }
 
     Response token(const Request& request, const RouteParams& params) {
         const std::string& device = params.at("device");
@@ -159,7 +162,8 @@ struct Relay : std::enable_shared_from_this<Relay> {
         deferred->recheckSeconds = 1.0;
         auto self = shared_from_this();
         deferred->poll = [self, device, after](bool final) -> std::optional<Response> {
-            auto found = self->service.storage().fetchPush(device, after, self->expiredBefore(), self->options.maxBatch);
+            auto found = self->service.storage().fetchPush(device, after, self->expiredBefore(),
+                                                           self->options.maxBatch);
             if (found.empty() && !final) return std::nullopt;
             return Response::ok({{"messages", messagesJson(found)}});
         };
@@ -212,10 +216,12 @@ struct Relay : std::enable_shared_from_this<Relay> {
         if (device && !Service::isValidDeviceId(*device)) return Response::error(400, "bad device");
         if (message.empty() && !coins && !powerups)
             return Response::error(400, "give a message, coins or powerups");
-        if (utf8Chars(message) > kMaxMessageChars) return Response::error(400, "the message is over 200 characters");
+        if (utf8Chars(message) > kMaxMessageChars)
+            return Response::error(400, "the message is over 200 characters");
         for (const auto& amount : {coins, powerups}) {
             if (!amount) continue;
-            if (*amount > kMaxAmount || *amount < -kMaxAmount) return Response::error(400, "amount out of range");
+            if (*amount > kMaxAmount || *amount < -kMaxAmount)
+                return Response::error(400, "amount out of range");
             if (*amount < 0 && !allowDebit) return Response::error(400, "a negative amount needs allowDebit");
         }
         const std::string data = wire::dumpJson(Json{{"message", message},
@@ -231,13 +237,15 @@ struct Relay : std::enable_shared_from_this<Relay> {
                     return Response::ok({{"device", *device}, {"seq", seq}});
                 case PushEnqueueResult::NOT_REGISTERED:
                     return Response::error(404, "the device is not registered for push messages");
-                case PushEnqueueResult::OPTED_OUT: return Response::error(409, "the player switched push messages off");
+                case PushEnqueueResult::OPTED_OUT:
+                    return Response::error(409, "the player switched push messages off");
                 case PushEnqueueResult::QUEUE_FULL: return Response::error(409, "the device's queue is full");
             }
         }
         long long queued = 0, skipped = 0;
         for (const std::string& each : storage.listPushDevices()) {
-            if (storage.enqueuePush(each, data, options.maxQueued, expiredBefore()) == PushEnqueueResult::QUEUED) {
+            if (storage.enqueuePush(each, data, options.maxQueued, expiredBefore()) ==
+                PushEnqueueResult::QUEUED) {
                 ++queued;
                 hub.notify(each);
             } else {
@@ -272,17 +280,22 @@ void addPushRoutes(Service& service, PushRelayOptions options) {
     auto relay = std::make_shared<Relay>(service, options);
     Router& router = service.router();
     const RouteOptions device{.maxBodyBytes = kMaxBody};
-    router.add("POST", "/push/v1/{device}/token",
-               [relay](const Request& r, const RouteParams& p) { return relay->token(r, p); }, device);
-    router.add("GET", "/push/v1/{device}/messages",
-               [relay](const Request& r, const RouteParams& p) { return relay->messages(r, p); }, device);
-    router.add("POST", "/push/v1/{device}/ack",
-               [relay](const Request& r, const RouteParams& p) { return relay->ack(r, p); }, device);
+    router.add(
+        "POST", "/push/v1/{device}/token",
+        [relay](const Request& r, const RouteParams& p) { return relay->token(r, p); }, device);
+    router.add(
+        "GET", "/push/v1/{device}/messages",
+        [relay](const Request& r, const RouteParams& p) { return relay->messages(r, p); }, device);
+    router.add(
+        "POST", "/push/v1/{device}/ack",
+        [relay](const Request& r, const RouteParams& p) { return relay->ack(r, p); }, device);
     const RouteOptions admin{.maxBodyBytes = 4 * 1024, .admin = true};
-    router.add("POST", "/admin/push",
-               [relay](const Request& r, const RouteParams& p) { return relay->adminSend(r, p); }, admin);
-    router.add("GET", "/admin/push",
-               [relay](const Request& r, const RouteParams& p) { return relay->adminList(r, p); }, admin);
+    router.add(
+        "POST", "/admin/push",
+        [relay](const Request& r, const RouteParams& p) { return relay->adminSend(r, p); }, admin);
+    router.add(
+        "GET", "/admin/push",
+        [relay](const Request& r, const RouteParams& p) { return relay->adminList(r, p); }, admin);
 }
 
 Response settleDeferred(Response response) {
@@ -309,9 +322,10 @@ Response settleDeferred(Response response) {
                 std::unique_lock lock(mutex);
                 auto until = deferred->deadline;
                 if (deferred->recheckSeconds > 0)
-                    until = std::min(until, std::chrono::steady_clock::now() +
-                                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                    std::chrono::duration<double>(deferred->recheckSeconds)));
+                    until =
+                        std::min(until, std::chrono::steady_clock::now() +
+                                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(deferred->recheckSeconds)));
                 woken.wait_until(lock, until, [&] { return wake; });
                 wake = false;
                 final = std::chrono::steady_clock::now() >= deferred->deadline;
