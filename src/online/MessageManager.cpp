@@ -6,6 +6,7 @@
 #include "online/MessageManagerNotifPopup.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
+#include "store/AnalyticsAndroid.h"
 #include "store/AnalyticsManager.h"
 #include "util/Utils.h"
 
@@ -70,8 +71,8 @@ void MessageManager::registerHandlers(engine::PushService& push) {
 }
 
 void MessageManager::OnTokenReceived(const std::string& token) {
-    // The attribution service's uninstall measurement would take the token here; this build has none.
     Utils::log("push token received");
+    AnalyticsAndroid::setUninstallToken(token);
     if (velmora::system::MainGame* game = velmora::system::MainGame::instance()) {
         game->pushNotificationsContext().token = token;
         game->savePushNotificationSettings();

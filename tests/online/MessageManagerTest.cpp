@@ -163,3 +163,23 @@ TEST(RelayPushServiceTest, RepliesThatDoNotReadAsMessagesAreRefusedAndOddEntries
     EXPECT_FALSE(RelayPushService::parseToken(R"({"success":true,"token":""})").has_value());
     EXPECT_FALSE(RelayPushService::parseToken(R"({"success":true})").has_value());
 }
+
+#include "hud/ServiceScreensTestSupport.h"
+
+TEST_F(ServiceScreensTest, ANewPushTokenIsKeptAndSentWithoutNameEmailOrOptIn) {
+    user()->setName("Mira");
+    user()->setEmail("mira@example.com");
+    auto* manager = w.world.instantiate<MessageManager>();
+    manager->OnTokenReceived("tok-123");
+    EXPECT_EQ(game->pushNotificationsContext().token, "tok-123");
+    EXPECT_NE(w.preferences.getString(velmora::system::MainGame::PUSH_NOTIFICATION_SETTINGS_KEY).find("tok-123"),
+              std::string::npos);
+    const auto updates = accountUpdates();
+    ASSERT_EQ(updates.size(), 1u);
+    const std::optional<engine::Json> body = engine::parseJson(updates.back().request.body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ((*body)["name"], "");
+    EXPECT_EQ((*body)["email"], "");
+    EXPECT_EQ((*body)["optIn"], "");
+    EXPECT_EQ((*body)["push_notif"]["token"], "tok-123");
+}
