@@ -105,6 +105,7 @@ AutoplayBot::~AutoplayBot() {
 const char* AutoplayBot::toString(Step step) {
     switch (step) {
         case Step::WAIT_LOBBY: return "waiting for the lobby";
+        case Step::COLLECT: return "taking the free collect";
         case Step::BUY: return "buying in the store";
         case Step::OPEN_LOCATION: return "opening the location";
         case Step::WAIT_TABLE: return "waiting for the table";
@@ -199,6 +200,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         outcome = outOfCoins();
         return true;
     }
+    if (handleRewardPopup(top, outcome)) return true;
     if (handleStore(top, outcome)) return _step != Step::BUY;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         const std::string title = message->titleText != nullptr ? message->titleText->plainText() : "";
@@ -331,6 +333,10 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["plays"] = user->Plays();
     summary["playsStart"] = _started ? _playsStart : user->Plays();
     summary["levelUpCoins"] = levelUpCoins;
+    summary["collects"] = _collects;
+    summary["collectCoins"] = _collectCoins;
+    summary["doubleDips"] = _doubleDips;
+    summary["doubleDipCoins"] = _doubleDipCoins;
     summary["levelUpPowerups"] = levelUpPowerups;
     summary["location"] = _options.location;
     summary["picks"] = _options.picks;
@@ -396,6 +402,7 @@ AutoplayBot::Outcome AutoplayBot::afterFrame() {
 
     switch (_step) {
         case Step::WAIT_LOBBY: return stepWaitLobby();
+        case Step::COLLECT: return stepCollect();
         case Step::BUY: return stepBuy();
         case Step::OPEN_LOCATION: return stepOpenLocation();
         case Step::WAIT_TABLE: return stepWaitTable();
@@ -418,7 +425,9 @@ AutoplayBot::Outcome AutoplayBot::stepWaitLobby() {
     // Start-up gifts (a broadcast, an update reward) are credited before the run's counting starts.
     if (!velmora::system::PostLoginManager::instance()->Complete()) return _outcome;
     captureStart();
-    goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY);
+    goTo(_options.collect || _options.doubleDip ? Step::COLLECT
+         : _options.buys.empty()                ? Step::OPEN_LOCATION
+                                                : Step::BUY);
     return _outcome;
 }
 

@@ -34,6 +34,9 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Before the rounds: take the free collect, then the double dip (a video, then its coins).
+        bool collect = false;
+        bool doubleDip = false;
         // Store packs bought through the store's tiles before the rounds, in order.
         std::vector<std::string> buys;
     };
@@ -64,6 +67,7 @@ public:
 private:
     enum class Step : int {
         WAIT_LOBBY = 0,
+        COLLECT,
         BUY,
         OPEN_LOCATION,
         WAIT_TABLE,
@@ -104,6 +108,10 @@ private:
     void captureStart();
 
     Outcome stepWaitLobby();
+    // The free collect and the double dip, through the top bar's collect button.
+    Outcome stepCollect();
+    // The reward popup: its collect button once the coins have landed.
+    bool handleRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     Outcome stepOpenLocation();
     Outcome stepWaitTable();
     Outcome stepPick();
@@ -155,6 +163,15 @@ private:
     int _ticketsStart = 0;
     int _playsStart = 0;
 
+    // The collect step: what is asked for next and what was paid.
+    enum class CollectPhase : int { COLLECT = 0, WAIT_COLLECT, DOUBLE_DIP, WAIT_DOUBLE_DIP, DONE };
+    CollectPhase _collectPhase = CollectPhase::COLLECT;
+    int _collectsAtTap = 0;
+    long long _pendingCollectCoins = 0;
+    int _collects = 0;
+    int _doubleDips = 0;
+    long long _collectCoins = 0;
+    long long _doubleDipCoins = 0;
     // Store and ads.
     std::size_t _buyIndex = 0;
     double _buyStarted = -1;

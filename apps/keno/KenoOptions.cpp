@@ -54,6 +54,11 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
     app.add_option("--save-log", out.saveLogFile,
                    "one JSON line per profile save, written just before the save is stored");
+    auto* collect = app.add_flag("--collect", out.collect, "autoplay: take the free collect before the rounds");
+    auto* doubleDip = app.add_flag("--double-dip", out.doubleDip,
+                                   "autoplay: then take the double dip (a video for a second collect)");
+    app.add_option("--clock-skew", out.clockSkewSeconds,
+                   "run the game clock this many seconds off the device's (negative: set back)");
     auto* screenshot = app.add_option("--screenshot", out.screenshotFile, "write a PNG of one frame here");
     double at = 0;
     auto* atOption = app.add_option("--at", at, "screenshot: the game time of the frame, in seconds")
@@ -92,7 +97,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, buy}) part->needs(autoplay);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, collect, doubleDip, buy})
+        part->needs(autoplay);
 
     try {
         app.parse(argc, argv);

@@ -32,6 +32,11 @@ struct KenoOptions {
     std::string summaryFile;
     std::string roundsLogFile;
     std::string saveLogFile;
+    // Autoplay, before the rounds: the free collect and the double dip.
+    bool collect = false;
+    bool doubleDip = false;
+    // The game clock runs this many seconds off the device's (negative: set back).
+    double clockSkewSeconds = 0;
 
     // Headless screenshot: the frame at game time `screenshotAt` (the last frame when not given) as a
     // PNG of screenshotWidth × screenshotHeight pixels.

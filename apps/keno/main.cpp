@@ -22,6 +22,7 @@
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
 #include "engine/platform/RelayPushService.h"
+#include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "hud/HudBars.h"
@@ -85,6 +86,48 @@ extern "C" void onStopSignal(int signal) {
     gStopSignal = signal;
 }
 
+// A second start of the game on this data directory asks the running one to come forward.
+volatile std::sig_atomic_t gRaiseRequested = 0;
+
+extern "C" void onRaiseSignal(int) {
+    gRaiseRequested = 1;
+}
+
+void installRaiseSignal() {
+    struct sigaction action {};
+    action.sa_handler = onRaiseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+// False when another copy holds the data directory: it is told so (and asked to come forward) and
+// this copy ends without opening the store.
+bool lockDataDirectory(const KenoOptions& options, const std::filesystem::path& dataDir,
+                       std::unique_ptr<engine::DataDirectoryLock>& lock) {
+    engine::DataDirectoryLock::Holder holder;
+    std::string error;
+    lock = engine::DataDirectoryLock::acquire(dataDir, holder, error);
+    if (lock) return true;
+    if (!error.empty()) {
+        std::fprintf(stderr, "keno: %s\n", error.c_str());
+        return false;
+    }
+    const std::string message = "Velmora Keno is already running on " + dataDir.string() +
+                                (holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : std::string()) +
+                                "; only one copy can play on one profile at a time.";
+    std::fprintf(stderr, "keno: %s\n", message.c_str());
+    // Every holder handles the signal before it takes the lock, so it never ends one.
+    const bool broughtForward = holder.pid > 1 && ::kill(holder.pid, SIGUSR1) == 0;
+#if KENO_HAS_WINDOW
+    if (!options.headless && !broughtForward) engine::SdlHost::showMessage("Velmora Keno", message);
+#else
+    (void)options;
+    (void)broughtForward;
+#endif
+    return false;
+}
+
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -125,7 +168,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock(engine::SystemClock().nowUtcMs() + std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -180,6 +223,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.collect = options.collect;
+        botOptions.doubleDip = options.doubleDip;
         botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
@@ -312,7 +357,26 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = afterTick;
+            bool windowWarmed = false;
+            callbacks.afterTick = [&]() -> bool {
+                if (gRaiseRequested != 0) {
+                    gRaiseRequested = 0;
+                    host.raise();
+                }
+                const bool go = afterTick();
+                // While the loading screen still shows: every screen's art, at the window's size.
+                if (lobbyReported && !windowWarmed) {
+                    windowWarmed = true;
+                    int w = 0, h = 0;
+                    host.outputSize(w, h);
+                    const auto warmStart = std::chrono::steady_clock::now();
+                    renderer.warm(world, w, h);
+                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
+                                      h, msSince(warmStart), renderer.cachedRasters(),
+                                      renderer.cachedRasterBytes() >> 20);
+                }
+                return go;
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
@@ -336,6 +400,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #endif
         std::vector<double> frameMs;
         double lobbyRss = 0;
+        [[maybe_unused]] bool warmed = false;
         while (gStopSignal == 0 && !quitRequested) {
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
@@ -350,11 +415,19 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.tick(kFrameSeconds);
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
+                // The art of every screen is rasterised while the loading screen still shows, as
+                // the window does; the figures count the frames after it.
+                if (lobbyReported && !warmed) {
+                    warmed = true;
+                    renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
+                }
                 cairo_t* cr = cairo_create(statsSurface);
                 renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
-                frameMs.push_back(msSince(frameStart));
-                if (lobbyRss == 0 && lobbyReported) lobbyRss = residentMegabytes();
+                if (lobbyUsableReported) {
+                    frameMs.push_back(msSince(frameStart));
+                    if (lobbyRss == 0) lobbyRss = residentMegabytes();
+                }
             }
 #endif
             if (!afterTick()) break;
@@ -365,10 +438,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (!frameMs.empty()) {
             std::sort(frameMs.begin(), frameMs.end());
             auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
-            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
-                        "resident %.0f MB in the lobby, %.0f MB at the end\n",
+            const auto slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.0; });
+            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end\n",
                         frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
-                        frameMs.back(), lobbyRss, residentMegabytes());
+                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes());
         }
     }
 #if KENO_HAS_WINDOW
@@ -461,6 +535,13 @@ int main(int argc, char** argv) {
     }
 
     if (options.seed) engine::Random::seed(*options.seed);
+
+    installRaiseSignal();
+    std::unique_ptr<engine::DataDirectoryLock> dataDirLock;
+    if (!lockDataDirectory(options, dataDir, dataDirLock)) {
+        engine::AppInfo::setInstance(nullptr);
+        return EXIT_FAILURE_RUNTIME;
+    }
 
     int code = EXIT_OK;
     {

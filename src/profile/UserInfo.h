@@ -353,6 +353,8 @@ private:
     // before: a merge keeps the device's value for them until a save that carried it is taken.
     std::map<std::string, long long> _assignedSinceSave;
     long long _remoteSavesSent = 0;
+    // Merges since start: a save sent before the last merge carried counters the merge has replaced.
+    long long _merges = 0;
     int _doubleDipUsed = 0;
     bool _collectInFlow = false;
 

@@ -103,6 +103,7 @@ void UserInfo::unpackAfterMerge() {
             }
             _achievementStatsBase = std::move(*counters);
             _achievementStatsDict = std::move(merged);
+            ++_merges;
             _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
         }
     }
@@ -155,12 +156,14 @@ void UserInfo::saveToRemote() {
     std::optional<Counters> sentCounters;
     if (_achievementsInitialized) sentCounters = _achievementStatsDict;
     const long long saveNumber = _remoteSavesSent++;
+    const long long mergesAtSend = _merges;
     VelmoraWebServices::instance()->savePlayer(
         toJsonText(),
-        [this, alive, carriesForcePush, pushGeneration, sentCounters, saveNumber] {
+        [this, alive, carriesForcePush, pushGeneration, sentCounters, saveNumber, mergesAtSend] {
             if (alive.expired()) return;
             // The server holds these counts now; a later merge adds only what came after.
-            if (sentCounters && _achievementsInitialized) _achievementStatsBase = *sentCounters;
+            if (sentCounters && _achievementsInitialized && mergesAtSend == _merges)
+                _achievementStatsBase = *sentCounters;
             std::erase_if(_assignedSinceSave, [saveNumber](const auto& entry) { return entry.second <= saveNumber; });
             // The server has taken the operator's copy back from us; echoing the flag any longer would
             // let this device overwrite the operator's next push before it has even fetched it.

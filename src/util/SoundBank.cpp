@@ -123,7 +123,8 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::WOOSH)) {
         s.noise(0, 0.45, 0.5, 4, 3, 0.08);
     } else if (is(S::SCROLL)) {
-        s.noise(0, 0.02, 0.35, 200, 5, 0.95);
+        // A wheel at full speed ticks 50 times a second; each tick ends before the next.
+        s.noise(0, 0.016, 0.35, 200, 5, 0.95);
     } else if (is(S::SPACE_EXPLODE)) {
         s.noise(0, 0.8, 0.8, 4, 9, 0.05);
         s.tone(0, 0.5, 90, 0.5, 5, 0.2, 40);

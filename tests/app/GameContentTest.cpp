@@ -372,6 +372,18 @@ int run(const std::string& arguments, std::string* output = nullptr) {
 
 }  // namespace
 
+TEST(KenoRtpCheckTest, AWheelWhoseWeightsAreAllZeroIsRefusedNamingTheFileAndTheKey) {
+    if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();
+    ContentCopy copy;
+    std::optional<Json> wheel = engine::parseJson(readText(fs::path(kShipped) / "bonus_wheel.json"));
+    ASSERT_TRUE(wheel);
+    for (Json& weight : (*wheel)["_sliceWeights"]) weight = 0;
+    copy.write("bonus_wheel.json", engine::dumpJson(*wheel, 2));
+    std::string output;
+    EXPECT_EQ(run("check --content-dir '" + copy.dir().string() + "'", &output), 1);
+    EXPECT_NE(output.find("bonus_wheel.json: _sliceWeights: every weight is 0"), std::string::npos) << output;
+}
+
 TEST(KenoRtpCheckTest, ExitCodesForDesigners) {
     if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();
     std::string output;
