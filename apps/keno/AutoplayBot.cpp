@@ -221,6 +221,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         }
         return true;
     }
+    if (handleServicePopup(top, outcome)) return true;
     // The level-up popup (and the like) closes by itself.
     if (_world.time().time - _popupSince > kPopupPatienceSeconds) {
         outcome =

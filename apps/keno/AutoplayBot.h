@@ -109,6 +109,9 @@ private:
     // With --powerup: presses the powerup button when none is running and the player has one;
     // true when it pressed (the round waits a frame).
     bool powerupWanted();
+    // Update prompt, reminders, rating prompt, settings screens and the push gift popup; false when
+    // `top` is none of them (AutoplayBotServicePopups.cpp).
+    bool handleServicePopup(velmora::system::Popup* top, Outcome& outcome);
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);

@@ -74,10 +74,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     sizeOption->needs(screenshot);
     auto* sceneOption = app.add_option("--scene", out.scene,
                                        "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
-                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet or ad")
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
+                                       "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
+                                       "rate-us, update-prompt, update-rewarded, update-force, push-notif)")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
-                                                   "payment-sheet", "ad", "bonus"}));
+                                                   "payment-sheet", "ad", "support", "support-faq", "settings",
+                                                   "how-to-play", "how-to-play-last", "opt-in", "save-reminder",
+                                                   "rate-us", "update-prompt", "update-rewarded", "update-force",
+                                                   "push-notif", "bonus"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")
@@ -91,6 +96,9 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
+    app.add_flag("--realtime", out.realtime, "headless: frames at wall-clock pace (timing against a real server)");
+    app.add_option("--url-log", out.urlLogFile, "append every URL the game opens to this file instead of opening it");
+    app.add_flag("--no-push", out.noPush, "do not receive push messages this run");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

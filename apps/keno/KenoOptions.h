@@ -55,6 +55,12 @@ struct KenoOptions {
     // Headless: also render every frame offscreen at this size and report frame times (0: off).
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;
+    // Headless frames paced to the wall clock, for timing against a real server.
+    bool realtime = false;
+    // URLs the game asks the system to open are appended here, one a line, instead of launched.
+    std::string urlLogFile;
+    // No push messages this run.
+    bool noPush = false;
 
     // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
     std::string storeOutcome;

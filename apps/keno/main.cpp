@@ -7,6 +7,7 @@
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
+#include "ServiceScenes.h"
 #include "StoreScenes.h"
 
 #include "app/AppSettings.h"
@@ -21,6 +22,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/RelayPushService.h"
 #include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
@@ -29,6 +31,7 @@
 #include "keno/KenoGame.h"
 #include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
+#include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
 #include "store/StorePopup.h"
@@ -187,6 +190,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
     VelmoraWebServices::instance()->setHttpClient(http.get());
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
 
+    // Push messages come through the game server's relay on a connection of their own, so a waiting
+    // long-poll never counts as a game request in the headless pacing below.
+    std::unique_ptr<engine::RelayPushService> push;
+    if (!options.offline && !options.noPush) {
+        push = std::make_unique<engine::RelayPushService>(
+            [] {
+                engine::RelayPushService::Options relay;
+                relay.baseUrl = VelmoraWebServices::instance()->serverUrl();
+                while (!relay.baseUrl.empty() && relay.baseUrl.back() == '/') relay.baseUrl.pop_back();
+                relay.baseUrl += "/push/v1";
+                relay.device = UUIDManager::device();
+                relay.authorization = "Device " + UUIDManager::deviceSecret();
+                return relay;
+            },
+            world.dispatcher());
+        engine::PushService::setInstance(push.get());
+    }
+
     HudBars::install();
     StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
@@ -263,6 +284,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (startServiceScene(options.scene)) {
             } else if (isStoreScene(options.scene)) {
                 startStoreScene(options.scene);
             } else {
@@ -383,7 +405,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::fprintf(stderr, "keno: built without a window; running headless in real time\n");
         }
         auto lastFrameWall = std::chrono::steady_clock::now();
-        const bool realTime = !options.headless && !KENO_HAS_WINDOW;
+        const bool realTime = options.realtime || (!options.headless && !KENO_HAS_WINDOW);
 #if KENO_HAS_WINDOW
         cairo_surface_t* statsSurface = nullptr;
         if (options.frameStatsWidth > 0)
@@ -485,6 +507,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (gStopSignal != 0) engine::Log::info("keno: signal {} received; saved and stopping", int(gStopSignal));
 
     bot.reset();
+    if (push) {
+        push->stop();
+        engine::PushService::setInstance(nullptr);
+    }
     VelmoraWebServices::instance()->setHttpClient(nullptr);
     http.reset();
     engine::NativeActivity::setInstance(nullptr);
@@ -507,10 +533,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "keno: the content in %s was refused\n", ContentDirectory::path().c_str());
         return EXIT_FAILURE_RUNTIME;
     }
+    ServiceContent::setCurrent(content.service);
 
     engine::DesktopAppInfo appInfo(options.dataDir);
     engine::AppInfo::setInstance(&appInfo);
     const std::filesystem::path dataDir = appInfo.dataDirectory();
+    if (!options.urlLogFile.empty()) {
+        const std::string urlLog = options.urlLogFile;
+        appInfo.setUrlOpener([urlLog](const std::string& url) {
+            std::ofstream out(urlLog, std::ios::app);
+            out << url << '\n';
+            return static_cast<bool>(out.flush());
+        });
+    }
 
     if (options.seed) engine::Random::seed(*options.seed);
 

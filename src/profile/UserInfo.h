@@ -205,6 +205,18 @@ public:
     // Opens a mail to support with the device identity in the subject.
     void sendEmail();
 
+    // --- push messages (UserInfoPush.cpp) -------------------------------------------------------
+    // The achievement-stats counter holding the number of the last push message applied; it travels
+    // with the coins in the same document, so a credit and its mark are never apart.
+    static constexpr const char* kPushSeqStat = "push_seq";
+    // 0 before the first message.
+    long long lastPushSeq() const;
+    // Adds a push message's amounts (the balances stay within 0 … 2147483647) and marks `seq` applied,
+    // in one device write. False, with nothing changed, for a number already applied or before the
+    // counters are unpacked. The applied changes come back in the out parameters.
+    bool applyPushGift(long long seq, long long coins, long long powerups, long long* coinChange = nullptr,
+                       long long* powerupChange = nullptr);
+
     // --- broadcasts ---------------------------------------------------------------------------
     // Asks the server for the next broadcast; onComplete gets it, or nothing when there is none or the
     // request failed.
