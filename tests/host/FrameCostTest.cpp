@@ -21,7 +21,9 @@ using namespace engine;
 namespace {
 
 struct ArtDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "keno-frame-cost-test";
+    // One folder per test: CTest runs the tests of this file side by side.
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("keno-frame-cost-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     ArtDir() {
         std::filesystem::create_directories(path);
         std::ofstream(path / "tile.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
