@@ -67,6 +67,12 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
+    app.add_option("--profile", out.profileFile,
+                   "start from this profile document (JSON) when the data directory has none")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
+    app.add_option("--events-log", out.eventsLogFile,
+                   "one JSON line per game event: popups, loading and post-login states, credits, challenges");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

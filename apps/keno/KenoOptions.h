@@ -45,6 +45,13 @@ struct KenoOptions {
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;
 
+    // Start from this profile document when the data directory holds none (a refusal when it does).
+    std::string profileFile;
+    // Print this install's device identity and stop.
+    bool printDeviceId = false;
+    // One JSON line per game event (popups, loading and post-login states, credits, challenges).
+    std::string eventsLogFile;
+
     bool autoplay() const { return autoplayRounds > 0; }
 };
 

@@ -4,6 +4,7 @@
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
 #include "SaveJournal.h"
+#include "TestHooks.h"
 
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
@@ -27,6 +28,7 @@
 #include "store/AnalyticsManager.h"
 #include "store/LocalAnalytics.h"
 #include "ui/ErrorPopup.h"
+#include "util/EventsLog.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
 
@@ -160,6 +162,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
         }
     }
 
+    std::unique_ptr<TestHooks::EventsWatcher> eventsWatcher;
+    if (!options.eventsLogFile.empty()) {
+        std::string why;
+        if (!EventsLog::open(options.eventsLogFile, [&world] { return world.time().time; }, &why)) {
+            std::fprintf(stderr, "keno: cannot write the events log %s: %s\n", options.eventsLogFile.c_str(),
+                         why.c_str());
+            VelmoraWebServices::instance()->setHttpClient(nullptr);
+            return EXIT_FAILURE_RUNTIME;
+        }
+        eventsWatcher = std::make_unique<TestHooks::EventsWatcher>();
+    }
+
     installStopSignals();
     bool speedApplied = !options.speed.has_value();
     bool lobbyReported = false;
@@ -232,6 +246,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                               msSince(wallStart), world.time().time);
         }
         driveScene(game);
+        if (eventsWatcher) eventsWatcher->afterFrame();
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
             world.time().time + 1e-9 >= *options.screenshotAt) {
@@ -376,6 +391,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (gStopSignal != 0) engine::Log::info("keno: signal {} received; saved and stopping", int(gStopSignal));
 
     bot.reset();
+    eventsWatcher.reset();
+    EventsLog::close();
     VelmoraWebServices::instance()->setHttpClient(nullptr);
     http.reset();
     engine::NativeActivity::setInstance(nullptr);
@@ -411,6 +428,17 @@ int main(int argc, char** argv) {
         std::unique_ptr<SaveJournal> journal;
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
+        std::optional<int> early;
+        if (options.printDeviceId) {
+            early = TestHooks::printDeviceId();
+        } else if (!options.profileFile.empty()) {
+            early = TestHooks::seedProfile(store, options.profileFile);
+        }
+        if (early) {
+            engine::Preferences::setInstance(nullptr);
+            engine::AppInfo::setInstance(nullptr);
+            return *early;
+        }
 
         AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
         code = runGame(options, content, wallStart);

@@ -1,6 +1,7 @@
 #include "app/GameScenes.h"
 
 #include "engine/World.h"
+#include "goals/TimedChallengeManager.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
 #include "ui/PopupManager.h"
@@ -30,6 +31,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             auto* sounds = game->addChild<SoundManager>();
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
+                            game->addChild<TimedChallengeManager>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);
                             popupLayer->stretchToParent();

@@ -1,0 +1,3 @@
+#include "goals/TimedChallengePopup.h"
+
+void TimedChallengePopup::open() {}
