@@ -263,8 +263,8 @@ TEST_F(TimedChallengeTest, EachBadgeIsPaidOnceInLevelOrderWithItsLevelInTheSameS
     // The device copy written by that payment holds both the coins and the raised collected level.
     const auto saved = engine::parseJson(prefs.getString(UserInfo::kUserInfoKey));
     ASSERT_TRUE(saved);
-    EXPECT_EQ((*saved)["Coins"], coins + 100);
-    EXPECT_EQ((*saved)["Collections"]["_timedChallengeProgress"][0]["c"], 1);
+    EXPECT_EQ((*saved)["coins"], coins + 100);
+    EXPECT_EQ((*saved)["collections"]["_timedChallengeProgress"][0]["c"], 1);
     popups.front().particles();
     EXPECT_EQ(UserInfo::instance()->Coins(), coins + 100) << "particles arriving twice pay once";
     popups.front().close();
