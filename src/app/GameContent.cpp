@@ -3,6 +3,7 @@
 #include "app/SettingsContext.h"
 #include "engine/Json.h"
 #include "goals/DailyGoalContext.h"
+#include "goals/TimedChallengeScreenContext.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
 #include "locations/minigames/MiniGameContextExtensions.h"
@@ -734,6 +735,10 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
                     [&](const std::string& text) { parseLocations(text, out.locations, errors); });
     readContentFile(ACHIEVEMENT_REWARDS_FILE, [&](const std::string& text) {
         parseAchievementRewards(text, out.achievementRewards, errors);
+    });
+
+    readContentFile(TimedChallengeScreenContext::FILE_NAME, [&](const std::string& text) {
+        TimedChallengeScreenContext::parse(text, TimedChallengeScreenContext::current(), errors);
     });
 
     using velmora::system::PopupContextLoader;
