@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora::system {
+class Popup;
+}
+
 namespace engine {
 class Object;
 class World;
@@ -89,6 +93,8 @@ private:
     bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
     // Handles an open popup; true while one is in the way.
     bool handlePopups(Outcome& outcome);
+    // The challenge screens: collects a badge's reward, closes the challenges and badge screens.
+    bool handleChallengePopups(velmora::system::Popup* top, Outcome& outcome);
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);
@@ -139,6 +145,8 @@ private:
     int _levelStart = 0;
     int _ticketsStart = 0;
     int _playsStart = 0;
+    long long _challengeCoinsStart = 0;
+    long long _challengePowerupsStart = 0;
 
     std::FILE* _roundsLog = nullptr;
     bool _roundsLogFailed = false;

@@ -62,14 +62,23 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
-                            ->check(CLI::IsMember({"table", "big-win", "error"}));
+    auto* sceneOption = app.add_option("--scene", out.scene,
+                                       "screenshots: table, big-win, error, challenges, challenge-badges or challenge-reward")
+                            ->check(CLI::IsMember({"table", "big-win", "error", "challenges", "challenge-badges",
+                                                   "challenge-reward"}));
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
     app.add_option("--profile", out.profileFile,
                    "start from this profile document (JSON) when the data directory has none")
         ->check(CLI::ExistingFile);
+    app.add_option("--badge-url-prefix", out.badgeUrlPrefix,
+                   "where the challenge badge pictures are (default: <server>/content/Badges/)")
+        ->check([](const std::string& url) {
+            const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+            return web && url.find_first_of(" \t\r\n") == std::string::npos ? std::string()
+                                                                              : std::string("must be an http:// or https:// address");
+        });
     app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
     app.add_option("--events-log", out.eventsLogFile,
                    "one JSON line per game event: popups, loading and post-login states, credits, challenges");

@@ -2,6 +2,7 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "AutoplayBot.h"
+#include "ChallengeScenes.h"
 #include "KenoOptions.h"
 #include "SaveJournal.h"
 #include "TestHooks.h"
@@ -19,6 +20,7 @@
 #include "engine/platform/DesktopNativeActivity.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
+#include "goals/TimedChallengeManager.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
@@ -138,6 +140,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     }
     VelmoraWebServices::instance()->setHttpClient(http.get());
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
+    if (!options.badgeUrlPrefix.empty()) TimedChallengeManager::setBadgeUrlPrefix(options.badgeUrlPrefix);
 
     HudBars::install();
     GameScenes::registerLoadingScene(world);
@@ -204,6 +207,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool sceneOverlayShown = false;
     auto driveScene = [&](MainGame* game) {
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
+        if (ChallengeScenes::handles(options.scene)) {
+            if (!sceneStarted) sceneStarted = ChallengeScenes::drive(options.scene);
+            return;
+        }
         if (!sceneStarted) {
             sceneStarted = true;
             if (options.scene == "error") {

@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "goals/TimedChallengeManager.h"
+#include "online/CacheManager.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
 #include "ui/PopupManager.h"
@@ -31,6 +32,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             auto* sounds = game->addChild<SoundManager>();
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
+                            game->addChild<CacheManager>();
                             game->addChild<TimedChallengeManager>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);

@@ -1,10 +1,12 @@
 #include "goals/TimedChallengeManager.h"
 
+#include "app/AppSettings.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/platform/Preferences.h"
 #include "goals/TimeChallengeRewardPopup.h"
 #include "goals/TimedChallengePopup.h"
+#include "goals/TimedChallengeScreenContext.h"
 #include "locations/LocationContext.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
@@ -31,6 +33,11 @@ TimedChallengeManager::TimedChallengeManager(std::string name) : engine::Object(
         TimeChallengeRewardPopup::open(challenge, coins, powerups, std::move(particles), std::move(close));
     };
     _openChallengesScreen = [] { TimedChallengePopup::open(); };
+    const TimedChallengeScreenContext& scene = TimedChallengeScreenContext::current();
+    badgeSpinSprites = scene.badgeSpinSprites;
+    badgeWinSprites = scene.badgeWinSprites;
+    badgeEarnSprites = scene.badgeEarnSprites;
+    progressBarMaterials = scene.progressBarMaterials;
 }
 
 TimedChallengeManager::~TimedChallengeManager() {
@@ -41,8 +48,16 @@ void TimedChallengeManager::onDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-const std::string& TimedChallengeManager::badgeUrlPrefix() {
-    return _badgeUrlPrefix;
+std::string TimedChallengeManager::badgeUrlPrefix() {
+    if (!_badgeUrlPrefix.empty()) return _badgeUrlPrefix;
+    std::string prefix = AppSettings::instance()->badgeUrlPrefix();
+    if (prefix.empty()) {
+        prefix = VelmoraWebServices::instance()->serverUrl();
+        while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+        prefix += "/content/Badges/";
+    }
+    if (prefix.back() != '/') prefix += '/';
+    return prefix;
 }
 
 void TimedChallengeManager::setBadgeUrlPrefix(std::string prefix) {
@@ -301,6 +316,8 @@ void TimedChallengeManager::tryAddProgressInternal(TimedChallengeContext& challe
     }
     EventsLog::write("challenge_badge",
                      engine::Json{{"id", identity}, {"bl", record->badgeLevel()}, {"p", record->Progress()}});
+    // The history keeps the picture of every challenge that earned a badge.
+    if (record->badgeFileName().empty()) record->setBadgeUrl(challenge.BadgeUrl());
     setCurrentDisplayChallenge(identity);
     if (record->isComplete()) {
         record->setCompletedUtcDate(engine::Clock::nowMs());
@@ -341,6 +358,8 @@ void TimedChallengeManager::collectChallengeReward(TimedChallengeContext* challe
         self->writeProgressToProfile();
         // Coins, powerups and the collected level reach the device in one save.
         velmora::data::UserInfo::instance()->addCurrencies(coins, powerups);
+        self->_coinsPaid += coins;
+        self->_powerupsPaid += powerups;
         EventsLog::credit("challenge", coins, powerups);
         EventsLog::write("challenge_collect", engine::Json{{"id", identity},
                                                            {"c", record->collectedBadgeLevel()},

@@ -53,8 +53,9 @@ public:
     // Forgets the instance without touching it (tests whose world has already gone).
     static void resetInstance() { _instance = nullptr; }
 
-    // The badge folder's address, ending in "/".
-    static const std::string& badgeUrlPrefix();
+    // The badge folder's address, ending in "/": the one set here (--badge-url-prefix), else the
+    // settings file's, else the game server's own <server>/content/Badges/.
+    static std::string badgeUrlPrefix();
     static void setBadgeUrlPrefix(std::string prefix);
 
     bool initialized() const { return _initialized; }
@@ -69,6 +70,9 @@ public:
         return _context._localSavedProgressContexts;
     }
     int earnedBadgeCount() const;
+    // What badge payments have added in this run.
+    long long coinsPaid() const { return _coinsPaid; }
+    long long powerupsPaid() const { return _powerupsPaid; }
     // Below LEVEL_LOCK the challenges are closed and rounds count nothing.
     bool locked() const;
 
@@ -125,6 +129,8 @@ private:
     // A list was stored by an earlier successful request (or arrived in this run).
     bool _haveList = false;
     bool _collecting = false;
+    long long _coinsPaid = 0;
+    long long _powerupsPaid = 0;
     RewardPopupOpener _openRewardPopup;
     Action _openChallengesScreen;
 };

@@ -87,5 +87,15 @@ struct Counter {
 Counter addCounter(engine::Object* parent, const std::string& name, const std::string& iconArt, engine::Vec2 size,
                    engine::Vec2 position, float fontSize, engine::Color color = {1, 1, 1, 1});
 
+// A horizontal progress bar: a dark track, a fill that grows from the left (fillAmount 0..1) and a
+// caption centred on it, e.g. "3 / 10".
+struct ProgressBar {
+    engine::Object* root = nullptr;
+    engine::Image* fill = nullptr;
+    engine::Label* text = nullptr;
+};
+ProgressBar addProgressBar(engine::Object* parent, const std::string& name, const std::string& fillArt,
+                           engine::Vec2 size, engine::Vec2 position, float fontSize = 36);
+
 }  // namespace prefab
 }  // namespace velmora::system
