@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 using velmora::system::PopupId;
 using velmora::system::PopupManager;
 
@@ -111,10 +113,11 @@ void TimedChallengePopup::refresh() {
         for (std::size_t i = 0; i < cards.size(); ++i) {
             const bool used = i < active.size();
             cards[i]->setActive(used);
-            cards[i]->setLocalPosition(static_cast<float>(i) * kPageWidth, 0);
+            cards[i]->setLocalPosition(static_cast<float>(i) * kPageSpacing, 0);
             if (used) cards[i]->bind(active[i]);
         }
-        if (row != nullptr) row->setSize(std::max<float>(1, static_cast<float>(active.size())) * kPageWidth, TimedChallengeDisplayItem::kHeight);
+        const float pages = std::max<float>(1, static_cast<float>(active.size()));
+        if (row != nullptr) row->setSize((pages - 1) * kPageSpacing + kPageWidth, TimedChallengeDisplayItem::kHeight);
     }
     if (dotRow != nullptr) {
         while (dots.size() < active.size()) {

@@ -27,6 +27,8 @@ public:
     static constexpr float kPanelHeight = 1100;
     // One card per page, a page as wide as the scroll view.
     static constexpr float kPageWidth = kPanelWidth - 40;
+    // Cards are a screen apart so a neighbour never shows beside the panel.
+    static constexpr float kPageSpacing = 2400;
 
     explicit TimedChallengePopup(std::string name = "TimedChallengePopup");
     ~TimedChallengePopup() override;
