@@ -62,10 +62,12 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene,
-                                       "screenshots: table, big-win, error, challenges, challenge-badges or challenge-reward")
-                            ->check(CLI::IsMember({"table", "big-win", "error", "challenges", "challenge-badges",
-                                                   "challenge-reward"}));
+    auto* sceneOption =
+        app.add_option("--scene", out.scene,
+                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, reward-collect, gift, piggy, "
+                       "challenges, challenge-badges or challenge-reward")
+            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward", "reward-collect", "gift",
+                                   "piggy", "challenges", "challenge-badges", "challenge-reward"}));
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
