@@ -15,7 +15,7 @@ class Label;
 // alternates the display challenge's time left with its own text.
 class TimedChallengeButton : public engine::Object {
 public:
-    static constexpr float kWidth = 420;
+    static constexpr float kWidth = 500;
     static constexpr float kHeight = 120;
     static constexpr double kFirstTimerSeconds = 5.0;
     static constexpr double kHoldSeconds = 5.3;

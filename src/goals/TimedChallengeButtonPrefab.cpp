@@ -16,9 +16,9 @@ std::unique_ptr<TimedChallengeButton> TimedChallengeButton::createPrefab() {
     icon->setSize(96, 96);
     icon->setLocalPosition(-kWidth / 2 + 62, 0);
     icon->setRaycastTarget(false);
-    item->timerText = addText(button, "TimerText", "", {kWidth - 120, 80}, {52, 0}, {.fontSize = 34, .bold = true, .wrap = false});
-    item->alternateText = addText(button, "AlternateText", "", {kWidth - 120, 80}, {52, 0},
-                                  {.fontSize = 34, .bold = true, .wrap = false});
+    item->timerText = addText(button, "TimerText", "", {kWidth - 115, 80}, {50, 0}, {.fontSize = 32, .bold = true, .wrap = false});
+    item->alternateText = addText(button, "AlternateText", "", {kWidth - 115, 80}, {50, 0},
+                                  {.fontSize = 32, .bold = true, .wrap = false});
     auto* lock = button->addChild<engine::Image>("Lock");
     lock->stretchToParent();
     lock->setColor({0.05f, 0.05f, 0.12f, 0.72f});

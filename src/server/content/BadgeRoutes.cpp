@@ -57,6 +57,7 @@ void addBadgeRoutes(Router& router, BadgeStore& store) {
     RouteOptions upload;
     upload.admin = true;
     upload.maxBodyBytes = BadgeStore::MAX_BYTES;
+    upload.binaryBody = true;
     router.add("PUT", "/admin/badges/{file}",
                [s](const Request& request, const RouteParams& params) {
                    const std::string name = param(params, "file");
