@@ -49,6 +49,9 @@ void TimedChallengeButton::refreshLock() {
     TimedChallengeManager* manager = TimedChallengeManager::instance();
     const bool locked = manager == nullptr || manager->locked();
     if (lockOverlay != nullptr) lockOverlay->setActive(locked);
+    // Under the lock only the lock's own line shows.
+    if (alternateText != nullptr) alternateText->setActive(!locked);
+    if (locked && timerText != nullptr) timerText->setActive(false);
     if (lockText != nullptr) lockText->setText(fmt::format("Unlock at lvl. {}", TimedChallengeManager::LEVEL_LOCK));
 }
 
@@ -71,7 +74,7 @@ void TimedChallengeButton::refresh() {
         }
         return;
     }
-    if (timerText != nullptr) timerText->setActive(true);
+    if (timerText != nullptr) timerText->setActive(manager == nullptr || !manager->locked());
     if (!_alternating) {
         _alternating = true;
         _showingTimer = true;

@@ -50,8 +50,8 @@ std::unique_ptr<TimedChallengePopup> TimedChallengePopup::createPrefab() {
     dots->setLocalPosition(0, -385);
     popup->dotRow = dots;
 
-    popup->badgeCountText = addText(panel, "BadgeCountText", "", {900, 70}, {-330, -470},
-                                    {.fontSize = 44, .bold = true, .wrap = false, .color = {1.0f, 0.84f, 0.3f, 1}});
+    popup->badgeCountText = addText(panel, "BadgeCountText", "", {1100, 70}, {-260, -470},
+                                    {.fontSize = 42, .bold = true, .wrap = false, .color = {1.0f, 0.84f, 0.3f, 1}});
     TimedChallengePopup* raw = popup.get();
     popup->badgeButton = addTitledButton(panel, "BadgeButton", kGreenButtonArt, "My Badges", {420, 120}, {560, -470}, 50);
     popup->badgeButton->ClickedEvent.add([raw] { raw->onBadgeClick(); });

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"table_idle", {"--scene", "table", "--at", "5"}},
                       Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
+                      Screen{"challenges_empty", {"--scene", "challenges", "--at", "4"}},
                       Screen{"table_mid_draw",
                              {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
