@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -137,4 +139,58 @@ TEST_F(ChallengesE2ETest, ASeasonIsPublishedPlayedToThreeBadgesAndItsPictureFetc
     if (fs::exists("/usr/bin/curl")) {
         EXPECT_EQ(badgeRequests(), before);
     }
+}
+
+TEST_F(ChallengesE2ETest, AKillDuringABadgePopupLosesNothingAndPaysOnce) {
+    ASSERT_EQ(admin({"badges", "upload", (kFixtures / "badges/spin.png").string()}).exitCode, 0);
+    ASSERT_EQ(admin({"challenges", "publish", (kFixtures / "challenges/season.json").string()}).exitCode, 0);
+    const fs::path data = dir.path() / "d";
+    const e2e::Outcome device = e2e::run(autoplay::kenoBinary(), {"--data-dir", data.string(), "--device-id"}, dir.path());
+    ASSERT_EQ(device.exitCode, 0);
+    ASSERT_EQ(admin({"profile", "push", device.out.substr(0, 32), (kFixtures / "profile-level5.json").string()}).exitCode, 0);
+
+    auto play = [&](int rounds, const std::string& name) {
+        return std::vector<std::string>{"--headless", "--server", server.url(), "--data-dir", data.string(), "--autoplay",
+                                        std::to_string(rounds), "--location", "Classic", "--picks", "5", "--bet", "100",
+                                        "--summary", (dir.path() / (name + ".json")).string(), "--events-log",
+                                        (dir.path() / (name + ".jsonl")).string()};
+    };
+    auto record = [&]() {
+        engine::SqlitePreferences prefs((data / "prefs.db").string());
+        const engine::Json profile =
+            engine::parseJson(prefs.getString(velmora::data::UserInfo::kUserInfoKey)).value_or(engine::Json::object());
+        const engine::Json records = profile.value("collections", engine::Json::object())
+                                         .value("_timedChallengeProgress", engine::Json::array());
+        for (const engine::Json& r : records)
+            if (r.value("id", "") == "spin1007") return r;
+        return engine::Json();
+    };
+
+    // Killed while the first badge's popup is up, before its reward is collected.
+    autoplay::KenoProcess keno;
+    ASSERT_TRUE(keno.start(play(40, "first"), dir.path() / "first.err"));
+    bool popupUp = false;
+    for (int i = 0; i < 3000 && !popupUp; ++i) {
+        for (const engine::Json& line : autoplay::readJsonLines(dir.path() / "first.jsonl"))
+            popupUp = popupUp || (line["ev"] == "popup_opened" && line["id"] == "REWARDS_TIMED_CHALLENGE");
+        if (!popupUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(popupUp);
+    keno.signal(SIGKILL);
+    keno.wait(std::chrono::seconds(10));
+    const engine::Json killed = record();
+    ASSERT_TRUE(killed.is_object());
+    EXPECT_EQ(killed["bl"], 1);
+    const int collectedAtKill = killed["c"].get<int>();
+    EXPECT_LE(collectedAtKill, 1);
+
+    // The next badge pays what was owed first, each level once.
+    const autoplay::Exit second = autoplay::runKeno(play(25, "second"), dir.path() / "second.err", std::chrono::minutes(3));
+    ASSERT_EQ(second.code, 0) << e2e::readFile(dir.path() / "second.err");
+    const engine::Json after = record();
+    EXPECT_EQ(after["bl"], 2);
+    EXPECT_EQ(after["c"], 2);
+    const auto summary = engine::parseJson(e2e::readFile(dir.path() / "second.json"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["challengeCoins"], (collectedAtKill == 0 ? 1000 : 0) + 2500);
 }
