@@ -259,6 +259,9 @@ void TimedChallengeManager::tryAddSpinProgress(const std::string& locationDispla
     checkActiveChallenges(false);
     // Collecting reopens screens and rebuilds the set; the round counts for the set it started with.
     const std::vector<TimedChallengeContext*> active = _activeChallenges;
+    // One save for the whole report, whichever challenges asked for one.
+    _batchingReport = true;
+    _saveWanted = false;
     for (TimedChallengeContext* challenge : active) {
         const GoalContext* goal = challenge->getGoalByLevel(challenge->progress()->badgeLevel());
         if (goal == nullptr) continue;
@@ -271,6 +274,8 @@ void TimedChallengeManager::tryAddSpinProgress(const std::string& locationDispla
             tryAddProgressInternal(*challenge, locationDisplayName, event, amount > 0 ? amount : 0, currentBet);
         }
     }
+    _batchingReport = false;
+    if (_saveWanted) saveProfile();
     checkActiveChallenges(false);
 }
 
@@ -408,6 +413,10 @@ void TimedChallengeManager::writeProgressToProfile() {
 }
 
 void TimedChallengeManager::saveProfile() {
+    if (_batchingReport) {
+        _saveWanted = true;
+        return;
+    }
     writeProgressToProfile();
     velmora::data::UserInfo::instance()->save(false);
 }

@@ -129,6 +129,8 @@ private:
     // A list was stored by an earlier successful request (or arrived in this run).
     bool _haveList = false;
     bool _collecting = false;
+    bool _batchingReport = false;
+    bool _saveWanted = false;
     long long _coinsPaid = 0;
     long long _powerupsPaid = 0;
     RewardPopupOpener _openRewardPopup;
