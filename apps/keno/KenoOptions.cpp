@@ -54,6 +54,11 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
     app.add_option("--save-log", out.saveLogFile,
                    "one JSON line per profile save, written just before the save is stored");
+    auto* collect = app.add_flag("--collect", out.collect, "autoplay: take the free collect before the rounds");
+    auto* doubleDip = app.add_flag("--double-dip", out.doubleDip,
+                                   "autoplay: then take the double dip (a video for a second collect)");
+    app.add_option("--clock-skew", out.clockSkewSeconds,
+                   "run the game clock this many seconds off the device's (negative: set back)");
     auto* screenshot = app.add_option("--screenshot", out.screenshotFile, "write a PNG of one frame here");
     double at = 0;
     auto* atOption = app.add_option("--at", at, "screenshot: the game time of the frame, in seconds")
@@ -62,12 +67,24 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption =
-        app.add_option("--scene", out.scene,
-                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, reward-collect, gift, piggy, "
-                       "challenges, challenge-badges or challenge-reward")
-            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward", "reward-collect", "gift",
-                                   "piggy", "challenges", "challenge-badges", "challenge-reward"}));
+    auto* sceneOption = app.add_option("--scene", out.scene,
+                                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad, "
+                                       "challenges, challenge-badges or challenge-reward")
+                            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
+                                                   "reward-collect", "gift", "piggy", "store", "store-powerups",
+                                                   "payment-sheet", "ad", "challenges", "challenge-badges",
+                                                   "challenge-reward"}));
+    app.add_option("--store-outcome", out.storeOutcome,
+                   "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
+                   "kill-before-consume")
+        ->check(CLI::IsMember({"ask", "success", "cancel", "fail", "pending", "unavailable", "kill-after-pay",
+                               "kill-before-consume"}));
+    app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
+        ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
@@ -87,7 +104,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, collect, doubleDip, buy})
+        part->needs(autoplay);
 
     try {
         app.parse(argc, argv);

@@ -4,9 +4,11 @@
 #include "AutoplayBot.h"
 #include "ChallengeScenes.h"
 #include "KenoOptions.h"
+#include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
 #include "TestHooks.h"
+#include "StoreScenes.h"
 
 #include "app/AppSettings.h"
 #include "app/ContentDirectory.h"
@@ -20,6 +22,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "goals/TimedChallengeManager.h"
@@ -30,7 +33,7 @@
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
-#include "store/LocalAnalytics.h"
+#include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
 #include "util/EventsLog.h"
 #include "util/SoundBank.h"
@@ -84,6 +87,48 @@ extern "C" void onStopSignal(int signal) {
     gStopSignal = signal;
 }
 
+// A second start of the game on this data directory asks the running one to come forward.
+volatile std::sig_atomic_t gRaiseRequested = 0;
+
+extern "C" void onRaiseSignal(int) {
+    gRaiseRequested = 1;
+}
+
+void installRaiseSignal() {
+    struct sigaction action {};
+    action.sa_handler = onRaiseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+// False when another copy holds the data directory: it is told so (and asked to come forward) and
+// this copy ends without opening the store.
+bool lockDataDirectory(const KenoOptions& options, const std::filesystem::path& dataDir,
+                       std::unique_ptr<engine::DataDirectoryLock>& lock) {
+    engine::DataDirectoryLock::Holder holder;
+    std::string error;
+    lock = engine::DataDirectoryLock::acquire(dataDir, holder, error);
+    if (lock) return true;
+    if (!error.empty()) {
+        std::fprintf(stderr, "keno: %s\n", error.c_str());
+        return false;
+    }
+    const std::string message = "Velmora Keno is already running on " + dataDir.string() +
+                                (holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : std::string()) +
+                                "; only one copy can play on one profile at a time.";
+    std::fprintf(stderr, "keno: %s\n", message.c_str());
+    // Every holder handles the signal before it takes the lock, so it never ends one.
+    const bool broughtForward = holder.pid > 1 && ::kill(holder.pid, SIGUSR1) == 0;
+#if KENO_HAS_WINDOW
+    if (!options.headless && !broughtForward) engine::SdlHost::showMessage("Velmora Keno", message);
+#else
+    (void)options;
+    (void)broughtForward;
+#endif
+    return false;
+}
+
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -124,7 +169,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock(engine::SystemClock().nowUtcMs() + std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -147,6 +192,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.badgeUrlPrefix.empty()) TimedChallengeManager::setBadgeUrlPrefix(options.badgeUrlPrefix);
 
     HudBars::install();
+    StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);
@@ -161,6 +207,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.collect = options.collect;
+        botOptions.doubleDip = options.doubleDip;
+        botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
@@ -223,6 +272,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (isStoreScene(options.scene)) {
+                startStoreScene(options.scene);
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
@@ -297,6 +348,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (audio.open()) {
                 for (const std::string& name : SoundBank::clipNames())
                     audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                audio.addClip(SoundBank::kVideoLoopClip,
+                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
                 for (const LocationContext& location : content.locations) {
                     for (const std::string& name : location.locationSounds().ballSounds())
                         audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
@@ -304,7 +357,13 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = afterTick;
+            callbacks.afterTick = [&host, &afterTick] {
+                if (gRaiseRequested != 0) {
+                    gRaiseRequested = 0;
+                    host.raise();
+                }
+                return afterTick();
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
@@ -443,6 +502,13 @@ int main(int argc, char** argv) {
 
     if (options.seed) engine::Random::seed(*options.seed);
 
+    installRaiseSignal();
+    std::unique_ptr<engine::DataDirectoryLock> dataDirLock;
+    if (!lockDataDirectory(options, dataDir, dataDirLock)) {
+        engine::AppInfo::setInstance(nullptr);
+        return EXIT_FAILURE_RUNTIME;
+    }
+
     int code = EXIT_OK;
     {
         engine::SqlitePreferences store((dataDir / "prefs.db").string());
@@ -461,12 +527,11 @@ int main(int argc, char** argv) {
             return *early;
         }
 
-        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);
 
         engine::Preferences::setInstance(nullptr);
     }
-    AnalyticsManager::resetInstance();
     engine::AppInfo::setInstance(nullptr);
     return code;
 }

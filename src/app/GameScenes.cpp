@@ -5,6 +5,7 @@
 #include "online/CacheManager.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
+#include "store/AdManager.h"
 #include "ui/PopupManager.h"
 #include "util/SoundBank.h"
 #include "util/SoundManager.h"
@@ -34,6 +35,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             game->addChild<MessageManager>();
                             game->addChild<CacheManager>();
                             game->addChild<TimedChallengeManager>();
+                            game->addChild<AdManager>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);
                             popupLayer->stretchToParent();
