@@ -1,9 +1,11 @@
 // keno-admin as an operator runs it: its command line, its exit codes, and every command against a
 // real keno-server on loopback.
 
-#include "e2e/ChildProcesses.h"
+#include "AutoplayRunner.h"
 
 #include "engine/Json.h"
+#include "engine/platform/SqlitePreferences.h"
+#include "engine/platform/SandboxStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +20,154 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
-using namespace e2e;
+namespace fs = std::filesystem;
+
+const std::string kAdminBinary = KENO_BIN_DIR "/keno-admin";
+const std::string kServerBinary = KENO_BIN_DIR "/keno-server";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned b = device() & 0xFF;
+        text += kHex[b >> 4];
+        text += kHex[b & 0xF];
+    }
+    return text;
+}
+
+// The parent's environment without the variables keno-admin reads, plus `extra`.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("KENO_ADMIN_TOKEN=", 0) == 0 || entry.rfind("KENO_SERVER=", 0) == 0) continue;
+        env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` to completion with stdout and stderr captured in files of `dir`.
+Outcome run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& dir,
+            const std::vector<std::string>& extraEnvironment = {}) {
+    const fs::path outFile = dir / "stdout.txt";
+    const fs::path errFile = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = childEnvironment(extraEnvironment);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Outcome outcome;
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return outcome;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    return outcome;
+}
+
+// A keno-server child on 127.0.0.1 with a port of its own choosing.
+class ServerProcess {
+public:
+    ~ServerProcess() { stop(); }
+
+    bool start(const fs::path& dir, const std::vector<std::string>& arguments) {
+        const fs::path outFile = dir / "server-stdout.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "server.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        std::vector<std::string> args = {kServerBinary, "--listen", "127.0.0.1:0", "--db",
+                                         "sqlite:" + (dir / "server.db").string()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = childEnvironment({});
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&_pid, kServerBinary.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            _pid = -1;
+            return false;
+        }
+        const std::string prefix = "listening on ";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string out = readFile(outFile);
+            const auto newline = out.find('\n');
+            if (out.rfind(prefix, 0) == 0 && newline != std::string::npos) {
+                _url = "http://" + out.substr(prefix.size(), newline - prefix.size());
+                return true;
+            }
+            if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+                _pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void stop() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+    const std::string& url() const { return _url; }
+
+private:
+    pid_t _pid = -1;
+    std::string _url;
+};
 
 class AdminCliE2ETest : public ::testing::Test {
 protected:
@@ -239,6 +382,176 @@ TEST_F(AdminCliE2ETest, RefusalsExitWithOneAndTheServersReason) {
     o = admin({"inbox", "list"});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.err.find("not found"), std::string::npos) << o.err;
+}
+
+
+// --- the store against the real server ------------------------------------------------------------
+
+// A player buying through the sandbox store while keno is killed at the worst moments, then the
+// operator looking at the records.
+class StoreE2ETest : public AdminCliE2ETest {
+protected:
+    void SetUp() override {
+        AdminCliE2ETest::SetUp();
+        if (IsSkipped()) return;
+        startServer();
+        _data = _dir / "keno-data";
+        fs::create_directories(_data);
+    }
+
+    autoplay::Exit keno(std::vector<std::string> extra, int rounds = 1) {
+        std::vector<std::string> args = {"--headless", "--data-dir", _data.string(), "--server", _server.url(),
+                                         "--autoplay", std::to_string(rounds), "--location", "Classic", "--picks",
+                                         "5", "--bet", "10", "--summary", (_dir / "summary.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::error_code ignored;
+        fs::remove(_dir / "summary.json", ignored);
+        return autoplay::runKeno(args, _dir / "keno-stderr.txt", std::chrono::minutes(2));
+    }
+    engine::Json summary() const {
+        return engine::parseJson(readFile(_dir / "summary.json")).value_or(engine::Json::object());
+    }
+    std::vector<engine::SandboxStore::Payment> payments() const {
+        engine::SandboxStore store((_data / engine::SandboxStore::kFileName).string(), {},
+                                   engine::SandboxStore::Outcome::ASK);
+        return store.payments();
+    }
+    // Order numbers the server holds, from keno-admin's list.
+    std::set<std::string> serverOrders() {
+        std::set<std::string> orders;
+        Outcome o = admin({"--json", "purchases", "list"});
+        auto json = engine::parseJson(o.out);
+        if (!json) return orders;
+        for (const auto& p : (*json)["purchases"]) orders.insert(p["order_number"].get<std::string>());
+        return orders;
+    }
+
+    std::size_t unsentRecords() const {
+        engine::SqlitePreferences prefs((_data / "prefs.db").string());
+        auto outbox = engine::parseJson(prefs.getString("PurchaseOutbox", "[]"));
+        return outbox && outbox->is_array() ? outbox->size() : 0;
+    }
+
+    fs::path _data;
+};
+
+TEST_F(StoreE2ETest, AKilledPurchaseIsCreditedOnceAtTheNextStartAndRecordedOnce) {
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    autoplay::Exit died = keno({"--buy", "coins2", "--store-outcome", "kill-after-pay"});
+    ASSERT_EQ(died.signal, SIGKILL) << died.stderrText;
+    ASSERT_EQ(payments().size(), 1u);
+    EXPECT_EQ(payments()[0].state, "paid");
+
+    autoplay::Exit next = keno({});
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    engine::Json s = summary();
+    ASSERT_EQ(s["purchases"].size(), 1u) << s.dump(2);
+    EXPECT_EQ(s["purchases"][0]["sku"], "coins2");
+    EXPECT_EQ(s["purchases"][0]["coins"], 6000);
+    EXPECT_EQ(s["purchases"][0]["restored"], true);
+    EXPECT_NE(std::find(s["messages"].begin(), s["messages"].end(), "Purchase Restored!"), s["messages"].end())
+        << s.dump(2);
+    EXPECT_EQ(payments()[0].state, "consumed");
+
+    // Killed after the credit, before the store consumed it: the next start consumes it unpaid.
+    died = keno({"--buy", "coins2", "--store-outcome", "kill-before-consume"});
+    ASSERT_EQ(died.signal, SIGKILL) << died.stderrText;
+    ASSERT_EQ(payments().size(), 2u);
+    EXPECT_EQ(payments()[1].state, "paid");
+    next = keno({}, 2);
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    s = summary();
+    EXPECT_TRUE(s["purchases"].empty()) << s.dump(2);
+    EXPECT_EQ(s["coinsEnd"].get<long long>(),
+              s["coinsStart"].get<long long>() - s["totalBet"].get<long long>() + s["totalWon"].get<long long>() +
+                  s["levelUpCoins"].get<long long>())
+        << s.dump(2);
+    EXPECT_EQ(payments()[1].state, "consumed");
+
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
+    std::set<std::string> expected;
+    for (const auto& p : payments()) expected.insert(p.transactionId);
+    EXPECT_EQ(serverOrders(), expected) << "one server record per payment, never a test order";
+
+    // The operator refunds one; the list keeps the record and shows when.
+    const std::string order = *expected.begin();
+    Outcome o = admin({"purchases", "refund", order});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("marked refunded"), std::string::npos) << o.out;
+    o = admin({"purchases", "refund", order});
+    EXPECT_EQ(o.exitCode, 1) << "a second refund of the same order is refused";
+    o = admin({"purchases", "refund", "SANDBOX.nosuchorder"});
+    EXPECT_EQ(o.exitCode, 1);
+    o = admin({"purchases", "list"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("refunded"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("UTC", o.out.find(order)), std::string::npos) << o.out;
+    EXPECT_EQ(serverOrders().size(), 2u);
+
+    // The runs' analytics reached the server, each line once however often a batch was sent.
+    next = keno({}, 3);
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    o = admin({"--json", "analytics"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    auto counts = engine::parseJson(o.out);
+    ASSERT_TRUE(counts) << o.out;
+    long long loaded = 0;
+    for (const auto& e : (*counts)["events"]) {
+        if (e["name"] == "Location_Loaded") loaded = e["count"].get<long long>();
+    }
+    std::size_t linesInFile = 0;
+    for (const auto& line : autoplay::readJsonLines(_data / "analytics.jsonl"))
+        linesInFile += line.value("name", "") == "Location_Loaded" ? 1 : 0;
+    EXPECT_GE(loaded, 1) << o.out;
+    EXPECT_LE(loaded, static_cast<long long>(linesInFile)) << "never more than the device logged";
+    o = admin({"analytics"});
+    EXPECT_NE(o.out.find("Location_Loaded"), std::string::npos) << o.out;
+}
+
+// Kill -9 at random moments of sessions that buy: every payment ends up credited exactly once and
+// recorded once. Bounded here; scripts/store-kill-loop runs the long version.
+TEST_F(StoreE2ETest, RandomKillsAroundBuyingNeverLoseOrDoubleAPayment) {
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> killAfterMs(300, 3000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    int kills = 0;
+    for (int i = 0; i < 8 && std::chrono::steady_clock::now() < deadline; ++i) {
+        autoplay::KenoProcess process;
+        std::vector<std::string> args = {"--headless", "--data-dir", _data.string(), "--server", _server.url(),
+                                         "--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10",
+                                         "--buy", "coins1", "--buy", "powerups1", "--store-outcome", "success"};
+        ASSERT_TRUE(process.start(args, _dir / "kill-stderr.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        process.signal(SIGKILL);
+        autoplay::Exit e = process.wait(std::chrono::seconds(30));
+        kills += e.signal == SIGKILL;
+    }
+    autoplay::Exit last = keno({}, 1);
+    ASSERT_TRUE(last.exited && last.code == 0) << last.stderrText;
+    // A record still unsent when that run ended goes out with the next session, as on a phone.
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
+
+    EXPECT_EQ(unsentRecords(), 0u);
+    std::set<std::string> paid;
+    for (const auto& p : payments()) {
+        EXPECT_EQ(p.state, "consumed") << p.transactionId;
+        paid.insert(p.transactionId);
+    }
+    engine::SqlitePreferences prefs((_data / "prefs.db").string());
+    auto ledger = engine::parseJson(prefs.getString("PurchaseLedger", "[]"));
+    ASSERT_TRUE(ledger);
+    std::set<std::string> credited;
+    for (const auto& order : *ledger) EXPECT_TRUE(credited.insert(order.get<std::string>()).second) << order;
+    EXPECT_EQ(credited, paid) << "every payment credited, none twice";
+    auto profile = engine::parseJson(prefs.getString("UserInfo"));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ((*profile)["purchases"].get<std::size_t>(), paid.size());
+    EXPECT_EQ(serverOrders(), paid);
+    EXPECT_GT(kills, 0);
+    RecordProperty("kills", kills);
+    RecordProperty("payments", static_cast<int>(paid.size()));
 }
 
 }  // namespace
