@@ -5,12 +5,15 @@
 #include "AdminPrinter.h"
 
 #include "engine/Json.h"
+#include "wire/ChallengeSetCheck.h"
 #include "wire/ProfileDocument.h"
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -35,7 +38,29 @@ struct Call {
     std::string path;
     std::string body;
     std::function<void(const engine::Json&)> present;
+    // Leads the lines of the server's problems and warnings (the file they are about).
+    std::string source = {};
 };
+
+// The "problems" and "warnings" lines of a reply, one per line, led by the file they are about.
+void printFindings(const engine::Json& json, const std::string& source) {
+    if (!json.is_object()) return;
+    for (const char* key : {"problems", "warnings"}) {
+        auto it = json.find(key);
+        if (it == json.end() || !it->is_array()) continue;
+        for (const engine::Json& line : *it) {
+            if (!line.is_string()) continue;
+            const std::string lead = source.empty() ? "" : source + ": ";
+            std::fprintf(key[0] == 'p' ? stderr : stdout, "%s%s%s\n", lead.c_str(),
+                         key[0] == 'w' ? "warning: " : "", line.get<std::string>().c_str());
+        }
+    }
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string envOr(const char* name, std::string fallback) {
     const char* value = std::getenv(name);
@@ -137,6 +162,7 @@ int perform(const Call& call, const std::string& serverUrl, const std::string& t
                           json->value("success", false);
     if (!accepted) {
         if (rawJson && !reply.body.empty()) fmt::print("{}\n", reply.body);
+        if (json && !rawJson) printFindings(*json, call.source);
         std::fprintf(stderr, "keno-admin: %s\n", refusalText(reply).c_str());
         return kRefused;
     }
@@ -144,6 +170,7 @@ int perform(const Call& call, const std::string& serverUrl, const std::string& t
         fmt::print("{}\n", reply.body);
     } else {
         call.present(*json);
+        printFindings(*json, call.source);
     }
     return 0;
 }
@@ -238,7 +265,7 @@ int main(int argc, char** argv) {
             const bool fileDraft =
                 set.contains("draft") && set["draft"].is_boolean() && set["draft"].get<bool>();
             set["draft"] = cDraft || fileDraft;
-            return Call{"PUT", "/admin/challenges", engine::dumpJson(set), AdminPrinter::challengesPublished};
+            return Call{"PUT", "/admin/challenges", engine::dumpJson(set), AdminPrinter::challengesPublished, cFile};
         };
     });
     // Lists are newest first; the server gives 200 entries unless asked for up to 1000.
@@ -258,6 +285,100 @@ int main(int argc, char** argv) {
     challengesList->callback([&] {
         buildCall = [&] {
             return Call{"GET", withLimit("/admin/challenges"), "", AdminPrinter::challengeSets};
+        };
+    });
+
+    // Commands that run here, not as one admin call; they return the exit code.
+    std::function<int()> runHere;
+    auto* serverOption = app.get_option("--server");
+
+    CLI::App* challengesValidate = challenges->add_subcommand(
+        "validate", "Check a challenge set file as the server would; with --server, also that its badges are there");
+    std::string vFile;
+    challengesValidate->add_option("FILE", vFile, "JSON file of the set ({challenges} or the array itself)")->required();
+    challengesValidate->callback([&] {
+        runHere = [&]() -> int {
+            std::string error;
+            std::optional<engine::Json> json = engine::parseJson(readFile(vFile), &error);
+            if (!json) {
+                std::printf("%s: not valid JSON: %s\n", vFile.c_str(), error.c_str());
+                return kRefused;
+            }
+            const engine::Json* list = &*json;
+            if (json->is_object()) {
+                auto it = json->find("challenges");
+                if (it == json->end()) {
+                    std::printf("%s: needs a \"challenges\" array\n", vFile.c_str());
+                    return kRefused;
+                }
+                list = &*it;
+            }
+            wire::ChallengeSetCheck::Options options;
+            options.nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+            if (serverOption->count() > 0) {
+                AdminConnection connection(checkedServerUrl(serverUrl), loadToken(tokenFile));
+                const AdminConnection::Reply reply = connection.send("GET", "/admin/badges");
+                std::optional<engine::Json> badges = engine::parseJson(reply.body);
+                if (!reply.reached || reply.status != 200 || !badges || !badges->is_object()) {
+                    std::fprintf(stderr, "keno-admin: could not list the server's badges: %s\n",
+                                 reply.reached ? refusalText(reply).c_str() : "server not reached");
+                    return kRefused;
+                }
+                std::set<std::string> names;
+                if (auto it = badges->find("badges"); it != badges->end() && it->is_array()) {
+                    for (const engine::Json& badge : *it)
+                        if (badge.is_object() && badge.contains("name") && badge["name"].is_string())
+                            names.insert(badge["name"].get<std::string>());
+                }
+                options.badgeExists = [names](const std::string& name) { return names.count(name) > 0; };
+            }
+            const wire::ChallengeSetCheck check = wire::ChallengeSetCheck::run(*list, options);
+            for (const std::string& line : check.problems) std::printf("%s: %s\n", vFile.c_str(), line.c_str());
+            for (const std::string& line : check.warnings)
+                std::printf("%s: warning: %s\n", vFile.c_str(), line.c_str());
+            if (check.ok()) std::printf("%s: %zu challenges can be published\n", vFile.c_str(), list->size());
+            return check.ok() ? 0 : kRefused;
+        };
+    });
+
+    // badges upload / list
+    CLI::App* badges = app.add_subcommand("badges", "Badge pictures the game downloads");
+    badges->require_subcommand(1);
+    CLI::App* badgesUpload = badges->add_subcommand("upload", "Store a PNG or JPEG badge picture on the server");
+    std::string bFile, bName;
+    badgesUpload->add_option("FILE", bFile, "The picture")->required();
+    badgesUpload->add_option("--name", bName, "Its name on the server (default: the file's name)");
+    badgesUpload->callback([&] {
+        buildCall = [&] {
+            const std::string name = bName.empty() ? baseName(bFile) : bName;
+            if (!wire::ChallengeSetCheck::isBadgeFileName(name) || name.front() == '.' || name.front() == '-' ||
+                name.front() == '_')
+                throw UsageError("a badge name is a letter or digit followed by up to 127 of A-Z a-z 0-9 . _ -, not \"" +
+                                 name + "\"");
+            const std::string bytes = readFile(bFile);
+            return Call{"PUT", "/admin/badges/" + percentEncode(name), bytes,
+                        [](const engine::Json& reply) {
+                            fmt::print("stored badge {} ({} bytes, {})\n", reply.value("name", ""),
+                                       reply.value("size", 0LL), reply.value("contentType", ""));
+                        },
+                        bFile};
+        };
+    });
+    CLI::App* badgesList = badges->add_subcommand("list", "The badge pictures on the server");
+    badgesList->callback([&] {
+        buildCall = [&] {
+            return Call{"GET", "/admin/badges", "", [](const engine::Json& reply) {
+                            const auto it = reply.find("badges");
+                            if (it == reply.end() || !it->is_array() || it->empty()) {
+                                fmt::print("no badges stored\n");
+                                return;
+                            }
+                            for (const engine::Json& badge : *it)
+                                fmt::print("{}  {} bytes  {}\n", badge.value("name", ""), badge.value("size", 0LL),
+                                           badge.value("contentType", ""));
+                        }};
         };
     });
 
@@ -404,6 +525,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (runHere) return runHere();
         const std::string server = checkedServerUrl(serverUrl);
         const std::string token = loadToken(tokenFile);
         if (!buildCall) throw UsageError("nothing to do; see --help");

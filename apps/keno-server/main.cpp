@@ -3,6 +3,9 @@
 #include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/Service.h"
+#include "server/admin/AdminRoutes.h"
+#include "server/content/BadgeRoutes.h"
+#include "server/content/BadgeStore.h"
 #include "server/storage/Storage.h"
 
 #include <CLI/CLI.hpp>
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     std::string rateDevice = "20:40";
     std::string rateIp = "100:200";
     std::string logLevel = "info";
+    std::string badgeDir;
     std::size_t maxConnections = 10'000;
     std::size_t maxConnectionsPerIp = 0;
     std::vector<std::string> trustedProxies;
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
         ->envname("KENO_LOG_LEVEL")
         ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
         ->capture_default_str();
+
+    app.add_option("--badge-dir", badgeDir,
+                   "folder of the badge pictures served under /content/Badges/ (default: the data directory's Badges)")
+        ->envname("KENO_BADGE_DIR");
 
     try {
         app.parse(argc, argv);
@@ -156,6 +164,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     server::Service service(*storage, config.service);
+    if (badgeDir.empty()) {
+        badgeDir = server::defaultDataDirectory(problem);
+        if (badgeDir.empty()) {
+            server::Log::error("{}", problem);
+            return 1;
+        }
+        badgeDir += "/Badges";
+    }
+    server::BadgeStore badges(badgeDir);
+    if (!badges.usable(&problem)) {
+        server::Log::error("{}", problem);
+        return 1;
+    }
+    server::addBadgeRoutes(service.router(), badges);
+    server::setChallengeBadgeLookup([&badges](const std::string& name) { return badges.exists(name); });
     server::HttpServerOptions options;
     options.host = config.host;
     options.port = config.port;

@@ -11,6 +11,7 @@
 #include "engine/widgets/EventSystem.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/ScrollView.h"
+#include "goals/TimedChallengeManager.h"
 #include "hud/LevelUpPopup.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
@@ -215,6 +216,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         }
         return true;
     }
+    if (handleChallengePopups(top, outcome)) return true;
     if (dynamic_cast<BroadcastPopup*>(top) != nullptr) {
         if (!tap(findNamed(top, "OkButton")) && _world.time().time - _popupSince > kPopupPatienceSeconds) {
             outcome = fail("a broadcast stays open");
@@ -238,6 +240,10 @@ void AutoplayBot::captureStart() {
     _levelStart = user->Level();
     _ticketsStart = user->Tickets();
     _playsStart = user->Plays();
+    if (const TimedChallengeManager* challenges = TimedChallengeManager::instance()) {
+        _challengeCoinsStart = challenges->coinsPaid();
+        _challengePowerupsStart = challenges->powerupsPaid();
+    }
     _started = true;
 }
 
@@ -341,6 +347,9 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["doubleDips"] = _doubleDips;
     summary["doubleDipCoins"] = _doubleDipCoins;
     summary["levelUpPowerups"] = levelUpPowerups;
+    const TimedChallengeManager* challenges = TimedChallengeManager::instance();
+    summary["challengeCoins"] = challenges != nullptr ? challenges->coinsPaid() - _challengeCoinsStart : 0;
+    summary["challengePowerups"] = challenges != nullptr ? challenges->powerupsPaid() - _challengePowerupsStart : 0;
     summary["location"] = _options.location;
     summary["picks"] = _options.picks;
     summary["bet"] = _options.bet;

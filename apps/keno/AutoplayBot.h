@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora::system {
+class Popup;
+}
+
 namespace engine {
 class Object;
 class World;
@@ -104,6 +108,8 @@ private:
     bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
     // Handles an open popup; true while one is in the way.
     bool handlePopups(Outcome& outcome);
+    // The challenge screens: collects a badge's reward, closes the challenges and badge screens.
+    bool handleChallengePopups(velmora::system::Popup* top, Outcome& outcome);
     // Plays an open bonus game by tapping what the hit test reaches; true while one is open.
     bool handleBonusGame(Outcome& outcome);
     // With --powerup: presses the powerup button when none is running and the player has one;
@@ -172,6 +178,8 @@ private:
     int _levelStart = 0;
     int _ticketsStart = 0;
     int _playsStart = 0;
+    long long _challengeCoinsStart = 0;
+    long long _challengePowerupsStart = 0;
 
     // Bonus games: the open one, what was tapped in it and whether the game took the last tap.
     engine::Ref<engine::Object> _bonusGame;

@@ -76,13 +76,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                        "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
                                        "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
                                        "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
-                                       "rate-us, update-prompt, update-rewarded, update-force, push-notif)")
+                                       "rate-us, update-prompt, update-rewarded, update-force, push-notif), bonus and the challenge screens "
+                                       "(challenges, challenge-badges, challenge-reward)")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
                                                    "payment-sheet", "ad", "support", "support-faq", "settings",
                                                    "how-to-play", "how-to-play-last", "opt-in", "save-reminder",
                                                    "rate-us", "update-prompt", "update-rewarded", "update-force",
-                                                   "push-notif", "bonus"}));
+                                                   "push-notif", "bonus", "challenges",
+                                                   "challenge-badges", "challenge-reward"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")
@@ -99,6 +101,19 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     app.add_flag("--realtime", out.realtime, "headless: frames at wall-clock pace (timing against a real server)");
     app.add_option("--url-log", out.urlLogFile, "append every URL the game opens to this file instead of opening it");
     app.add_flag("--no-push", out.noPush, "do not receive push messages this run");
+    app.add_option("--profile", out.profileFile,
+                   "start from this profile document (JSON) when the data directory has none")
+        ->check(CLI::ExistingFile);
+    app.add_option("--badge-url-prefix", out.badgeUrlPrefix,
+                   "where the challenge badge pictures are (default: <server>/content/Badges/)")
+        ->check([](const std::string& url) {
+            const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+            return web && url.find_first_of(" \t\r\n") == std::string::npos ? std::string()
+                                                                              : std::string("must be an http:// or https:// address");
+        });
+    app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
+    app.add_option("--events-log", out.eventsLogFile,
+                   "one JSON line per game event: popups, loading and post-login states, credits, challenges");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

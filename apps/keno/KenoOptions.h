@@ -62,6 +62,14 @@ struct KenoOptions {
     // No push messages this run.
     bool noPush = false;
 
+    // Start from this profile document when the data directory holds none (a refusal when it does).
+    std::string profileFile;
+    // The badge pictures' folder; empty: the settings file's, else <server>/content/Badges/.
+    std::string badgeUrlPrefix;
+    // Print this install's device identity and stop.
+    bool printDeviceId = false;
+    // One JSON line per game event (popups, loading and post-login states, credits, challenges).
+    std::string eventsLogFile;
     // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
     std::string storeOutcome;
     std::string ads;

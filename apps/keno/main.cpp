@@ -2,12 +2,14 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "AutoplayBot.h"
+#include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
 #include "ServiceScenes.h"
+#include "TestHooks.h"
 #include "StoreScenes.h"
 
 #include "app/AppSettings.h"
@@ -26,6 +28,7 @@
 #include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
+#include "goals/TimedChallengeManager.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
@@ -36,6 +39,7 @@
 #include "store/AnalyticsManager.h"
 #include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
+#include "util/EventsLog.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
 
@@ -189,6 +193,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     }
     VelmoraWebServices::instance()->setHttpClient(http.get());
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
+    if (!options.badgeUrlPrefix.empty()) TimedChallengeManager::setBadgeUrlPrefix(options.badgeUrlPrefix);
 
     // Push messages come through the game server's relay on a connection of their own, so a waiting
     // long-poll never counts as a game request in the headless pacing below.
@@ -236,6 +241,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
         }
     }
 
+    std::unique_ptr<TestHooks::EventsWatcher> eventsWatcher;
+    if (!options.eventsLogFile.empty()) {
+        std::string why;
+        if (!EventsLog::open(options.eventsLogFile, [&world] { return world.time().time; }, &why)) {
+            std::fprintf(stderr, "keno: cannot write the events log %s: %s\n", options.eventsLogFile.c_str(),
+                         why.c_str());
+            VelmoraWebServices::instance()->setHttpClient(nullptr);
+            return EXIT_FAILURE_RUNTIME;
+        }
+        eventsWatcher = std::make_unique<TestHooks::EventsWatcher>();
+    }
+
     installStopSignals();
     bool speedApplied = !options.speed.has_value();
     bool lobbyReported = false;
@@ -269,6 +286,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool sceneFailed = false;
     auto driveScene = [&](MainGame* game) {
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported || sceneFailed) return;
+        if (ChallengeScenes::handles(options.scene)) {
+            if (!sceneStarted) sceneStarted = ChallengeScenes::drive(options.scene);
+            return;
+        }
         if (options.scene == "bonus") {
             std::string why;
             if (!bonusScene.drive(game, why)) {
@@ -325,6 +346,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                               msSince(wallStart), world.time().time);
         }
         driveScene(game);
+        if (eventsWatcher) eventsWatcher->afterFrame();
         if (sceneFailed) return false;
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
@@ -511,6 +533,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
         push->stop();
         engine::PushService::setInstance(nullptr);
     }
+    eventsWatcher.reset();
+    EventsLog::close();
     VelmoraWebServices::instance()->setHttpClient(nullptr);
     http.reset();
     engine::NativeActivity::setInstance(nullptr);
@@ -562,6 +586,17 @@ int main(int argc, char** argv) {
         std::unique_ptr<SaveJournal> journal;
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
+        std::optional<int> early;
+        if (options.printDeviceId) {
+            early = TestHooks::printDeviceId();
+        } else if (!options.profileFile.empty()) {
+            early = TestHooks::seedProfile(store, options.profileFile);
+        }
+        if (early) {
+            engine::Preferences::setInstance(nullptr);
+            engine::AppInfo::setInstance(nullptr);
+            return *early;
+        }
 
         Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);

@@ -33,7 +33,8 @@ public:
     const std::string& serverUrl() const { return _serverUrl; }
     const std::string& storeUrl() const { return _storeUrl; }
     const std::string& ratingUrl() const { return _ratingUrl; }
-    // Ends in "/" ("…/Badges/"); a badge file name is appended to it.
+    // Ends in "/" ("…/Badges/"); a badge file name is appended to it. Empty (the file leaves the key
+    // out): the badge folder of the game server in use, <server>/content/Badges/.
     const std::string& badgeUrlPrefix() const { return _badgeUrlPrefix; }
     // How much rasterised art and text the window keeps for reuse, in megabytes.
     int rasterCacheMegabytes() const { return _rasterCacheMegabytes; }
@@ -57,7 +58,7 @@ public:
     static constexpr const char* DEFAULT_SERVER_URL = "http://127.0.0.1:8787";
     static constexpr const char* DEFAULT_STORE_URL = "https://velmora-games.example/keno";
     static constexpr const char* DEFAULT_RATING_URL = "https://velmora-games.example/keno/rate";
-    static constexpr const char* DEFAULT_BADGE_URL_PREFIX = "http://127.0.0.1:8787/content/Badges/";
+    static constexpr const char* DEFAULT_BADGE_URL_PREFIX = "";
     // Two full-screen backgrounds at the reference size and every control and ball besides.
     static constexpr int DEFAULT_RASTER_CACHE_MEGABYTES = 48;
     // Below this even one screen's art does not fit and every frame would rasterise again.

@@ -3,6 +3,7 @@
 #include "app/SettingsContext.h"
 #include "engine/Json.h"
 #include "goals/DailyGoalContext.h"
+#include "goals/TimedChallengeScreenContext.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
 #include "locations/minigames/MiniGame.h"
@@ -860,6 +861,9 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
         parseAchievementRewards(text, out.achievementRewards, errors);
     });
 
+    readContentFile(TimedChallengeScreenContext::FILE_NAME, [&](const std::string& text) {
+        TimedChallengeScreenContext::parse(text, TimedChallengeScreenContext::current(), errors);
+    });
     readContentFile(IAPS_FILE, [&](const std::string& text) { parseIaps(text, out.iaps, errors); });
     readContentFile(BonusSpinWheelContext::FILE_NAME, [&](const std::string& text) {
         BonusSpinWheelContext::parse(text, out.bonusSpinWheel, errors);

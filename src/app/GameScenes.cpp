@@ -1,6 +1,8 @@
 #include "app/GameScenes.h"
 
 #include "engine/World.h"
+#include "goals/TimedChallengeManager.h"
+#include "online/CacheManager.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
 #include "store/AdManager.h"
@@ -32,6 +34,8 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             auto* sounds = game->addChild<SoundManager>();
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
+                            game->addChild<CacheManager>();
+                            game->addChild<TimedChallengeManager>();
                             game->addChild<AdManager>();
                             game->addChild<AnalyticsUploader>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()

@@ -461,7 +461,7 @@ void KenoGame::handleAwardWinnings() {
 }
 
 void KenoGame::handleCheckDailyGoals() {
-    if (_currentLocation != nullptr) {
+    if (_currentLocation != nullptr && TimedChallengeManager::instance() != nullptr) {
         TimedChallengeManager::instance()->tryAddSpinProgress(*_currentLocation, _currentPayout,
                                                               _currentBetAmount);
     }

@@ -5,6 +5,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "goals/TimedChallengeNavButton.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -117,6 +118,10 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     right->setPivot({1, 0.5f});
     right->setSize(kPanelWidth, 0);
     game->setPanels(left, right);
+
+    auto* challenges = canvas->attach(TimedChallengeNavButton::createPrefab());
+    challenges->setAnchors({0, 0}, {0, 0});
+    challenges->setLocalPosition(TimedChallengeNavButton::kSize / 2 + 20, TimedChallengeNavButton::kSize / 2 + 20);
 
     engine::LayoutGroup* leftGrid = addBallColumn(left, "LeftBallGrid", true);
     engine::LayoutGroup* rightGrid = addBallColumn(right, "RightBallGrid", false);

@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -97,6 +98,16 @@ void UserInfo::setExperience(int value) {
 
 void UserInfo::setPowerups(int value) {
     _powerups = value;
+    UserInfoUpdatedEvent.raise();
+    save(false);
+}
+
+void UserInfo::addCurrencies(int coins, int powerups) {
+    auto add = [](int base, int more) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(base) + more, 0, INT_MAX));
+    };
+    _coins = add(_coins, coins);
+    _powerups = add(_powerups, powerups);
     UserInfoUpdatedEvent.raise();
     save(false);
 }

@@ -103,6 +103,9 @@ public:
     void setExperience(int value);
     int Powerups() const { return _powerups; }
     void setPowerups(int value);
+    // Coins and powerups granted together, with whatever else the caller changed unsaved: one update
+    // and one save, so a stop in between cannot pay half. Sums stop at the largest int.
+    void addCurrencies(int coins, int powerups);
     int PowerPlays() const { return _powerPlays; }
     void setPowerPlays(int value);
     // Milliseconds since 1970-01-01 00:00 UTC.

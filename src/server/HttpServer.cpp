@@ -452,6 +452,11 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
         reply.body() = response.serializedBody();
         reply.keep_alive(keepAlive);
         reply.prepare_payload();
+        // A HEAD reply carries the length a GET would get, and no body.
+        if (request.method == "HEAD") {
+            reply.content_length(reply.body().size());
+            reply.body().clear();
+        }
         stream.expires_after(options.ioTimeout);
         beast::error_code writeError;
         if (isHead) {

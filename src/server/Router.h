@@ -93,6 +93,8 @@ struct RouteOptions {
     // answer 404, as if they did not exist; a wrong or missing token answers 401. The check is done by
     // the service before the handler runs, in constant time.
     bool admin = false;
+    // The body is bytes (a picture), not text: the service's text check skips it.
+    bool binaryBody = false;
 };
 
 // Routes by method and path pattern. A pattern is a "/"-separated list of literal segments and

@@ -63,6 +63,12 @@ std::string formatHostPort(const std::string& host, std::uint16_t port) {
 }
 
 std::string defaultDatabaseUrl(std::string& error) {
+    const std::string folder = defaultDataDirectory(error);
+    if (folder.empty()) return {};
+    return "sqlite:" + (std::filesystem::path(folder) / "server.db").string();
+}
+
+std::string defaultDataDirectory(std::string& error) {
     std::filesystem::path base;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
@@ -80,7 +86,7 @@ std::string defaultDatabaseUrl(std::string& error) {
     if (!makeFolder(folder, error)) return {};
     // Profiles and device secrets live there: nobody else needs to read it.
     if (!existed) ::chmod(folder.c_str(), 0700);
-    return "sqlite:" + (folder / "server.db").string();
+    return folder.string();
 }
 
 bool loadAdminToken(const std::string& file, std::string_view fromEnvironment, std::string& token,

@@ -23,6 +23,8 @@ std::string formatHostPort(const std::string& host, std::uint16_t port);
 // "sqlite:" + $XDG_DATA_HOME/velmora-keno/server.db ($HOME/.local/share when unset), creating the
 // folder (owner-only) when missing. Empty, with `error` set, when there is no home to put it in.
 std::string defaultDatabaseUrl(std::string& error);
+// The folder itself ($XDG_DATA_HOME/velmora-keno), made owner-only when created.
+std::string defaultDataDirectory(std::string& error);
 
 // The admin token from `file` when one is named, else `fromEnvironment`; surrounding whitespace is
 // dropped. An empty result means the admin API is off. False (with `error`, never holding the token)

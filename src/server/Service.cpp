@@ -288,7 +288,7 @@ Response Service::handle(const Request& request) {
 Response Service::dispatch(const Request& request, const Router::Match& match) {
     const Router::Route& route = *match.route;
     if (request.body.size() > route.options.maxBodyBytes) return Response::error(413, "body too large");
-    if (!storableText(request)) return Response::error(400, "text the server cannot store");
+    if (!storableText(request, !route.options.binaryBody)) return Response::error(400, "text the server cannot store");
     if (route.options.admin) {
         // Without a token the live-ops API does not exist, rather than being one guess away.
         if (!adminEnabled()) return Response::error(404, "not found");

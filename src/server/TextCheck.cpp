@@ -60,13 +60,14 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-bool storableText(const Request& request) {
+bool storableText(const Request& request, bool bodyIsText) {
     for (const std::string& segment : request.path) {
         if (!isValidUtf8(segment)) return false;
     }
     for (const auto& [name, value] : request.query) {
         if (!isValidUtf8(name) || !isValidUtf8(value)) return false;
     }
+    if (!bodyIsText) return true;
     if (request.body.find('\0') != std::string::npos) return false;
     // Only an escaped NUL can hide in valid JSON; the parse is paid only by bodies that spell one.
     if (request.body.find("\\u0000") == std::string::npos) return true;

@@ -12,6 +12,7 @@ bool isValidUtf8(std::string_view text);
 // False when the request carries text neither database can hold as sent: a path segment or query
 // value that is not UTF-8, or a NUL character anywhere in the JSON body's strings and keys. Such text
 // is refused at the edge, so both back ends answer alike instead of one of them failing in storage.
-bool storableText(const Request& request);
+// With `bodyIsText` false (a picture upload) only the path and query are looked at.
+bool storableText(const Request& request, bool bodyIsText = true);
 
 }  // namespace server

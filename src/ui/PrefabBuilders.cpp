@@ -145,6 +145,27 @@ engine::Dropdown* addDropdown(engine::Object* parent, const std::string& name, s
     dropdown->setItemHeight(size.y);
     dropdown->setOptions(std::move(options));
     return dropdown;
+
+ProgressBar addProgressBar(engine::Object* parent, const std::string& name, const std::string& fillArt,
+                           engine::Vec2 size, engine::Vec2 position, float fontSize) {
+    ProgressBar bar;
+    auto* track = parent->addChild<engine::Image>(name, "art/challenges/bar_back.svg");
+    track->setSize(size);
+    track->setLocalPosition(position.x, position.y);
+    track->setRaycastTarget(false);
+    bar.root = track;
+    bar.fill = track->addChild<engine::Image>("Fill", fillArt);
+    bar.fill->stretchToParent();
+    bar.fill->setFillMethod(engine::Image::FillMethod::HORIZONTAL);
+    bar.fill->setFillOrigin(engine::Image::FillOrigin::LEFT);
+    bar.fill->setFillAmount(0);
+    bar.fill->setRaycastTarget(false);
+    bar.text = track->addChild<engine::Label>("Text", "");
+    bar.text->stretchToParent();
+    bar.text->setFontSize(fontSize);
+    bar.text->setBold(true);
+    bar.text->setWrap(false);
+    return bar;
 }
 
 }  // namespace velmora::system::prefab

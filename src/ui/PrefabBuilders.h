@@ -110,5 +110,15 @@ engine::Toggle* addToggle(engine::Object* parent, const std::string& name, const
 engine::Dropdown* addDropdown(engine::Object* parent, const std::string& name, std::vector<std::string> options,
                               engine::Vec2 size, engine::Vec2 position, float fontSize = 44);
 
+// A horizontal progress bar: a dark track, a fill that grows from the left (fillAmount 0..1) and a
+// caption centred on it, e.g. "3 / 10".
+struct ProgressBar {
+    engine::Object* root = nullptr;
+    engine::Image* fill = nullptr;
+    engine::Label* text = nullptr;
+};
+ProgressBar addProgressBar(engine::Object* parent, const std::string& name, const std::string& fillArt,
+                           engine::Vec2 size, engine::Vec2 position, float fontSize = 36);
+
 }  // namespace prefab
 }  // namespace velmora::system

@@ -33,7 +33,7 @@ TEST_F(AppSettingsTest, TheShippedFileReadsCleanly) {
         << ::testing::PrintToString(settings.errors());
     EXPECT_EQ(settings.serverUrl(), "http://127.0.0.1:8787");
     EXPECT_EQ(settings.supportEmail(), "support@velmora-games.example");
-    EXPECT_EQ(settings.badgeUrlPrefix().back(), '/');
+    EXPECT_EQ(settings.badgeUrlPrefix(), "") << "badges come from the server in use";
 }
 
 TEST_F(AppSettingsTest, AMissingOrUnreadableFileKeepsEveryDefault) {

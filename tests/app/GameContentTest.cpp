@@ -64,7 +64,7 @@ public:
         fs::create_directories(_dir);
         for (const char* file :
              {"locations.json", "achievement_rewards.json", "popups.json", "settings.json", "minigames.json",
-              "bonus_wheel.json", "iaps.json"}) {
+              "bonus_wheel.json", "iaps.json", "challenges.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }

@@ -174,9 +174,8 @@ TEST_F(AdminCliE2ETest, EveryCommandWorksAgainstARunningServer) {
         std::string::npos)
         << o.out;
 
-    const fs::path set = file("set.json", R"({"version":"142","challenges":[{"conditions":[],
-        "id":"spin100","displayName":"Spin frenzy",
-        "goals":[{"eventName":"spin_count","quantity":100,"challengeLevel":0}]}]})");
+    // A set the server's challenge check accepts: three goals and rewards per challenge.
+    const fs::path set = fs::path(KENO_TEST_FIXTURES) / "challenges" / "season.json";
     o = admin({"challenges", "publish", set.string()});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_NE(o.out.find("live"), std::string::npos) << o.out;
@@ -190,7 +189,7 @@ TEST_F(AdminCliE2ETest, EveryCommandWorksAgainstARunningServer) {
     EXPECT_EQ(sets[1]["draft"], false);
     EXPECT_EQ(sets[1]["challenges"][0]["id"], "spin100");
     o = admin({"challenges", "list"});
-    EXPECT_NE(o.out.find("spin100  Spin frenzy  1 goal, 0 conditions"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("spin100  Winter Spin Marathon  3 goals, 1 condition"), std::string::npos) << o.out;
     o = admin({"challenges", "list", "--limit", "1", "--json"});
     EXPECT_EQ(engine::parseJson(o.out).value_or(engine::Json())["sets"].size(), 1u) << o.out;
 

@@ -27,6 +27,8 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> storeFiles(
     std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().filename() == engine::DataDirectoryLock::kFileName) continue;
+        // Folders (the picture cache) are not files of the store.
+        if (!entry.is_regular_file()) continue;
         files[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
     }
     return files;

@@ -500,8 +500,8 @@ TEST_F(ControlsTest, ControlsLeaveTheLongLivedEventsWhenTheTableGoes) {
     world.advanceFrames(1);
     auto& profileEvent = user().UserInfoUpdatedEvent;
     auto& goActionEvent = DailyGoalManager::instance()->GoActionEvent;
-    // The play and powerup buttons and every bet item follow the profile.
-    EXPECT_EQ(profileEvent.count(), 2u + 10u);
+    // The play and powerup buttons, the challenge button and every bet item follow the profile.
+    EXPECT_EQ(profileEvent.count(), 2u + 1u + 10u);
     EXPECT_EQ(goActionEvent.count(), 1u);
     EXPECT_EQ(popups->PopupOpenedEvent.count(), 1u);
 

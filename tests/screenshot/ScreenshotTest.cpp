@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"table_idle", {"--scene", "table", "--at", "5"}},
                       Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
+                      Screen{"challenges_empty", {"--scene", "challenges", "--at", "4"}},
                       Screen{"store", {"--scene", "store", "--at", "5"}},
                       Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
                       Screen{"payment_sheet", {"--scene", "payment-sheet", "--at", "5"}},

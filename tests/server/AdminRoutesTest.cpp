@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <map>
 #include <string>
@@ -85,7 +86,7 @@ std::vector<RouteCase> everyRoute() {
         {"POST", "/admin/broadcasts",
          R"({"device":"dev-1","message":"Thanks for playing","coins":100,"powerups":1})"},
         {"PUT", "/admin/versions/android", R"({"forceBelow":100,"recommendBelow":null,"rewardedBelow":120})"},
-        {"PUT", "/admin/challenges", R"({"version":"7","draft":false,"challenges":[{"id":"spin100"}]})"},
+        {"PUT", "/admin/challenges", R"({"version":"7","draft":false,"challenges":[]})"},
         {"GET", "/admin/challenges", ""},
         {"GET", "/admin/inbox", ""},
         {"PUT", "/admin/profiles/dev-1", kProfile.dump()},
@@ -211,14 +212,20 @@ TEST_F(AdminRoutesTest, VersionRulesDecideTheClientsVersionAction) {
     EXPECT_EQ(device("GET", "/versions/99/?platform=android").body["versionAction"], 1);
 }
 
+// A challenge the set check lets through: a goal and a reward for each of the three badge levels.
+Json validChallenge(const std::string& id) {
+    Json goals = Json::array(), rewards = Json::array();
+    for (int level = 0; level < 3; ++level) {
+        goals.push_back({{"eventName", "spin_count"}, {"displayTitle", "Spin {0} Times"}, {"quantity", 100 * (level + 1)},
+                         {"challengeLevel", level}});
+        rewards.push_back({{"itemType", "coins"}, {"quantity", 500}, {"challengeLevel", level}});
+    }
+    return {{"conditions", Json::array()}, {"id", id}, {"displayName", "Spin frenzy"}, {"rewards", rewards},
+            {"goals", goals}};
+}
+
 TEST_F(AdminRoutesTest, PublishedChallengesAreListedAndServedDraftsOnlyOnRequest) {
-    const Json live = {
-        {"version", 142},
-        {"challenges",
-         {{{"conditions", Json::array()},
-           {"id", "spin100"},
-           {"displayName", "Spin frenzy"},
-           {"goals", {{{"eventName", "spin_count"}, {"quantity", 100}, {"challengeLevel", 0}}}}}}}};
+    const Json live = {{"version", 142}, {"challenges", Json::array({validChallenge("spin100")})}};
     const Response published = admin("PUT", "/admin/challenges", live.dump());
     ASSERT_TRUE(succeeded(published));
     EXPECT_EQ(published.body["version"], "142");
@@ -226,7 +233,10 @@ TEST_F(AdminRoutesTest, PublishedChallengesAreListedAndServedDraftsOnlyOnRequest
     EXPECT_EQ(published.body["draft"], false);
     ASSERT_TRUE(succeeded(
         admin("PUT", "/admin/challenges",
-              R"({"version":"143-beta","draft":true,"challenges":[{"id":"win50"},{"id":"earn"}]})")));
+              Json{{"version", "143-beta"},
+                   {"draft", true},
+                   {"challenges", Json::array({validChallenge("win50"), validChallenge("earn")})}}
+                  .dump())));
 
     const Response list = admin("GET", "/admin/challenges");
     ASSERT_TRUE(succeeded(list));
@@ -256,6 +266,28 @@ TEST_F(AdminRoutesTest, PublishedChallengesAreListedAndServedDraftsOnlyOnRequest
     }
     EXPECT_EQ(admin("GET", "/admin/challenges").body["sets"].size(), 2u);
     EXPECT_EQ(admin("GET", "/admin/challenges?limit=1").body["sets"].size(), 1u);
+}
+
+TEST_F(AdminRoutesTest, ARefusedSetListsEveryProblemAndAnAcceptedOneItsWarnings) {
+    Json broken = validChallenge("spin100");
+    broken["goals"].erase(1);
+    broken["rewards"][0]["itemType"] = "gems";
+    Json set = {{"challenges", Json::array({validChallenge("ok"), validChallenge("fine"), broken})}};
+    const Response refused = admin("PUT", "/admin/challenges", set.dump());
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body["success"], false);
+    ASSERT_TRUE(refused.body["problems"].is_array());
+    const std::vector<std::string> problems = refused.body["problems"];
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "challenges[2] (spin100).goals: no goal for badge level 1"),
+              problems.end());
+    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(admin("GET", "/admin/challenges").body["sets"].empty()) << "nothing of a refused set is stored";
+
+    Json warned = validChallenge("warned");
+    warned["colour"] = "red";
+    const Response accepted = admin("PUT", "/admin/challenges", Json{{"challenges", {warned}}}.dump());
+    ASSERT_TRUE(succeeded(accepted));
+    EXPECT_EQ(accepted.body["warnings"], Json::array({"challenges[0] (warned).colour: unknown key, ignored by the game"}));
 }
 
 TEST_F(AdminRoutesTest, InboxListsSupportMessagesNewestFirst) {

@@ -1,5 +1,7 @@
 #include "engine/host/Renderer.h"
 
+#include "engine/Texture.h"
+
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/host/RichText.h"
@@ -40,6 +42,32 @@ std::string colorKey(Color c) {
 }
 
 // Multiplies every pixel by a colour (premultiplied ARGB), and optionally desaturates first.
+// A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
+// (downloaded pictures are few and small).
+void drawTexture(cairo_t* cr, const Texture& texture, double w, double h, Color tint, float alpha) {
+    const int tw = texture.width(), th = texture.height();
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th));
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const std::uint8_t* in = texture.rgba().data();
+    for (int y = 0; y < th; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < tw; ++x, in += 4) {
+            const unsigned a = in[3];
+            const unsigned r = in[0] * a / 255, g = in[1] * a / 255, b = in[2] * a / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    cairo_save(cr);
+    cairo_scale(cr, w / tw, h / th);
+    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha * tint.a);
+    cairo_restore(cr);
+}
+
 void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
     if (!greyscale && tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1) return;
     cairo_surface_flush(s);
@@ -392,7 +420,9 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
                 clipFill(cr, *img, w, h);
                 const std::string& file = artFile(img->sprite());
                 RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
-                if (svg == nullptr) {
+                if (const auto& texture = img->texture(); texture && texture->width() > 0) {
+                    drawTexture(cr, *texture, w, h, img->color(), alpha);
+                } else if (svg == nullptr) {
                     const Color c = img->color();
                     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
                     cairo_rectangle(cr, 0, 0, w, h);

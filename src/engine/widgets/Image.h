@@ -4,9 +4,12 @@
 #include "engine/TweenTargets.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
+
+class Texture;
 
 // A sprite (or a flat colour when it has none) filling the object's rect.
 class Image : public Object, public ColorTarget, public AlphaTarget {
@@ -25,6 +28,9 @@ public:
     // Art path such as "art/ball_red.svg"; empty draws the colour only.
     const std::string& sprite() const { return _sprite; }
     void setSprite(std::string path) { _sprite = std::move(path); }
+    // A decoded picture (a downloaded badge) drawn instead of the sprite while it is set.
+    const std::shared_ptr<const Texture>& texture() const { return _texture; }
+    void setTexture(std::shared_ptr<const Texture> texture) { _texture = std::move(texture); }
     bool preserveAspect() const { return _preserveAspect; }
     void setPreserveAspect(bool preserve) { _preserveAspect = preserve; }
 
@@ -51,6 +57,7 @@ public:
 private:
     Color _color = Color::white();
     std::string _sprite;
+    std::shared_ptr<const Texture> _texture;
     bool _preserveAspect = false;
     FillMethod _fillMethod = FillMethod::NONE;
     FillOrigin _fillOrigin = FillOrigin::LEFT;

@@ -2,10 +2,13 @@
 
 #include "server/Log.h"
 #include "server/Service.h"
+#include "wire/ChallengeSetCheck.h"
 #include "wire/Json.h"
 #include "wire/ProfileDocument.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -167,34 +170,29 @@ Response setVersionRules(Storage& storage, const Request& request, const std::st
                          {"rewardedBelow", orNull(rules.rewardedBelow)}});
 }
 
-// The client reads each object into its challenge record and skips what it cannot use; what is
-// refused here is what would leave a player with a challenge that can never be finished or named.
-void checkChallenge(const Json& challenge, std::size_t index) {
-    const std::string where = "challenges[" + std::to_string(index) + "]";
-    if (!challenge.is_object()) throw BadRequest{where + " must be an object"};
-    auto id = challenge.find("id");
-    if (id == challenge.end() || !id->is_string() || id->get<std::string>().empty()) {
-        throw BadRequest{where + ".id must be a non-empty text"};
-    }
-    auto goals = challenge.find("goals");
-    if (goals == challenge.end()) return;
-    if (!goals->is_array()) throw BadRequest{where + ".goals must be an array"};
-    for (std::size_t g = 0; g < goals->size(); ++g) {
-        const Json& goal = (*goals)[g];
-        const std::string goalWhere = where + ".goals[" + std::to_string(g) + "]";
-        if (!goal.is_object()) throw BadRequest{goalWhere + " must be an object"};
-        auto quantity = goal.find("quantity");
-        std::optional<long long> n = quantity == goal.end() ? std::nullopt : wholeNumber(*quantity);
-        if (!n || *n <= 0 || *n > kMaxGift)
-            throw BadRequest{goalWhere + ".quantity must be a whole number above 0"};
-    }
+std::function<bool(const std::string&)>& badgeLookup() {
+    static std::function<bool(const std::string&)> lookup;
+    return lookup;
 }
 
 Response publishChallenges(Storage& storage, const Request& request) {
     const Json body = parseObject(request.body);
     auto challenges = body.find("challenges");
     if (challenges == body.end() || !challenges->is_array()) throw BadRequest{"challenges must be an array"};
-    for (std::size_t i = 0; i < challenges->size(); ++i) checkChallenge((*challenges)[i], i);
+    wire::ChallengeSetCheck::Options checkOptions;
+    checkOptions.nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    checkOptions.badgeExists = badgeLookup();
+    const wire::ChallengeSetCheck check = wire::ChallengeSetCheck::run(*challenges, checkOptions);
+    if (!check.ok()) {
+        Response refused = Response::error(400, fmt::format("the challenge set was refused: {} problem{}",
+                                                             check.problems.size(),
+                                                             check.problems.size() == 1 ? "" : "s"));
+        refused.body["problems"] = check.problems;
+        if (!check.warnings.empty()) refused.body["warnings"] = check.warnings;
+        return refused;
+    }
 
     std::optional<std::string> versionText;
     if (auto v = body.find("version"); v != body.end() && !v->is_null()) {
@@ -215,8 +213,11 @@ Response publishChallenges(Storage& storage, const Request& request) {
     const long long id = storage.publishChallenges(versionText, draft, wire::dumpJson(*challenges));
     Log::info("admin: challenge set {} published ({} challenges{})", id, challenges->size(),
               draft ? ", draft" : "");
-    return Response::ok(
-        {{"id", id}, {"version", versionText.value_or("")}, {"draft", draft}, {"count", challenges->size()}});
+    return Response::ok({{"id", id},
+                         {"version", versionText.value_or("")},
+                         {"draft", draft},
+                         {"count", challenges->size()},
+                         {"warnings", check.warnings}});
 }
 
 Response listChallengeSets(Storage& storage, const Request& request) {
@@ -331,6 +332,10 @@ std::string param(const RouteParams& params, std::string_view name) {
 }
 
 }  // namespace
+
+void setChallengeBadgeLookup(std::function<bool(const std::string& fileName)> exists) {
+    badgeLookup() = std::move(exists);
+}
 
 void addAdminRoutes(Router& router, Storage& storage) {
     RouteOptions admin;

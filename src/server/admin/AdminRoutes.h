@@ -3,6 +3,9 @@
 #include "server/Router.h"
 #include "server/storage/Storage.h"
 
+#include <functional>
+#include <string>
+
 namespace server {
 
 // The live-ops API under /admin/ that keno-admin speaks. Every route is registered as an admin route:
@@ -11,7 +14,8 @@ namespace server {
 //
 //   POST /admin/broadcasts           {device|null, message, coins, powerups} -> {id, device, coins, powerups}
 //   PUT  /admin/versions/{platform}  {forceBelow, recommendBelow, rewardedBelow} -> the stored rules
-//   PUT  /admin/challenges           {version?, draft?, challenges} -> {id, version, draft, count}
+//   PUT  /admin/challenges           {version?, draft?, challenges} -> {id, version, draft, count, warnings};
+//                                    400 {error, problems: [...], warnings?} when the set is refused
 //   GET  /admin/challenges[?limit]   -> {sets: [{id, version, draft, publishedAt, challenges}]}
 //   GET  /admin/inbox[?limit]        -> {messages: [{id, device, name, email, message, createdAt}]}
 //   GET  /admin/profiles/{device}    -> {device, revision, forcePush, player, account}
@@ -20,5 +24,7 @@ namespace server {
 // Lists are newest first; times are milliseconds since the Unix epoch. `storage` must outlive the
 // router.
 void addAdminRoutes(Router& router, Storage& storage);
+// Lets the challenge check warn about badge files the server does not hold (none: no such warning).
+void setChallengeBadgeLookup(std::function<bool(const std::string& fileName)> exists);
 
 }  // namespace server

@@ -1,0 +1,102 @@
+#include "engine/Clock.h"
+#include "engine/World.h"
+#include "engine/platform/MemoryPreferences.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Label.h"
+#include "goals/TimedChallengeButton.h"
+#include "goals/TimedChallengeDisplayItem.h"
+#include "goals/TimedChallengeManager.h"
+#include "goals/TimedChallengeNavButton.h"
+#include "profile/UserInfo.h"
+
+#include <gtest/gtest.h>
+
+using engine::Json;
+using velmora::data::UserInfo;
+
+namespace {
+
+Json challenge(const std::string& id, int minBet, std::int64_t endMs) {
+    Json goals = Json::array();
+    for (int level = 0; level < 3; ++level)
+        goals.push_back({{"eventName", "spin_count"}, {"displayTitle", "Spin {0} Times"}, {"quantity", 10},
+                         {"requirementType", minBet > 0 ? "min_bet" : ""}, {"requirementValue", minBet > 0 ? std::to_string(minBet) : ""},
+                         {"challengeLevel", level}});
+    Json conditions = Json::array();
+    if (endMs > 0) conditions.push_back({{"id", 1}, {"purchaserType", -1}, {"utcStartAt", 1}, {"utcEndAt", endMs}});
+    return {{"conditions", conditions}, {"id", id}, {"displayName", id}, {"displayTarget", std::string(30, 'x')},
+            {"goals", goals}, {"rewards", Json::array({{{"itemType", "coins"}, {"quantity", 5000}, {"challengeLevel", 0}},
+                                                       {{"itemType", "powerups"}, {"quantity", 3}, {"challengeLevel", 0}}})}};
+}
+
+class TimedChallengeScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserInfo::resetInstance();
+        manager = world.instantiate<TimedChallengeManager>();
+    }
+    void TearDown() override { UserInfo::resetInstance(); }
+    void publish(std::vector<Json> list) {
+        manager->applyServerList(list);
+        manager->finishStartUp();
+    }
+
+    engine::MemoryPreferences prefs;
+    engine::Preferences::ScopedInstance scopedPrefs{&prefs};
+    engine::ManualClock clock{1'700'000'000'000};
+    engine::ScopedClock scopedClock{&clock};
+    engine::World world;
+    TimedChallengeManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TimedChallengeScreensTest, TheLobbyButtonIsLockedBelowLevelFiveAndAlternatesWithATimer) {
+    UserInfo::instance()->setLevel(4);
+    publish({challenge("spin", 0, clock.nowUtcMs() + (2 * 86'400'000LL + 5000))});
+    auto* button = world.sceneRoot()->attach(TimedChallengeButton::createPrefab());
+    world.advanceFrames(1);
+    EXPECT_TRUE(button->lockOverlay->activeSelf());
+    EXPECT_EQ(button->lockText->text(), "Unlock at lvl. 5");
+
+    UserInfo::instance()->setLevel(5);
+    manager->checkActiveChallenges(true);
+    EXPECT_FALSE(button->lockOverlay->activeSelf()) << "a profile update lifts the lock";
+    EXPECT_TRUE(button->timerText->activeSelf());
+    EXPECT_EQ(button->timerText->text(), "2 DAYS LEFT");
+    EXPECT_TRUE(button->showingTimer());
+    world.advance(5.1);
+    EXPECT_FALSE(button->showingTimer()) << "the alternate text after the timer's 5 s";
+    world.advance(5.3);
+    EXPECT_TRUE(button->showingTimer());
+
+    publish({});
+    EXPECT_FALSE(button->timerText->activeSelf()) << "no display challenge: the alternate text alone";
+}
+
+TEST_F(TimedChallengeScreensTest, TheTableButtonWarnsWhenNoChallengeCountsAtTheBet) {
+    UserInfo::instance()->setLevel(5);
+    publish({challenge("bet", 500, 0)});
+    auto* nav = world.sceneRoot()->attach(TimedChallengeNavButton::createPrefab());
+    world.advanceFrames(1);
+    EXPECT_TRUE(nav->button->activeSelf());
+    nav->onBetSet(250);
+    EXPECT_TRUE(nav->betWarningPanel->activeSelf());
+    nav->onBetSet(500);
+    EXPECT_FALSE(nav->betWarningPanel->activeSelf());
+    UserInfo::instance()->setLevel(4);
+    EXPECT_FALSE(nav->button->activeSelf()) << "hidden while locked";
+}
+
+TEST_F(TimedChallengeScreensTest, ACardShowsTheRewardGoalAndAShortenedTarget) {
+    UserInfo::instance()->setLevel(5);
+    publish({challenge("spin", 0, 0)});
+    auto* card = world.sceneRoot()->attach(TimedChallengeDisplayItem::createPrefab());
+    card->bind(manager->activeChallenges().front());
+    EXPECT_EQ(card->goalText->text(), "Play 10 Rounds");
+    EXPECT_EQ(card->locationText->text(), std::string(23, 'x') + "...");
+    EXPECT_TRUE(card->infoButton->activeSelf());
+    EXPECT_EQ(card->progressText->text(), "0 / 10");
+    EXPECT_FALSE(card->collectButton->activeSelf());
+    EXPECT_FALSE(card->timePanel->activeSelf()) << "no end, no time line";
+}
