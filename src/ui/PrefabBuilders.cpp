@@ -145,6 +145,7 @@ engine::Dropdown* addDropdown(engine::Object* parent, const std::string& name, s
     dropdown->setItemHeight(size.y);
     dropdown->setOptions(std::move(options));
     return dropdown;
+}
 
 ProgressBar addProgressBar(engine::Object* parent, const std::string& name, const std::string& fillArt,
                            engine::Vec2 size, engine::Vec2 position, float fontSize) {
