@@ -18,6 +18,7 @@
 #include "engine/platform/DesktopNativeActivity.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
+#include "goals/DailyGoalManager.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
@@ -138,6 +139,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
 
     HudBars::install();
+    DailyGoalManager::instance()->setTierRewards(content.dailyGoalsTierOneReward, content.dailyGoalsTierTwoReward);
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);

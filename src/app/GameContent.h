@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
+#include "goals/DailyTierRewardContext.h"
 #include "locations/LocationContext.h"
 #include "ui/PopupContext.h"
 
@@ -15,11 +16,16 @@
 struct GameContent {
     static constexpr const char* LOCATIONS_FILE = "locations.json";
     static constexpr const char* ACHIEVEMENT_REWARDS_FILE = "achievement_rewards.json";
+    static constexpr const char* DAILY_GOALS_FILE = "daily_goals.json";
 
     // Every location, in lobby order (ordered by Location value from 1).
     std::vector<LocationContext> locations;
     // Bonus coins per free collect for each badge level: entry badge − 1 (BRONZE … DIAMOND).
     std::vector<int> achievementRewards;
+    // daily_goals.json: the goals of no location and what meter tiers 1 and 2 pay.
+    std::vector<DailyGoalContext> dailyGoals;
+    DailyTierRewardContext dailyGoalsTierOneReward;
+    DailyTierRewardContext dailyGoalsTierTwoReward;
     // popups.json, one record per PopupId.
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
@@ -37,12 +43,24 @@ struct GameContent {
                                         std::vector<std::string>& errors,
                                         const std::string& source = ACHIEVEMENT_REWARDS_FILE);
 
+    struct DailyGoalsFile {
+        std::vector<DailyGoalContext> goals;
+        DailyTierRewardContext tierOne;
+        DailyTierRewardContext tierTwo;
+    };
+    static bool parseDailyGoals(std::string_view text, DailyGoalsFile& out, std::vector<std::string>& errors,
+                                const std::string& source = DAILY_GOALS_FILE);
+    // What only the goals of every file together show: an id used twice, a slot a new player cannot
+    // be given, a slot with one bet goal but not the other.
+    static bool checkDailyGoals(const std::vector<DailyGoalContext>& goals,
+                                const std::vector<LocationContext>& locations, std::vector<std::string>& errors);
+
     // Multipliers a bonus game reads from its list (the largest index its rules reach, plus one).
     static int requiredMultiplierCount(MiniGameContext::MiniGame miniGame);
     // Most picks one fish game allows; its multiplier list has one entry per pick.
     static constexpr int FISH_PICKS = 10;
 
-    // The scene data MainGame is created with (locations and achievement rewards; daily goals and
-    // first-run settings stay as `base` has them).
+    // The scene data MainGame is created with (locations, achievement rewards, daily goals and tier
+    // rewards; first-run settings stay as `base` has them).
     velmora::system::MainGame::Content mainGameContent(velmora::system::MainGame::Content base = {}) const;
 };

@@ -63,7 +63,7 @@ public:
         fs::remove_all(_dir);
         fs::create_directories(_dir);
         for (const char* file :
-             {"locations.json", "achievement_rewards.json", "popups.json", "settings.json"}) {
+             {"locations.json", "achievement_rewards.json", "daily_goals.json", "popups.json", "settings.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }
