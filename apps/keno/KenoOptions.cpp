@@ -1,5 +1,7 @@
 #include "KenoOptions.h"
 
+#include "VisibleTexts.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -62,15 +64,32 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string size;
     auto* sizeOption = app.add_option("--screenshot-size", size, "screenshot: WIDTHxHEIGHT in pixels (1104x621)");
     sizeOption->needs(screenshot);
-    auto* sceneOption = app.add_option("--scene", out.scene, "screenshots: table, big-win or error")
-                            ->check(CLI::IsMember({"table", "big-win", "error"}));
+    auto* sceneOption =
+        app.add_option("--scene", out.scene,
+                       "screenshots: table, big-win, error, daily-goals, achievements, notification or paytable")
+            ->check(CLI::IsMember({"table", "big-win", "error", "daily-goals", "achievements", "notification", "paytable"}));
+    auto* textsOption = app.add_option("--texts", out.textsFile,
+                                       "screenshot: write the visible texts, top to bottom, as a JSON array here");
+    textsOption->needs(screenshot);
+    std::string startTime;
+    auto* startTimeOption =
+        app.add_option("--start-time", startTime, "the game clock starts at this UTC instant, e.g. 2027-01-10T18:52:46Z")
+            ->check(
+                [](const std::string& text) {
+                    long long ms = 0;
+                    return parseIsoInstant(text, ms) ? std::string()
+                                                     : std::string("must be an ISO 8601 instant like 2027-01-10T18:52:46Z");
+                },
+                "ISO8601");
+    auto* claimGoals = app.add_flag("--claim-goals", out.claimGoals,
+                                    "autoplay: open and close the goals screen whenever a goal waits (turns in, claims)");
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog}) part->needs(autoplay);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, claimGoals}) part->needs(autoplay);
 
     try {
         app.parse(argc, argv);
@@ -90,6 +109,11 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         out.speed = speed == "fast" ? KenoOptions::Speed::FAST : KenoOptions::Speed::NORMAL;
     if (seedOption->count() > 0) out.seed = seed;
     if (atOption->count() > 0) out.screenshotAt = at;
+    if (startTimeOption->count() > 0) {
+        long long ms = 0;
+        parseIsoInstant(startTime, ms);
+        out.startTimeMs = ms;
+    }
     if (sizeOption->count() > 0) {
         int w = 0, h = 0;
         char x = 0;

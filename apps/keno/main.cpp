@@ -4,6 +4,7 @@
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
 #include "SaveJournal.h"
+#include "VisibleTexts.h"
 
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
@@ -117,7 +118,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock(options.startTimeMs ? *options.startTimeMs : engine::SystemClock().nowUtcMs());
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -239,6 +240,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.time().time + 1e-9 >= *options.screenshotAt) {
             screenshotTaken = true;
             takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+            if (!options.textsFile.empty() && !writeVisibleTexts(world, options.textsFile))
+                std::fprintf(stderr, "keno: cannot write the texts %s\n", options.textsFile.c_str());
             // A screenshot on its own is the whole job; with the bot it captures a round in progress.
             if (!bot && !options.seconds) return false;
         }
@@ -332,6 +335,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #if KENO_HAS_WINDOW
     if (!options.screenshotFile.empty() && !screenshotTaken) {
         takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+        if (!options.textsFile.empty() && !writeVisibleTexts(world, options.textsFile))
+            std::fprintf(stderr, "keno: cannot write the texts %s\n", options.textsFile.c_str());
     }
     Utils::setScreenshotHook(nullptr);
 #endif
