@@ -20,6 +20,7 @@
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "goals/DailyGoalManager.h"
+#include "goals/DailyGoalsPopup.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
@@ -195,7 +196,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
         if (!sceneStarted) {
             sceneStarted = true;
-            if (options.scene == "error") {
+            if (options.scene == "daily-goals") {
+                DailyGoalsPopup::open();
+            } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
             } else {
