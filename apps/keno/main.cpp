@@ -24,6 +24,9 @@
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
+#include "keno/KenoBoard.h"
+#include "engine/widgets/Canvas.h"
+#include "keno/MatchedNumbersPanel.h"
 #include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
@@ -205,6 +208,15 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
             return;
+        }
+        if (options.scene == "paytable" && !sceneOverlayShown) {
+            KenoGame* table = KenoGame::instance();
+            if (table == nullptr || game->state() != GameState::IN_GAME || table->kenoBoard() == nullptr) return;
+            if (sceneTableTime < 0) sceneTableTime = world.time().time;
+            if (world.time().time - sceneTableTime < 1.0) return;
+            sceneOverlayShown = true;
+            for (int n = 1; n <= 3; ++n) table->kenoBoard()->selectNumber(n);
+            if (auto* panel = table->canvas->findChild<MatchedNumbersPanel>("MatchedNumbersPanel")) panel->onPanelClick();
         }
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();

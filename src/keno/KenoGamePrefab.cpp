@@ -12,6 +12,8 @@
 #include "keno/ControlNotif.h"
 #include "keno/KenoBall.h"
 #include "keno/KenoBoard.h"
+#include "keno/MatchedNumbersPanel.h"
+#include "keno/PayoutsNotif.h"
 #include "keno/KenoPayouts.h"
 #include "keno/MaxBetButton.h"
 #include "keno/PlayButton.h"
@@ -135,6 +137,10 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     game->setKenoBoard(board);
     addControls(game.get(), board, right);
 
+    MatchedNumbersPanel* matched = MatchedNumbersPanel::buildInto(canvas);
+    matched->kenoGame = game.get();
+    matched->kenoBoard = board;
+
     std::vector<KenoBall*> balls;
     for (int i = 0; i < KenoPayouts::DRAWN_NUMBERS; ++i) {
         KenoBall* ball = pool->attach(KenoBall::createPrefab());
@@ -155,6 +161,11 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     bannerText->setBold(true);
     banner->setActive(false);
     game->miniGameBanner = banner;
+
+    PayoutsNotif* payTable = canvas->attach(PayoutsNotif::createPrefab());
+    // Over the left ball column, which is empty between rounds when the notice can show.
+    payTable->setLocalPosition(-engine::Canvas::kDefaultReferenceSize.x / 2 + PayoutsNotif::kWidth / 2 + 24, 40);
+    matched->payoutsNotif = payTable;
 
     RedBallMultiplierBanner* redBanner = canvas->attach(RedBallMultiplierBanner::createPrefab());
     game->redBallMultiplierBanner = redBanner;
