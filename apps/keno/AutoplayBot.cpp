@@ -196,6 +196,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         outcome = outOfCoins();
         return true;
     }
+    if (handleDailyGoalsPopup(top, outcome)) return true;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         if (!tap(message->confirmButton) && _world.time().time - _popupSince > kPopupPatienceSeconds) {
             outcome =
@@ -327,6 +328,7 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["picks"] = _options.picks;
     summary["bet"] = _options.bet;
     summary["outcome"] = outcomeText;
+    writeGoalsSummary(summary);
     const std::string text = summary.dump(2) + "\n";
     std::FILE* file = std::fopen(_options.summaryFile.c_str(), "w");
     if (file == nullptr) {
@@ -532,6 +534,7 @@ AutoplayBot::Outcome AutoplayBot::stepSetBet() {
 }
 
 AutoplayBot::Outcome AutoplayBot::stepPlay() {
+    if (_options.claimGoals && openGoalsWhenOneWaits()) return _outcome;
     if (UserInfo::instance()->Coins() < _options.bet) return outOfCoins();
     auto* play = findActive<PlayButton>(_world);
     if (play == nullptr) return fail("the table has no play button");

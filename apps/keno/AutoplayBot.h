@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Json.h"
+
 namespace engine {
 class Object;
 class World;
 }  // namespace engine
+namespace velmora::system {
+class Popup;
+}
 
 // Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
 // at the centre of a real button, and only when the widgets' own hit test says the button is what
@@ -31,6 +36,8 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Whenever a goal waits to be turned in, open the goals screen and close it again.
+        bool claimGoals = false;
     };
 
     enum class Outcome : int { RUNNING = 0, DONE, OUT_OF_COINS, FAILED };
@@ -89,6 +96,11 @@ private:
     bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
     // Handles an open popup; true while one is in the way.
     bool handlePopups(Outcome& outcome);
+    // The goals screen on top: close it (its closing sequence turns in and claims) and wait.
+    bool handleDailyGoalsPopup(velmora::system::Popup* top, Outcome& outcome);
+    // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
+    bool openGoalsWhenOneWaits();
+    void writeGoalsSummary(engine::Json& summary) const;
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);
@@ -124,6 +136,7 @@ private:
     int _playAttempts = 0;
     bool _autoPickedThisRound = false;
     int _tileTaps = 0;
+    double _goalsOpenedAt = -1;
 
     // Round bookkeeping.
     engine::ScopedConnection _stateConnection;

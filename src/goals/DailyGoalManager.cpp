@@ -331,6 +331,8 @@ bool DailyGoalManager::creditDailyRewardTier(int tier, int coins, int powerups) 
     writeContextToProfile();
     // The tier and its reward reach the device in the same document.
     UserInfo::instance()->creditReward(coins, powerups, true);
+    _creditedCoins += coins;
+    _creditedPowerups += powerups;
     return true;
 }
 

@@ -98,6 +98,9 @@ public:
     // or a claim after a kill therefore never pays twice.
     bool creditDailyRewardTier(int tier, int coins, int powerups);
     int dailyRewardIndex() const { return _context.dailyRewardIndex(); }
+    // What meter tiers have credited in this run (the autoplay summary's coin equation).
+    long long creditedCoins() const { return _creditedCoins; }
+    long long creditedPowerups() const { return _creditedPowerups; }
     bool hasClaimableMeterReward() const;
     // Tier that can be claimed now (dailyRewardIndex + 1), or 0.
     int claimableMeterTier() const { return hasClaimableMeterReward() ? dailyRewardIndex() + 1 : 0; }
@@ -146,6 +149,8 @@ private:
     DailyTierRewardContext _dailyGoalsTierTwoReward{25, 2};
     bool _initialized = false;
     std::int64_t _lastExpiryCheck = -1;
+    long long _creditedCoins = 0;
+    long long _creditedPowerups = 0;
     std::function<void()> _queuedDailyGoalAction;
 
     static std::unique_ptr<DailyGoalManager> _instance;

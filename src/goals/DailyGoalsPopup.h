@@ -95,6 +95,7 @@ public:
     engine::Button* upButton = nullptr;
     engine::Button* downButton = nullptr;
     engine::Label* helpBubble = nullptr;
+    engine::Button* closeButton = nullptr;
     std::array<engine::Image*, 2> emptySpaces{};
     std::vector<engine::Image*> paginationIndicators;
     DailyGoalsMeter* dailyGoalsMeter = nullptr;

@@ -174,6 +174,7 @@ std::unique_ptr<DailyGoalsPopup> DailyGoalsPopup::createPrefab() {
 
     auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->onDismissPopup(); });
+    raw->closeButton = close;
     return popup;
 }
 
