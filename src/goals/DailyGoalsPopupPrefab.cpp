@@ -164,7 +164,7 @@ std::unique_ptr<DailyGoalsPopup> DailyGoalsPopup::createPrefab() {
             {1200, 160}, {0, -160}, {.fontSize = 50, .bold = true});
     raw->completePanel->setActive(false);
 
-    auto* video = addTitledButton(panel, "VideoButton", "art/goals/button_video.svg", "  NEW GOALS", {400, 120},
+    auto* video = addTitledButton(panel, "VideoButton", "art/goals/button_video.svg", "NEW GOALS", {420, 120},
                                   {-kPanelWidth / 2 + 290, -kPanelHeight / 2 + 90}, 42);
     video->ClickedEvent.add([raw] { raw->onClickVideoButton(); });
 
