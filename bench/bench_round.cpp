@@ -46,7 +46,8 @@ private:
     std::string _path;
 };
 
-// One round of the base game per iteration: draw twenty, count the matches, look the payout up.
+// One round of the base game per iteration: draw twenty, count the matches, look the payout up. This
+// is what keno-rtp's Monte Carlo runs per core (the set of twenty only; order plays no part in a payout).
 void BM_KernelRound(benchmark::State& state) {
     const int picks = static_cast<int>(state.range(0));
     constexpr int kBet = 10;
@@ -56,10 +57,9 @@ void BM_KernelRound(benchmark::State& state) {
     std::array<std::int64_t, KenoPayouts::MAX_PICKS + 1> paid{};
     for (int m = 0; m <= picks; ++m) paid[static_cast<std::size_t>(m)] = KenoPayouts::payout(picks, m, kBet);
     KenoPayouts::FastRandom random(0x5eed);
-    KenoPayouts::Draw draw{};
     std::int64_t total = 0;
     for (auto _ : state) {
-        const KenoPayouts::NumberSet drawn = KenoPayouts::drawTwenty(random, draw);
+        const KenoPayouts::NumberSet drawn = KenoPayouts::drawSet(random);
         total += paid[static_cast<std::size_t>(drawn.countCommon(picked))];
         benchmark::DoNotOptimize(total);
     }
@@ -68,6 +68,21 @@ void BM_KernelRound(benchmark::State& state) {
         100.0 * static_cast<double>(total) / (static_cast<double>(state.iterations()) * kBet);
 }
 BENCHMARK(BM_KernelRound)->Arg(1)->Arg(10)->Arg(20);
+
+// The same round with the draw in order (what the table shows ball by ball).
+void BM_KernelRoundOrdered(benchmark::State& state) {
+    const std::vector<int> numbers = {3, 17, 29, 44, 58, 61, 72, 80, 8, 12};
+    const KenoPayouts::NumberSet picked(numbers);
+    KenoPayouts::FastRandom random(0x5eed);
+    KenoPayouts::Draw draw{};
+    int matches = 0;
+    for (auto _ : state) {
+        matches += KenoPayouts::drawTwenty(random, draw).countCommon(picked);
+        benchmark::DoNotOptimize(matches);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KernelRoundOrdered);
 
 // The forced draw (the level-up win): a coin-flip sort of the flags and a draw around the picks.
 void BM_KernelForcedRound(benchmark::State& state) {

@@ -30,10 +30,8 @@ void runShare(int picks, std::int64_t rounds, std::uint64_t seed, Tally& tally) 
     // Every fixed set of picks has the same odds; 1…picks keeps the run reproducible.
     for (int i = 0; i < picks; ++i) numbers[static_cast<std::size_t>(i)] = i + 1;
     const KenoPayouts::NumberSet picked(numbers);
-    KenoPayouts::Draw draw{};
     for (std::int64_t r = 0; r < rounds; ++r) {
-        ++tally
-              .byMatches[static_cast<std::size_t>(KenoPayouts::drawTwenty(random, draw).countCommon(picked))];
+        ++tally.byMatches[static_cast<std::size_t>(KenoPayouts::drawSet(random).countCommon(picked))];
     }
     tally.rounds = rounds;
 }

@@ -7,11 +7,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +40,9 @@ int main(int argc, char** argv) {
     std::string rateDevice = "20:40";
     std::string rateIp = "100:200";
     std::string logLevel = "info";
+    std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerIp = 0;
+    std::vector<std::string> trustedProxies;
     app.add_option("--listen", listen, "HOST:PORT to listen on; port 0 picks a free one")
         ->envname("KENO_LISTEN")
         ->capture_default_str();
@@ -56,6 +66,19 @@ int main(int argc, char** argv) {
     app.add_option("--rate-ip", rateIp, "requests per second per client address, PER_SEC[:BURST]")
         ->envname("KENO_RATE_IP")
         ->capture_default_str();
+    app.add_option("--max-connections", maxConnections,
+                   "open connections in all (lowered to what the open-file limit allows)")
+        ->envname("KENO_MAX_CONNECTIONS")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
+        ->capture_default_str();
+    app.add_option("--max-connections-per-ip", maxConnectionsPerIp,
+                   "open connections per client address; 0: an eighth of --max-connections, at least 64")
+        ->envname("KENO_MAX_CONNECTIONS_PER_IP")
+        ->capture_default_str();
+    app.add_option("--trusted-proxy", trustedProxies,
+                   "CIDR of a proxy whose X-Forwarded-For names the client (repeatable)")
+        ->envname("KENO_TRUSTED_PROXY")
+        ->delimiter(',');
     app.add_option("--log-level", logLevel, "debug, info, warn or error")
         ->envname("KENO_LOG_LEVEL")
         ->check(CLI::IsMember({"debug", "info", "warn", "error"}))
@@ -80,6 +103,12 @@ int main(int argc, char** argv) {
     }
     if (!server::RateLimit::parse(rateIp, config.service.addressRate)) {
         return usageError(app, "--rate-ip wants PER_SEC[:BURST], got \"" + rateIp + "\"");
+    }
+    std::vector<server::AddressRange> proxies;
+    for (const std::string& text : trustedProxies) {
+        auto range = server::AddressRange::parse(text);
+        if (!range) return usageError(app, "--trusted-proxy wants an address or CIDR, got \"" + text + "\"");
+        proxies.push_back(*range);
     }
     server::Log::setMinimumLevel(logLevel == "debug"   ? server::LogLevel::DEBUG
                                  : logLevel == "warn"  ? server::LogLevel::WARN
@@ -114,7 +143,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     // One connection per worker: every storage call runs on a worker.
-    auto storage = server::openStorage(db, problem, server::StorageOptions{workers});
+    // Readers and writers have a pool each, so as many connections as both.
+    auto storage = server::openStorage(db, problem, server::StorageOptions{workers * 2});
     if (!storage) {
         server::Log::error("cannot open the database: {}", problem);
         return 1;
@@ -125,6 +155,10 @@ int main(int argc, char** argv) {
     options.port = config.port;
     options.threads = threads;
     options.workerThreads = workers;
+    options.readerThreads = workers;
+    options.maxConnections = maxConnections;
+    options.maxConnectionsPerAddress = maxConnectionsPerIp;
+    options.trustedProxies = proxies;
     server::HttpServer http(service, options);
     try {
         http.start();
@@ -139,7 +173,33 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     server::Log::info("signal {}: draining requests in flight", received);
-    http.stop();
+    std::atomic<bool> drained{false};
+    std::thread stopper([&] {
+        http.stop();
+        drained = true;
+        // Wakes the wait below.
+        ::kill(::getpid(), SIGTERM);
+    });
+    // A drain that outlasts its time (a worker stuck in storage) or a second signal ends the process
+    // at once; everything acknowledged is already committed.
+    auto giveUpAt = std::chrono::steady_clock::now() + options.drainTimeout + std::chrono::milliseconds(800);
+    for (;;) {
+        auto left = giveUpAt - std::chrono::steady_clock::now();
+        if (drained) break;
+        if (left <= std::chrono::nanoseconds(0)) {
+            server::Log::warn("requests still running after the drain time; exiting without them");
+            std::_Exit(1);
+        }
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec wait{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        int again = sigtimedwait(&stopSignals, nullptr, &wait);
+        if (again > 0 && !drained) {
+            server::Log::warn("signal {} again: exiting at once", again);
+            std::_Exit(1);
+        }
+    }
+    stopper.join();
     server::Log::info("stopped");
     return 0;
 }

@@ -66,8 +66,10 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     sizeOption->needs(screenshot);
     auto* sceneOption =
         app.add_option("--scene", out.scene,
-                       "screenshots: table, big-win, error, daily-goals, achievements, notification or paytable")
-            ->check(CLI::IsMember({"table", "big-win", "error", "daily-goals", "achievements", "notification", "paytable"}));
+                       "screenshots: table, big-win, error, wheel, wheel-spin, reward, reward-collect, gift, piggy, "
+                       "daily-goals, achievements, notification or paytable")
+            ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward", "reward-collect", "gift",
+                                   "piggy", "daily-goals", "achievements", "notification", "paytable"}));
     auto* textsOption = app.add_option("--texts", out.textsFile,
                                        "screenshot: write the visible texts, top to bottom, as a JSON array here");
     textsOption->needs(screenshot);

@@ -45,8 +45,33 @@ std::string SaveJournal::getString(const std::string& key, const std::string& de
 }
 
 void SaveJournal::setString(const std::string& key, const std::string& value) {
-    if (key == velmora::data::UserInfo::kUserInfoKey) note(value);
+    if (key == velmora::data::UserInfo::kUserInfoKey) {
+        // Inside a transaction only the document that is committed can ever be the stored one; its line
+        // is written just before the commit, which keeps "the last line or the one before".
+        if (_depth > 0) {
+            _pendingNote = value;
+        } else {
+            note(value);
+        }
+    }
     _store.setString(key, value);
+}
+
+void SaveJournal::beginTransaction() {
+    ++_depth;
+    _store.beginTransaction();
+}
+
+void SaveJournal::commitTransaction() {
+    if (_depth > 0 && --_depth == 0 && _pendingNote) {
+        note(*_pendingNote);
+        _pendingNote.reset();
+    }
+    _store.commitTransaction();
+}
+
+bool SaveJournal::inTransaction() const {
+    return _store.inTransaction();
 }
 
 bool SaveJournal::hasKey(const std::string& key) {

@@ -3,6 +3,7 @@
 #include "engine/platform/Preferences.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // A view of the preference store that notes every profile save in a journal file before handing it
@@ -28,10 +29,16 @@ public:
     void deleteKey(const std::string& key) override;
     void deleteAll() override;
     void save() override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    bool inTransaction() const override;
 
 private:
     void note(const std::string& document);
 
     engine::Preferences& _store;
     std::FILE* _file = nullptr;
+    int _depth = 0;
+    // The last profile document written inside the open transaction.
+    std::optional<std::string> _pendingNote;
 };

@@ -3,9 +3,11 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "RewardScenes.h"
 #include "SaveJournal.h"
 #include "VisibleTexts.h"
 
+#include "app/AppSettings.h"
 #include "app/ContentDirectory.h"
 #include "app/GameContent.h"
 #include "app/GameScenes.h"
@@ -75,6 +77,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// Where the window was and how big, so the next launch opens the way the player left it.
+constexpr const char* kWindowPlacementKey = "WindowPlacement";
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -177,6 +181,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
 #if KENO_HAS_WINDOW
     engine::Renderer::Options renderOptions;
+    renderOptions.rasterCacheBytes = static_cast<std::size_t>(AppSettings::instance()->rasterCacheMegabytes()) << 20;
     renderOptions.resolveArt = [](const std::string& sprite) {
         const std::string file = ContentDirectory::file(sprite);
         return std::filesystem::exists(file) ? file : std::string();
@@ -202,6 +207,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             sceneStarted = true;
             if (options.scene == "daily-goals") {
                 DailyGoalsPopup::open();
+            } else if (RewardScenes::isRewardScene(options.scene)) {
+                RewardScenes::start(options.scene);
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
@@ -219,6 +226,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             for (int n = 1; n <= 3; ++n) table->kenoBoard()->selectNumber(n);
             if (auto* panel = table->canvas->findChild<MatchedNumbersPanel>("MatchedNumbersPanel")) panel->onPanelClick();
         }
+        RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();
             if (table == nullptr || game->state() != GameState::IN_GAME) return;
@@ -278,7 +286,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (!options.headless) {
         engine::SdlHost host;
         std::string why;
-        if (host.open({}, why)) {
+        engine::SdlHost::Options windowOptions;
+        engine::Preferences* prefs = engine::Preferences::instance();
+        if (prefs != nullptr && prefs->hasKey(kWindowPlacementKey))
+            windowOptions.placement = engine::SdlHost::Placement::fromText(prefs->getString(kWindowPlacementKey));
+        if (host.open(windowOptions, why)) {
             ranInWindow = true;
             engine::SdlAudio audio;
             if (audio.open()) {
@@ -295,6 +307,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
+            if (prefs != nullptr && host.placement().valid())
+                prefs->setString(kWindowPlacementKey, host.placement().toText());
         } else {
             std::fprintf(stderr, "keno: no display (%s); running headless\n", why.c_str());
         }

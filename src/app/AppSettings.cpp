@@ -5,7 +5,11 @@
 #include "engine/platform/AppInfo.h"
 #include "util/Utils.h"
 
+#include "store/AdManager.h"
+
 #include <cctype>
+#include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -40,12 +44,52 @@ bool isPlainAddress(const std::string& address) {
            at + 1 < address.size();
 }
 
+bool isBase64Text(const std::string& text) {
+    static const std::string kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    return text.find_first_not_of(kAllowed) == std::string::npos;
+}
+
 }  // namespace
+
+void AppSettings::loadEnvironment() {
+    const std::pair<const char*, std::string*> variables[] = {
+        {"KENO_STORE_PUBLIC_KEY", &_storePublicKey},
+        {"KENO_ATTRIBUTION_APP_ID", &_attributionAppId},
+        {"KENO_ATTRIBUTION_DEV_KEY", &_attributionDevKey},
+    };
+    for (auto [name, field] : variables) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') *field = value;
+    }
+    if (!isBase64Text(_storePublicKey)) {
+        error("KENO_STORE_PUBLIC_KEY", "is not Base64 text; the store's receipts are not validated");
+        _storePublicKey.clear();
+    }
+}
+
+void AppSettings::readString(const engine::Json& json, const std::string& source, const char* key,
+                             std::string& field, bool (*valid)(const std::string&), const char* expected,
+                             bool secret) {
+    auto it = json.find(key);
+    if (it == json.end()) return;
+    if (!it->is_string()) {
+        // The type is safe to name; a secret's value is not.
+        error(source, std::string(key) + ": expected a string, got " + (secret ? std::string(it->is_number() ? "a number" : it->type_name()) : engine::detail::describe(*it)));
+        return;
+    }
+    std::string value = it->get<std::string>();
+    if (valid != nullptr && !value.empty() && !valid(value)) {
+        error(source, std::string(key) + (secret ? ": the value" : ": \"" + value + "\"") + " is not " + expected);
+        return;
+    }
+    field = std::move(value);
+}
 
 AppSettings* AppSettings::instance() {
     if (!_instance) {
         _instance = std::make_unique<AppSettings>();
         _instance->load(ContentDirectory::file(FILE_NAME));
+        _instance->loadEnvironment();
     }
     return _instance.get();
 }
@@ -95,8 +139,36 @@ bool AppSettings::loadText(const std::string& text, const std::string& source) {
     readUrl(*json, source, "ratingUrl", _ratingUrl);
     readUrl(*json, source, "badgeUrlPrefix", _badgeUrlPrefix, true);
 
-    static const char* const kKnown[] = {"supportEmail", "serverUrl", "storeUrl", "ratingUrl",
-                                         "badgeUrlPrefix"};
+    readString(*json, source, "adAppId", _adAppId, &AdManager::isValidAppId,
+               "three letters and 18 lower-case hexadecimal digits", false);
+    readString(*json, source, "adRewardedZone", _adRewardedZone, &AdManager::isValidZoneId,
+               "two letters and 18 lower-case hexadecimal digits", false);
+    readString(*json, source, "adInterstitialZone", _adInterstitialZone, &AdManager::isValidZoneId,
+               "two letters and 18 lower-case hexadecimal digits", false);
+    readString(*json, source, "storePublicKey", _storePublicKey, &isBase64Text, "Base64 text", true);
+    readString(*json, source, "attributionAppId", _attributionAppId, nullptr, nullptr, true);
+    readString(*json, source, "attributionDevKey", _attributionDevKey, nullptr, nullptr, true);
+    readString(*json, source, "storeOutcome", _storeOutcome, nullptr, nullptr, false);
+    readString(*json, source, "adsOutcome", _adsOutcome, nullptr, nullptr, false);
+
+    static const char* const kKnown[] = {"supportEmail",      "serverUrl",         "storeUrl",
+                                         "ratingUrl",         "badgeUrlPrefix",    "adAppId",
+                                         "adRewardedZone",    "adInterstitialZone", "storePublicKey",
+                                         "attributionAppId",  "attributionDevKey", "storeOutcome",
+                                         "adsOutcome",        "rasterCacheMegabytes"};
+    if (auto it = json->find("rasterCacheMegabytes"); it != json->end()) {
+        if (!it->is_number_integer()) {
+            error(source, "rasterCacheMegabytes: expected a whole number, got " + engine::detail::describe(*it));
+        } else if (it->get<std::int64_t>() < MIN_RASTER_CACHE_MEGABYTES ||
+                   it->get<std::int64_t>() > MAX_RASTER_CACHE_MEGABYTES) {
+            error(source, "rasterCacheMegabytes: " + std::to_string(it->get<std::int64_t>()) + " is outside " +
+                              std::to_string(MIN_RASTER_CACHE_MEGABYTES) + "…" +
+                              std::to_string(MAX_RASTER_CACHE_MEGABYTES));
+        } else {
+            _rasterCacheMegabytes = static_cast<int>(it->get<std::int64_t>());
+        }
+    }
+
     for (const auto& [key, value] : json->items()) {
         bool known = false;
         for (const char* k : kKnown) known = known || key == k;

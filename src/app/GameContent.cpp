@@ -6,6 +6,7 @@
 #include "goals/DailyGoalManager.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
+#include "locations/minigames/MiniGame.h"
 #include "locations/minigames/MiniGameContextExtensions.h"
 #include "ui/PopupContextLoader.h"
 #include "util/SoundManager.h"
@@ -500,7 +501,7 @@ void readSounds(const Fields& entry, LocationContext& out) {
     out.setLocationSounds(LocationSoundContextAsset(std::move(names)));
 }
 
-void readMiniGame(const Fields& entry, Location location, LocationContext& out) {
+void readMiniGame(const Fields& entry, Location location, LocationContext& out, const MiniGamesContext& miniGames) {
     const MiniGameContext::MiniGame expected = miniGameOf(location);
     const std::string roomName = LocationContextExtensions::getDisplayName(location);
     if (expected == MiniGameContext::MiniGame::NONE) {
@@ -525,9 +526,16 @@ void readMiniGame(const Fields& entry, Location location, LocationContext& out) 
             context.setMiniGame(named);
         }
     }
-    if (auto asset = game->text("_assetPath")) context.setAssetPath(*asset);
+    if (auto asset = game->text("_assetPath")) {
+        if (MiniGame::miniGameAt(*asset) != expected) {
+            game->fail("_assetPath", shown(Json(*asset)) + " builds no " + identifier + " (the game is at \"" +
+                                         MiniGame::assetPathOf(expected) + "\")");
+        } else {
+            context.setAssetPath(*asset);
+        }
+    }
     if (const Json* list = game->array("_payoutMultiplier")) {
-        const int needed = GameContent::requiredMultiplierCount(expected);
+        const int needed = GameContent::requiredMultiplierCount(expected, miniGames);
         std::vector<float> multipliers;
         bool ok = true;
         for (std::size_t i = 0; i < list->size(); ++i) {
@@ -545,6 +553,20 @@ void readMiniGame(const Fields& entry, Location location, LocationContext& out) 
             game->fail("_payoutMultiplier", "the " + identifier + " reads " + std::to_string(needed) +
                                                 " multipliers, got " + std::to_string(list->size()));
             ok = false;
+        }
+        // Every game but the fish pick replaces its winnings with the entry its progress reaches; a
+        // list that falls would pay less for getting further.
+        const bool replaces = expected != MiniGameContext::MiniGame::SEA_OF_TREASURES;
+        const std::size_t firstRead = expected == MiniGameContext::MiniGame::NEANDERTHAL ? 1 : 0;
+        if (ok && replaces) {
+            for (std::size_t i = firstRead + 1; i < multipliers.size(); ++i) {
+                if (multipliers[i] < multipliers[i - 1]) {
+                    game->fail("_payoutMultiplier[" + std::to_string(i) + "]",
+                               "falls from " + shown((*list)[i - 1]) + " to " + shown((*list)[i]) +
+                                   "; the " + identifier + " replaces its winnings, so getting further would pay less");
+                    ok = false;
+                }
+            }
         }
         if (ok) context.setPayoutMultiplier(std::move(multipliers));
     }
@@ -591,7 +613,7 @@ std::string entryLabel(std::size_t index, const Json& item) {
 }
 
 LocationContext readLocation(Faults& faults, std::size_t index, const Json& item,
-                             std::vector<std::optional<std::size_t>>& seen) {
+                             std::vector<std::optional<std::size_t>>& seen, const MiniGamesContext& miniGames) {
     LocationContext out;
     const std::string label = entryLabel(index, item);
     if (!item.is_object()) {
@@ -687,14 +709,14 @@ LocationContext readLocation(Faults& faults, std::size_t index, const Json& item
     if (location != Location::NONE) readAchievements(entry, location, out);
     readDailyGoals(entry, out);
     readSounds(entry, out);
-    if (location != Location::NONE) readMiniGame(entry, location, out);
+    if (location != Location::NONE) readMiniGame(entry, location, out, miniGames);
     readColours(entry, out);
     return out;
 }
 
 }  // namespace
 
-int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
+int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame, const MiniGamesContext& miniGames) {
     using M = MiniGameContext::MiniGame;
     switch (miniGame) {
         // Three races of 0…3 points each: index points − 1 for 1…9 points.
@@ -702,7 +724,7 @@ int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
         // Growth 1…8 over at most four spins: index growth − 1.
         case M::OLD_GROVE: return 8;
         // One per pick the fish game's rounds allow (index = picks made before).
-        case M::SEA_OF_TREASURES: return FISH_PICKS;
+        case M::SEA_OF_TREASURES: return miniGames.fishPaidPicks();
         // The pick-an-object family reads the entries its success count reaches.
         case M::OMEGA_CENTAURI: return 4;
         case M::THE_LOST_CITY: return 5;
@@ -716,7 +738,9 @@ int GameContent::requiredMultiplierCount(MiniGameContext::MiniGame miniGame) {
 }
 
 bool GameContent::parseLocations(std::string_view text, std::vector<LocationContext>& out,
-                                 std::vector<std::string>& errors, const std::string& source) {
+                                 std::vector<std::string>& errors, const std::string& source,
+                                 const MiniGamesContext* miniGames) {
+    const MiniGamesContext& bonus = miniGames != nullptr ? *miniGames : MiniGamesContext::current();
     Faults faults(source, errors);
     std::string parseError;
     std::optional<Json> json = engine::parseJson(text, &parseError);
@@ -731,7 +755,7 @@ bool GameContent::parseLocations(std::string_view text, std::vector<LocationCont
     std::vector<std::optional<std::size_t>> seen(kLocationCount);
     std::vector<LocationContext> locations;
     for (std::size_t i = 0; i < json->size(); ++i)
-        locations.push_back(readLocation(faults, i, (*json)[i], seen));
+        locations.push_back(readLocation(faults, i, (*json)[i], seen, bonus));
 
     std::vector<std::string> missing;
     for (int v = kFirstLocation; v <= kLastLocation; ++v) {
@@ -909,8 +933,12 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
         }
         parse(*text);
     };
-    readContentFile(LOCATIONS_FILE,
-                    [&](const std::string& text) { parseLocations(text, out.locations, errors); });
+    // The bonus games first: the fish multiplier list is checked against its rounds.
+    readContentFile(MiniGamesContext::FILE_NAME,
+                    [&](const std::string& text) { MiniGamesContext::parse(text, out.miniGames, errors); });
+    readContentFile(LOCATIONS_FILE, [&](const std::string& text) {
+        parseLocations(text, out.locations, errors, LOCATIONS_FILE, &out.miniGames);
+    });
     readContentFile(ACHIEVEMENT_REWARDS_FILE, [&](const std::string& text) {
         parseAchievementRewards(text, out.achievementRewards, errors);
     });
@@ -922,6 +950,10 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
             out.dailyGoalsTierTwoReward = goals.tierTwo;
             checkDailyGoals(out.dailyGoals, out.locations, errors);
         }
+    });
+
+    readContentFile(BonusSpinWheelContext::FILE_NAME, [&](const std::string& text) {
+        BonusSpinWheelContext::parse(text, out.bonusSpinWheel, errors);
     });
 
     using velmora::system::PopupContextLoader;
@@ -945,7 +977,10 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     }
     out.settings = settings;
 
-    return errors.size() == before;
+    if (errors.size() != before) return false;
+    // The games' layouts are built from it whenever a red ball opens one.
+    MiniGamesContext::setCurrent(out.miniGames);
+    return true;
 }
 
 velmora::system::MainGame::Content GameContent::mainGameContent(
@@ -953,5 +988,6 @@ velmora::system::MainGame::Content GameContent::mainGameContent(
     base.locations = locations;
     base.achievementRewards = achievementRewards;
     base.dailyGoals = dailyGoals;
+    base.bonusSpinWheelContext = bonusSpinWheel;
     return base;
 }

@@ -4,6 +4,8 @@
 #include "app/MainGame.h"
 #include "goals/DailyTierRewardContext.h"
 #include "locations/LocationContext.h"
+#include "locations/minigames/MiniGamesContext.h"
+#include "rewards/BonusSpinWheelContext.h"
 #include "ui/PopupContext.h"
 
 #include <string>
@@ -30,6 +32,10 @@ struct GameContent {
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
     AppSettings settings;
+    // bonus_wheel.json.
+    BonusSpinWheelContext bonusSpinWheel;
+    // minigames.json: what the bonus games' layouts and rules read.
+    MiniGamesContext miniGames;
 
     // Reads and checks every content file in `dir`. On any fault returns false with one line per
     // fault in `errors` (e.g. `locations.json: entry 3 (NEANDERTHAL): _maxSelects: expected an integer
@@ -37,8 +43,10 @@ struct GameContent {
     static bool load(const std::string& dir, GameContent& out, std::vector<std::string>& errors);
 
     // The single files, for the loader, keno-rtp and tests. `source` names the text in the messages.
+    // The fish multiplier count follows from `miniGames` (the built-in bonus-game content when null).
     static bool parseLocations(std::string_view text, std::vector<LocationContext>& out,
-                               std::vector<std::string>& errors, const std::string& source = LOCATIONS_FILE);
+                               std::vector<std::string>& errors, const std::string& source = LOCATIONS_FILE,
+                               const MiniGamesContext* miniGames = nullptr);
     static bool parseAchievementRewards(std::string_view text, std::vector<int>& out,
                                         std::vector<std::string>& errors,
                                         const std::string& source = ACHIEVEMENT_REWARDS_FILE);
@@ -55,10 +63,10 @@ struct GameContent {
     static bool checkDailyGoals(const std::vector<DailyGoalContext>& goals,
                                 const std::vector<LocationContext>& locations, std::vector<std::string>& errors);
 
-    // Multipliers a bonus game reads from its list (the largest index its rules reach, plus one).
-    static int requiredMultiplierCount(MiniGameContext::MiniGame miniGame);
-    // Most picks one fish game allows; its multiplier list has one entry per pick.
-    static constexpr int FISH_PICKS = 10;
+    // Multipliers a bonus game reads from its list (the largest index its rules reach, plus one); the
+    // fish game's follows from its rounds (one per pick that can pay).
+    static int requiredMultiplierCount(MiniGameContext::MiniGame miniGame,
+                                       const MiniGamesContext& miniGames = MiniGamesContext::current());
 
     // The scene data MainGame is created with (locations, achievement rewards, daily goals and tier
     // rewards; first-run settings stay as `base` has them).

@@ -14,6 +14,7 @@
 #include "keno/KenoGame.h"
 #include "locations/MainLobby.h"
 #include "profile/UserInfo.h"
+#include "rewards/RewardRequest.h"
 #include "store/IAPManager.h"
 #include "ui/PopupManager.h"
 #include "util/SoundManager.h"
@@ -70,7 +71,9 @@ MainGame::MainGame(Content content, std::string name)
       _locations(std::move(content.locations)),
       _dailyGoals(std::move(content.dailyGoals)),
       _achievementRewards(std::move(content.achievementRewards)),
-      _settingsContext(content.settings) {
+      _iaps(std::move(content.iaps)),
+      _settingsContext(content.settings),
+      _bonusSpinWheelContext(std::move(content.bonusSpinWheelContext)) {
     _instance = this;
     loadSettings();
     loadPushNotificationSettings();
@@ -272,6 +275,8 @@ void MainGame::onApplicationPause(bool paused) {
     if (!paused) return;
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
     if (!user->loggedIn()) return;
+    // A reward still on screen (or waiting for it) is credited before the save that may be the last.
+    RewardPopupQueue::creditPending();
     user->save(false);
     // The store keeps every write already; this pushes them towards stable storage as well.
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();

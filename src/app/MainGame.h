@@ -8,6 +8,8 @@
 #include "goals/DailyGoalContext.h"
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
+#include "rewards/BonusSpinWheelContext.h"
+#include "store/IAPContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,23 @@
 #include <vector>
 
 namespace velmora::system {
+
+// The scene data the root is created with (the content loader, or a test building it in code). Kept
+// outside the class so its members may have default initialisers and still be a default argument.
+struct MainGameContent {
+    // Every location, in lobby order.
+    std::vector<LocationContext> locations;
+    // Daily-goal definitions that belong to no location.
+    std::vector<DailyGoalContext> dailyGoals;
+    // Coins added to every free collect per badge level: entry badge − 1.
+    std::vector<int> achievementRewards;
+    // First-run settings, replaced by the saved ones when there are any.
+    SettingsContext settings;
+    // The store's packs, in catalogue order (the store page's slots follow it).
+    std::vector<IAPContext> iaps{};
+    // The bonus wheel's slices and their chances.
+    BonusSpinWheelContext bonusSpinWheelContext{};
+};
 
 // Root object of the main scene: the game's authored content, the player's settings and the
 // application state (lobby or table), and the location queries the rest of the game asks.
@@ -29,16 +48,7 @@ public:
     engine::Event<GameState, GameState> StateChangedEvent;
 
     // The scene data the root is created with (the content loader, or a test building it in code).
-    struct Content {
-        // Every location, in lobby order.
-        std::vector<LocationContext> locations;
-        // Daily-goal definitions that belong to no location.
-        std::vector<DailyGoalContext> dailyGoals;
-        // Coins added to every free collect per badge level: entry badge − 1.
-        std::vector<int> achievementRewards;
-        // First-run settings, replaced by the saved ones when there are any.
-        SettingsContext settings;
-    };
+    using Content = MainGameContent;
 
     // The bars of the HUD take part in the start-up and in the state work through these calls; any
     // of them may be empty (tests, a build without the bars).
@@ -63,10 +73,15 @@ public:
     const std::vector<LocationContext>& locations() const { return _locations; }
     const std::vector<DailyGoalContext>& dailyGoals() const { return _dailyGoals; }
     const std::vector<int>& achievementRewards() const { return _achievementRewards; }
+    // The store's packs, in catalogue order (the store page's slots follow it).
+    const std::vector<IAPContext>& iaps() const { return _iaps; }
+    void setIaps(std::vector<IAPContext> iaps) { _iaps = std::move(iaps); }
     // Replaces the location list (content reload, tests). Pointers from earlier queries go stale.
     void setLocations(std::vector<LocationContext> locations) { _locations = std::move(locations); }
     void setDailyGoals(std::vector<DailyGoalContext> dailyGoals) { _dailyGoals = std::move(dailyGoals); }
     void setAchievementRewards(std::vector<int> rewards) { _achievementRewards = std::move(rewards); }
+    const BonusSpinWheelContext& bonusSpinWheelContext() const { return _bonusSpinWheelContext; }
+    void setBonusSpinWheelContext(BonusSpinWheelContext context) { _bonusSpinWheelContext = std::move(context); }
     SettingsContext& settingsContext() { return _settingsContext; }
     const SettingsContext& settingsContext() const { return _settingsContext; }
     PushNotificationsContext& pushNotificationsContext() { return _pushNotificationsContext; }
@@ -147,7 +162,9 @@ private:
     std::vector<LocationContext> _locations;
     std::vector<DailyGoalContext> _dailyGoals;
     std::vector<int> _achievementRewards;
+    std::vector<IAPContext> _iaps;
     SettingsContext _settingsContext;
+    BonusSpinWheelContext _bonusSpinWheelContext;
     PushNotificationsContext _pushNotificationsContext;
     GameState _currentState = GameState::NONE;
     GameState _lastState = GameState::NONE;

@@ -336,6 +336,16 @@ bool DailyGoalManager::creditDailyRewardTier(int tier, int coins, int powerups) 
     return true;
 }
 
+bool DailyGoalManager::recordMeterWheelTier() {
+    const bool pending = _meterWheelPending;
+    _meterWheelPending = false;
+    if (!pending || claimableMeterTier() != MAX_REWARD_TIERS) return false;
+    _context.setDailyRewardIndex(MAX_REWARD_TIERS);
+    AnalyticsManager::LogEvent("daily_goal_reward_tier", {{"tier", std::to_string(MAX_REWARD_TIERS)}});
+    writeContextToProfile();
+    return true;
+}
+
 bool DailyGoalManager::hasClaimableMeterReward() const {
     return std::min(completeDailyGoals(), MAX_REWARD_TIERS * GOALS_PER_TIER) >=
            GOALS_PER_TIER * dailyRewardIndex() + GOALS_PER_TIER;

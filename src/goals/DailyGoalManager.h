@@ -98,6 +98,12 @@ public:
     // or a claim after a kill therefore never pays twice.
     bool creditDailyRewardTier(int tier, int coins, int powerups);
     int dailyRewardIndex() const { return _context.dailyRewardIndex(); }
+    // Tier 3 is the bonus wheel: the goals screen marks the wheel it opens, and the wheel's reward
+    // records the tier (recordMeterWheelTier) in the same save as its credit.
+    void setMeterWheelPending(bool pending) { _meterWheelPending = pending; }
+    // When the wheel came from the meter and tier 3 is claimable: records it into the profile without
+    // saving (the caller's save carries it) and returns true. Clears the mark either way.
+    bool recordMeterWheelTier();
     // What meter tiers have credited in this run (the autoplay summary's coin equation).
     long long creditedCoins() const { return _creditedCoins; }
     long long creditedPowerups() const { return _creditedPowerups; }
@@ -149,6 +155,7 @@ private:
     DailyTierRewardContext _dailyGoalsTierTwoReward{25, 2};
     bool _initialized = false;
     std::int64_t _lastExpiryCheck = -1;
+    bool _meterWheelPending = false;
     long long _creditedCoins = 0;
     long long _creditedPowerups = 0;
     std::function<void()> _queuedDailyGoalAction;

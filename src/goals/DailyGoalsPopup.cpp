@@ -327,6 +327,7 @@ void DailyGoalsPopup::claimMeterReward(int tier) {
     if (ctx != nullptr) ctx->setIgnoreCloseAll(true);
     _meterClaimRunning = true;
     if (tier == 3) {
+        goals().setMeterWheelPending(true);
         BonusWheelPopup::open([self = refAs<DailyGoalsPopup>()] {
             if (self) {
                 self->_meterClaimRunning = false;
@@ -405,7 +406,7 @@ void DailyGoalsPopup::autoClaimStep(std::function<void()> onComplete) {
         autoStep(std::move(onComplete));
         return;
     }
-    if (GiftPopup::isOpenAndActive() || _meterClaimRunning) {
+    if (_meterClaimRunning || (PopupManager::instance() != nullptr && PopupManager::instance()->isPopupOpenAndActive(PopupId::GIFT))) {
         engine::Timer::after(this, kOneFrame, [this, onComplete = std::move(onComplete)] { autoClaimStep(onComplete); });
         return;
     }

@@ -11,6 +11,8 @@ namespace engine {
 class Canvas;
 }  // namespace engine
 class CoinDisplay;
+class CollectButton;
+class PiggyButton;
 class HelpButton;
 class HomeButton;
 class LevelDisplay;
@@ -62,6 +64,8 @@ public:
     // Where the free-collect and piggy-bank buttons go when those features add them.
     engine::Object* collectButtonSlot = nullptr;
     engine::Object* piggyButtonSlot = nullptr;
+    CollectButton* collectButton = nullptr;
+    PiggyButton* piggyButton = nullptr;
 
     void show(bool shouldShow);
     bool isShown() const;

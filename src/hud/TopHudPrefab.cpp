@@ -8,6 +8,8 @@
 #include "hud/HomeButton.h"
 #include "hud/LevelDisplay.h"
 #include "hud/PowerupDisplay.h"
+#include "rewards/CollectButton.h"
+#include "rewards/PiggyButton.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ std::unique_ptr<TopHud> TopHud::createPrefab() {
     hud->powerupDisplay = placeOnBar(bar, PowerupDisplay::createPrefab(), kPowerupsX);
     hud->collectButtonSlot = addSlot(bar, "CollectButtonSlot", kCollectX, 280);
     hud->piggyButtonSlot = addSlot(bar, "PiggyButtonSlot", kPiggyX, 130);
+    hud->collectButton = hud->collectButtonSlot->attach(CollectButton::createPrefab());
+    hud->piggyButton = hud->piggyButtonSlot->attach(PiggyButton::createPrefab());
     hud->helpButton = placeOnBar(bar, HelpButton::createPrefab(), kHelpX);
 
     // Over everything on the bar: particles fly across the counters to land on them.

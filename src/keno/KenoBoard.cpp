@@ -178,7 +178,8 @@ void KenoBoard::notifyLosingNumber() {
 }
 
 std::string KenoBoard::pickHint(int remaining) {
-    if (remaining > 0) return fmt::format("Pick up to <color=\"white\">{}</color> numbers", remaining);
+    if (remaining > 0)
+        return fmt::format("Pick up to <color=\"white\">{}</color> {}", remaining, remaining == 1 ? "number" : "numbers");
     return "Now press <color=\"white\">PLAY!</color>";
 }
 

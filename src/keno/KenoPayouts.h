@@ -96,6 +96,10 @@ public:
     // them as a set, for counting matches.
     template <class Source>
     static NumberSet drawTwenty(Source& source, Draw& out);
+    // Twenty distinct numbers as a set only, for simulations that never look at the order: every set
+    // of twenty is equally likely, as with drawTwenty, at a fraction of the cost.
+    template <class Source>
+    static NumberSet drawSet(Source& source);
     // A draw holding exactly min(forceWinners, picks) of the picks. Which draw positions carry a pick
     // is a list of flags (the first forceWinners set) put in random order by a sort whose comparison
     // flips a coin; the picks go in, in the order they were made, at the flagged positions, and every
@@ -181,6 +185,40 @@ KenoPayouts::NumberSet KenoPayouts::drawTwenty(Source& source, Draw& out) {
         const unsigned k = pool[at] - 1u;
         out[i] = pool[at];
         pool[at] = pool[--size];
+        const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+        const std::uint64_t inHigh = 0 - static_cast<std::uint64_t>(k >> 6);
+        low |= bit & ~inHigh;
+        high |= bit & inHigh;
+    }
+    return NumberSet(low, high);
+}
+
+template <class Source>
+KenoPayouts::NumberSet KenoPayouts::drawSet(Source& source) {
+    // drawTwenty's bag without writing the order down. With a 64-bit generator the twenty choices
+    // take 16 bits each from five steps drawn up front, so the unrolled loop has no bookkeeping and
+    // each choice depends on the last only through the bag's memory.
+    Pool pool = fullPool();
+    std::uint64_t low = 0, high = 0;
+    [[maybe_unused]] std::uint64_t steps[DRAWN_NUMBERS / 4];
+    if constexpr (requires { source.next(); }) {
+        for (auto& step : steps) step = source.next();
+    }
+#pragma GCC unroll 20
+    for (int i = 0; i < DRAWN_NUMBERS; ++i) {
+        const std::uint32_t size = static_cast<std::uint32_t>(BOARD_NUMBERS - i);
+        std::uint32_t at;
+        if constexpr (requires { source.next(); }) {
+            // Multiply-shift with rejection keeps every choice exactly uniform; a rejected chunk
+            // (below 65536 mod n: at most n / 65536 of them) is replaced from the generator.
+            std::uint32_t m = static_cast<std::uint32_t>((steps[i >> 2] >> (16 * (i & 3))) & 0xffffu) * size;
+            while ((m & 0xffffu) < 65536u % size) m = static_cast<std::uint32_t>(source.next() & 0xffffu) * size;
+            at = m >> 16;
+        } else {
+            at = static_cast<std::uint32_t>(source.below(static_cast<int>(size)));
+        }
+        const unsigned k = pool[at] - 1u;
+        pool[at] = pool[size - 1];
         const std::uint64_t bit = std::uint64_t{1} << (k & 63);
         const std::uint64_t inHigh = 0 - static_cast<std::uint64_t>(k >> 6);
         low |= bit & ~inHigh;

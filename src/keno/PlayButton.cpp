@@ -1,5 +1,7 @@
 #include "keno/PlayButton.h"
 
+#include "engine/World.h"
+#include "engine/widgets/EventSystem.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "keno/ControlNotif.h"
@@ -64,6 +66,24 @@ void PlayButton::start() {
     refreshTexts(true);
     if (glowOverlay != nullptr) glowOverlay->setAlpha(0);
     subscribeToEvents(true);
+}
+
+void PlayButton::update() {
+    engine::Button::update();
+    engine::World* w = world();
+    if (w == nullptr || !isInteractable()) return;
+    if (!w->input().getKeyDown(engine::Key::SPACE) && !w->input().getKeyDown(engine::Key::ENTER)) return;
+    engine::EventSystem* events = engine::EventSystem::of(w);
+    if (events == nullptr) return;
+    const engine::Vec2 centre = localToWorld().apply(rectMin() + rectSize() * 0.5f);
+    engine::Object* hit = events->raycast(centre);
+    if (hit == nullptr || (hit != this && !hit->isDescendantOf(this))) return;
+    cancelTimer(_autoSpinBetweenTween);
+    if (autoSpinActive()) {
+        kenoGame->setAutoSpinActive(false);
+    } else {
+        play();
+    }
 }
 
 void PlayButton::onDisable() {

@@ -90,6 +90,8 @@ public:
 
     void awake() override;
     void start() override;
+    // Space or Enter is a tap on the button while a finger could reach it (no popup over it).
+    void update() override;
     void onDisable() override;
     void onDestroy() override;
 

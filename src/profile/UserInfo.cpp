@@ -14,6 +14,7 @@
 #include "locations/LocationContextExtensions.h"
 #include "online/UUIDManager.h"
 #include "profile/UserInfoExtensions.h"
+#include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
 #include "store/AnalyticsManager.h"
 #include "util/Utils.h"
@@ -375,7 +376,9 @@ void UserInfo::checkLevelUp() {
 // --- free collect --------------------------------------------------------------------------
 
 void UserInfo::collectBonus() {
-    if (!collectReady()) return;
+    // A second tap while the popup is up would pay the same collect twice.
+    if (!collectReady() || _collectInFlow) return;
+    _collectInFlow = true;
     const int coinAmount = collectBonusAmount();
     const int bonusAmount = achievementBonusAmount();
     std::weak_ptr<int> alive = _lifetime;
@@ -384,18 +387,31 @@ void UserInfo::collectBonus() {
         if (alive.expired()) return;
         AnalyticsManager::LogEvent("Collected_Bonus",
                                    {{"coins", std::to_string(_coins)}, {"level", std::to_string(_level)}});
+        // The time, the coins and the count reach the device together or not at all.
+        RewardCredit::Transaction transaction;
         DailyGoalManager::instance()->tryCompleteGoal("collect", Location::NONE, 1, 0);
         setNextCollect(static_cast<double>(engine::Clock::nowMs() + kCollectIntervalMs));
         // Credit what the popup showed.
-        setCoins(_coins + coinAmount + bonusAmount);
+        setCoins(RewardCredit::add(_coins, static_cast<long long>(coinAmount) + bonusAmount));
         setCollects(_collects + 1);
         save(true);
+        _collectInFlow = false;
     };
-    auto onClose = [] {
+    auto onClose = [this, alive] {
+        if (alive.expired()) return;
+        _collectInFlow = false;
         if (Utils::rootObject() == nullptr) return;
         Utils::leanSetTimeout(kRaterDelaySeconds, &UserInfo::offerRatingPopup);
     };
     RewardPopup::openCollect(coinAmount, bonusAmount, std::move(onParticlesComplete), std::move(onClose));
+}
+
+bool UserInfo::clampNextCollect() {
+    const double latest = static_cast<double>(engine::Clock::nowMs() + kCollectIntervalMs);
+    if (!(_nextCollect > latest)) return false;
+    setNextCollect(latest);
+    save(false);
+    return true;
 }
 
 void UserInfo::offerRatingPopup() {

@@ -177,8 +177,13 @@ public:
     // --- operations -------------------------------------------------------------------------
     // Leaves as many levels as the experience pays for; one popup and one LevelUpEvent per chain.
     void checkLevelUp();
-    // The free coin collect, when it is ready.
+    // The free coin collect, when it is ready and no collect is under way.
     void collectBonus();
+    // A collect's reward popup is up and has not credited yet.
+    bool collectInFlow() const { return _collectInFlow; }
+    // A next collect more than the interval ahead (the device clock was set back) becomes now plus
+    // the interval, saved; true when it changed.
+    bool clampNextCollect();
     void notifyUpdate() { UserInfoUpdatedEvent.raise(); }
     // Adds coins and powerups (saturating) and saves once: a reward that is recorded elsewhere in the
     // profile (a meter tier, a chest) reaches the stored document together with its record.
@@ -329,6 +334,7 @@ private:
 
     Counters _achievementStatsDict;
     int _doubleDipUsed = 0;
+    bool _collectInFlow = false;
 
     // Delayed collect callbacks check this so a profile dropped in the meantime is not touched.
     std::shared_ptr<int> _lifetime = std::make_shared<int>(0);

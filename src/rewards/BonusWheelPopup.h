@@ -1,10 +1,34 @@
 #pragma once
 
-#include <functional>
+#include "ui/Popup.h"
 
-// The bonus wheel. Until its screen exists the opener's onComplete runs at the start of the next
-// frame; the wheel's own reward display is what records meter tier 3, so the tier stays claimable.
-class BonusWheelPopup {
+#include <functional>
+#include <memory>
+#include <string>
+
+class BonusSpinWheel;
+
+// The popup that hosts the bonus wheel; onComplete runs once when it closes.
+class BonusWheelPopup : public velmora::system::Popup {
 public:
-    static void open(std::function<void()> onComplete);
+    static constexpr const char* kPrefabPath = "Prefabs/Popups/BonusWheelPopup";
+
+    explicit BonusWheelPopup(std::string name = "BonusWheelPopup");
+
+    // Layout references (set by the prefab builder).
+    engine::Object* _canvasCamera = nullptr;
+    BonusSpinWheel* _wheel = nullptr;
+
+    engine::Object* canvasCamera() const { return _canvasCamera; }
+    BonusSpinWheel* wheel() const { return _wheel; }
+
+    static void open(Action onComplete = nullptr);
+    void init();
+    void close() override;
+
+    static std::unique_ptr<BonusWheelPopup> createPrefab();
+    static void registerPrefab();
+
+private:
+    Action _onComplete;
 };

@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include "server/Log.h"
+#include "server/RequestFramer.h"
 #include "server/Router.h"
 #include "server/Service.h"
 
@@ -19,13 +20,18 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,21 +49,30 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-// Bytes of an unread request body drained before closing, so the client gets to read our refusal
-// instead of a connection reset.
-constexpr std::size_t LINGER_BYTES = 256 * 1024;
-constexpr std::chrono::milliseconds LINGER_TIME{1000};
+// After a refusal the unread rest of the request is drained for a moment before closing, so the client
+// gets to read the refusal instead of a connection reset.
+constexpr std::size_t LINGER_BYTES = 16 * 1024 * 1024;
+constexpr std::chrono::milliseconds LINGER_TIME{2000};
+// Room in the read buffer past the head limit: the reads that complete a head, or the chunk line that
+// follows a body part.
+constexpr std::size_t BUFFER_SLACK = 8 * 1024;
+// Descriptors kept back from the connection ceiling: the listener, database files and connections,
+// logs.
+constexpr std::size_t DESCRIPTOR_RESERVE = 64;
 
 struct Connection {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    Connection(tcp::socket socket, std::string peerAddress) : stream(std::move(socket)), peer(std::move(peerAddress)) {}
 
     beast::tcp_stream stream;
+    std::string peer;
+    // Let in past a limit: operator probes only.
+    bool reserved = false;
+    // Counted against its address's share.
+    bool counted = false;
     // Only touched on the connection's strand: between a complete request head and the reply being
     // written. stop() leaves such a connection alone until the reply is out.
     bool busy = false;
 };
-
-enum class LineResult { READY, CLOSED, TOO_LARGE };
 
 void logSpawnFailure(std::exception_ptr failure) {
     if (!failure) return;
@@ -70,33 +85,24 @@ void logSpawnFailure(std::exception_ptr failure) {
     }
 }
 
-// Some clients send the game's path with its space unencoded ("GET /games/Velmora Keno/... HTTP/1.1").
-// HTTP has no room for that, so the request line is mended before the parser sees it: every space
-// between the method and the trailing " HTTP/x.y" becomes "%20".
-void encodeSpacesInTarget(beast::flat_buffer& buffer, std::size_t lineEnd) {
-    std::string_view data(static_cast<const char*>(buffer.data().data()), buffer.size());
-    std::string_view line = data.substr(0, lineEnd);
-    std::size_t first = line.find(' ');
-    std::size_t last = line.rfind(' ');
-    if (first == std::string_view::npos || first == last || line.substr(last + 1).substr(0, 5) != "HTTP/")
-        return;
-    std::string_view target = line.substr(first + 1, last - first - 1);
-    if (target.find(' ') == std::string_view::npos) return;
+bool isOperatorProbe(const Request& request) {
+    std::size_t size = request.path.size();
+    if (size > 1 && request.path.back().empty()) --size;
+    return size == 1 && (request.path[0] == "healthz" || request.path[0] == "metrics");
+}
 
-    std::string mended;
-    mended.reserve(data.size() + 16);
-    mended.append(line.substr(0, first + 1));
-    for (char c : target) {
-        if (c == ' ')
-            mended += "%20";
-        else
-            mended += c;
+// Raises the soft descriptor limit to the hard one; returns what connections may use.
+std::size_t descriptorBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::numeric_limits<std::size_t>::max();
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
-    mended.append(data.substr(last));
-    buffer.consume(buffer.size());
-    auto space = buffer.prepare(mended.size());
-    std::memcpy(space.data(), mended.data(), mended.size());
-    buffer.commit(mended.size());
+    if (limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::size_t>::max();
+    auto usable = static_cast<std::size_t>(limit.rlim_cur);
+    return usable > DESCRIPTOR_RESERVE ? usable - DESCRIPTOR_RESERVE : 1;
 }
 
 }  // namespace
@@ -106,27 +112,36 @@ struct HttpServer::Impl {
         : service(s),
           options(std::move(o)),
           workers(static_cast<std::size_t>(std::max(1, options.workerThreads))),
+          readers(static_cast<std::size_t>(
+              std::max(1, options.readerThreads > 0 ? options.readerThreads : options.workerThreads))),
           ioc(std::max(1, options.threads)) {}
 
     asio::awaitable<void> acceptLoop();
     asio::awaitable<void> session(std::shared_ptr<Connection> connection);
-    asio::awaitable<LineResult> readRequestLine(beast::tcp_stream& stream, beast::flat_buffer& buffer);
     asio::awaitable<void> refuse(beast::tcp_stream& stream, int status, std::string_view message,
                                  unsigned version);
     asio::awaitable<void> lingerClose(beast::tcp_stream& stream);
     bool track(const std::shared_ptr<Connection>& connection);
     void untrack(const std::shared_ptr<Connection>& connection);
     void closeConnections(bool evenBusy);
+    void applyDescriptorLimit();
 
     Service& service;
     HttpServerOptions options;
     // Declared before the io_context: destroyed after it, once every socket task is gone.
     asio::thread_pool workers;
+    asio::thread_pool readers;
 
     std::mutex mutex;
     std::condition_variable connectionsChanged;
     std::set<std::shared_ptr<Connection>> connections;
+    std::map<std::string, std::size_t, std::less<>> perAddress;
+    std::size_t reservedInUse = 0;
     bool stopping = false;
+    // One warning per episode of a full server, not one per refused client.
+    bool warnedFull = false;
+    bool warnedAddressFull = false;
+    bool warnedAccept = false;
 
     asio::io_context ioc;
     // The acceptor is not thread-safe: accepting and closing it both run on this strand.
@@ -140,9 +155,50 @@ struct HttpServer::Impl {
     bool stopped = false;
 };
 
+void HttpServer::Impl::applyDescriptorLimit() {
+    std::size_t budget = descriptorBudget();
+    std::size_t wanted = options.maxConnections + options.reservedConnections;
+    if (wanted > budget) {
+        std::size_t allowed = budget > options.reservedConnections ? budget - options.reservedConnections : 1;
+        Log::warn("the open-file limit allows {} connections, not {}; raise it (ulimit -n) to serve more",
+                  allowed, options.maxConnections);
+        options.maxConnections = allowed;
+    }
+    if (options.maxConnectionsPerAddress == 0) {
+        options.maxConnectionsPerAddress = std::max<std::size_t>(64, options.maxConnections / 8);
+    }
+}
+
 bool HttpServer::Impl::track(const std::shared_ptr<Connection>& connection) {
     std::lock_guard lock(mutex);
-    if (stopping || connections.size() >= options.maxConnections) return false;
+    if (stopping) return false;
+    bool proxy = AddressRange::anyContains(options.trustedProxies, connection->peer);
+    std::size_t& fromAddress = perAddress[connection->peer];
+    std::size_t regular = connections.size() - reservedInUse;
+    bool full = regular >= options.maxConnections;
+    bool addressFull = !proxy && fromAddress >= options.maxConnectionsPerAddress;
+    if (full && !warnedFull) {
+        warnedFull = true;
+        Log::warn("{} connections open, the most allowed (--max-connections); new clients get the reserve "
+                  "for /healthz and /metrics only",
+                  options.maxConnections);
+    }
+    if (addressFull && !warnedAddressFull) {
+        warnedAddressFull = true;
+        Log::warn("client address {} holds {} connections, its share (--max-connections-per-ip)",
+                  connection->peer, fromAddress);
+    }
+    if (full || addressFull) {
+        if (reservedInUse >= options.reservedConnections) {
+            if (fromAddress == 0) perAddress.erase(connection->peer);
+            return false;
+        }
+        connection->reserved = true;
+        ++reservedInUse;
+    } else {
+        connection->counted = true;
+        ++fromAddress;
+    }
     connections.insert(connection);
     service.metrics().setOpenConnections(static_cast<std::int64_t>(connections.size()));
     return true;
@@ -150,7 +206,16 @@ bool HttpServer::Impl::track(const std::shared_ptr<Connection>& connection) {
 
 void HttpServer::Impl::untrack(const std::shared_ptr<Connection>& connection) {
     std::lock_guard lock(mutex);
-    connections.erase(connection);
+    if (connections.erase(connection) == 0) return;
+    if (connection->reserved) --reservedInUse;
+    if (connection->counted) {
+        auto it = perAddress.find(connection->peer);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    }
+    std::size_t regular = connections.size() - reservedInUse;
+    // Warn again only after the load has clearly eased.
+    if (regular < options.maxConnections * 9 / 10) warnedFull = false;
+    if (perAddress.empty()) warnedAddressFull = false;
     service.metrics().setOpenConnections(static_cast<std::int64_t>(connections.size()));
     connectionsChanged.notify_all();
 }
@@ -175,45 +240,30 @@ asio::awaitable<void> HttpServer::Impl::acceptLoop() {
                 if (stopping) co_return;
             }
             if (ec == asio::error::operation_aborted) co_return;
-            // Out of descriptors and the like: back off instead of spinning on the error.
-            Log::warn("accept failed: {}", ec.message());
+            // Out of descriptors and the like: back off instead of spinning on the error, and say so once.
+            {
+                std::lock_guard lock(mutex);
+                if (!warnedAccept) Log::warn("accept failed: {} (further failures are not logged)", ec.message());
+                warnedAccept = true;
+            }
             asio::steady_timer pause(ioc, std::chrono::milliseconds(100));
             co_await pause.async_wait(use_tuple);
             continue;
         }
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        auto connection = std::make_shared<Connection>(std::move(socket));
+        beast::error_code peerError;
+        std::string peer = socket.remote_endpoint(peerError).address().to_string();
+        if (peerError) {
+            socket.close(ignored);
+            continue;
+        }
+        auto connection = std::make_shared<Connection>(std::move(socket), std::move(peer));
         if (!track(connection)) {
             connection->stream.socket().close(ignored);
             continue;
         }
         asio::co_spawn(connection->stream.get_executor(), session(connection), logSpawnFailure);
-    }
-}
-
-asio::awaitable<LineResult> HttpServer::Impl::readRequestLine(beast::tcp_stream& stream,
-                                                              beast::flat_buffer& buffer) {
-    for (;;) {
-        std::string_view data(static_cast<const char*>(buffer.data().data()), buffer.size());
-        // Blank lines before a request are allowed and ignored.
-        std::size_t skip = 0;
-        while (skip < data.size() && (data[skip] == '\r' || data[skip] == '\n')) ++skip;
-        if (skip > 0) {
-            buffer.consume(skip);
-            continue;
-        }
-        std::size_t lineEnd = data.find("\r\n");
-        if (lineEnd != std::string_view::npos) {
-            encodeSpacesInTarget(buffer, lineEnd);
-            co_return LineResult::READY;
-        }
-        if (data.size() >= options.maxHeadBytes) co_return LineResult::TOO_LARGE;
-        auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), use_tuple);
-        if (ec) co_return LineResult::CLOSED;
-        buffer.commit(n);
-        // The rest of the request has its own, shorter deadline once it has started.
-        stream.expires_after(options.ioTimeout);
     }
 }
 
@@ -254,90 +304,93 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     } untrack{*this, connection};
 
     beast::tcp_stream& stream = connection->stream;
-    beast::error_code ec;
-    std::string clientAddress = stream.socket().remote_endpoint(ec).address().to_string();
-    if (ec) co_return;
-    beast::flat_buffer buffer;
+    // Bounded: a head, a chunk line or a trailer that does not fit is refused, never buffered on.
+    beast::flat_buffer buffer(options.maxHeadBytes + BUFFER_SLACK);
+    RequestFramer framer(FramingLimits{options.maxHeadBytes, options.maxHeaderFields},
+                         [this](const Request& head) { return service.bodyLimit(head); });
 
     for (;;) {
-        stream.expires_after(options.idleTimeout);
-        LineResult line = co_await readRequestLine(stream, buffer);
-        if (line == LineResult::CLOSED) break;
-        if (line == LineResult::TOO_LARGE) {
-            co_await refuse(stream, 413, "head too large", 11);
-            co_return;
+        framer.reset();
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        bool continued = false;
+        bool closed = false;
+        while (framer.state() == RequestFramer::State::NEED_MORE) {
+            if (buffer.size() > 0) {
+                // One deadline per request, from its first byte; a trickle of bytes does not extend it.
+                if (!deadline) deadline = std::chrono::steady_clock::now() + options.ioTimeout;
+                // The head, then what of the body is already here.
+                for (std::size_t used = 1; used > 0 && buffer.size() > 0 &&
+                                           framer.state() == RequestFramer::State::NEED_MORE;) {
+                    std::string_view pending(static_cast<const char*>(buffer.data().data()), buffer.size());
+                    used = framer.put(pending);
+                    buffer.consume(used);
+                }
+                if (framer.state() != RequestFramer::State::NEED_MORE) break;
+                if (framer.wantsContinue() && !continued && buffer.size() == 0) {
+                    continued = true;
+                    http::response<http::empty_body> proceed{http::status::continue_, framer.version()};
+                    stream.expires_at(*deadline);
+                    auto [continueError, continueBytes] = co_await http::async_write(stream, proceed, use_tuple);
+                    if (continueError) {
+                        closed = true;
+                        break;
+                    }
+                }
+            }
+            std::size_t room = buffer.max_size() - buffer.size();
+            if (room == 0) {
+                co_await refuse(stream, 413, "head too large", framer.version());
+                co_return;
+            }
+            if (deadline)
+                stream.expires_at(*deadline);
+            else
+                stream.expires_after(options.idleTimeout);
+            auto [ec, n] = co_await stream.async_read_some(buffer.prepare(std::min<std::size_t>(room, 16 * 1024)),
+                                                           use_tuple);
+            if (ec) {
+                if (ec == asio::error::eof && framer.started()) {
+                    framer.putEndOfStream();
+                    break;
+                }
+                closed = true;
+                break;
+            }
+            buffer.commit(n);
         }
-
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(options.maxHeadBytes));
-        stream.expires_after(options.ioTimeout);
-        auto [headError, headBytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
-        if (headError == http::error::header_limit) {
-            co_await refuse(stream, 413, "head too large", 11);
-            co_return;
-        }
-        if (headError == http::error::end_of_stream || headError == beast::error::timeout ||
-            headError == asio::error::operation_aborted || headError == asio::error::eof ||
-            headError == asio::error::connection_reset) {
-            break;
-        }
-        if (headError) {
-            co_await refuse(stream, 400, "bad request", 11);
+        if (closed) break;
+        if (framer.state() == RequestFramer::State::REFUSED) {
+            co_await refuse(stream, framer.refusalStatus(), framer.refusalMessage(), framer.version());
             co_return;
         }
         connection->busy = true;
 
-        const auto& head = parser.get();
-        StringMap headers;
-        for (const auto& field : head)
-            headers.emplace(std::string(field.name_string()), std::string(field.value()));
-        Request request = Request::make(std::string(head.method_string()), std::string(head.target()),
-                                        std::move(headers), {}, clientAddress);
-        unsigned version = head.version();
-
-        std::size_t limit = service.bodyLimit(request);
-        if (auto length = parser.content_length(); length && *length > limit) {
-            co_await refuse(stream, 413, "body too large", version);
-            co_return;
-        }
-        parser.body_limit(limit);
-        if (!parser.is_done()) {
-            if (beast::iequals(head[http::field::expect], "100-continue")) {
-                http::response<http::empty_body> proceed{http::status::continue_, version};
-                auto [continueError, continueBytes] = co_await http::async_write(stream, proceed, use_tuple);
-                if (continueError) break;
-            }
-            auto [bodyError, bodyBytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
-            if (bodyError == http::error::body_limit) {
-                co_await refuse(stream, 413, "body too large", version);
-                co_return;
-            }
-            if (bodyError == beast::error::timeout || bodyError == http::error::end_of_stream ||
-                bodyError == http::error::partial_message || bodyError == asio::error::eof ||
-                bodyError == asio::error::connection_reset || bodyError == asio::error::operation_aborted) {
-                break;
-            }
-            if (bodyError) {
-                co_await refuse(stream, 400, "bad request", version);
-                co_return;
-            }
-        }
-        request.body = std::move(parser.get().body());
-        bool clientKeepsAlive = parser.get().keep_alive();
+        Request& request = framer.request();
+        request.clientAddress =
+            clientAddressBehindProxies(connection->peer, request.header("x-forwarded-for"), options.trustedProxies);
+        unsigned version = framer.version();
+        bool isHead = framer.isHead();
+        bool clientKeepsAlive = framer.keepAlive();
 
         Response response;
-        try {
-            // Storage calls block; they run on the worker pool so socket threads keep serving.
-            response = co_await asio::co_spawn(
-                workers,
-                [this, &request]() -> asio::awaitable<Response> { co_return service.handle(request); },
-                asio::use_awaitable);
-        } catch (const std::exception& e) {
-            Log::error("request handling failed: {}", e.what());
-            response = Response::error(500, "internal error");
+        if (connection->reserved && !isOperatorProbe(request)) {
+            response = Response::error(503, "server busy");
+            response.headers.emplace("Retry-After", "1");
+        } else {
+            try {
+                // Storage calls block; they run on the worker pools so socket threads keep serving, and
+                // reads have their own so a save stuck on a lock never holds one up.
+                auto& pool = request.method == "GET" ? readers : workers;
+                response = co_await asio::co_spawn(
+                    pool, [this, &request]() -> asio::awaitable<Response> { co_return service.handle(request); },
+                    asio::use_awaitable);
+            } catch (const std::exception& e) {
+                Log::error("request handling failed: {}", e.what());
+                response = Response::error(500, "internal error");
+            }
         }
 
-        bool keepAlive = clientKeepsAlive;
+        bool keepAlive = clientKeepsAlive && !connection->reserved;
         {
             std::lock_guard lock(mutex);
             if (stopping) keepAlive = false;
@@ -350,7 +403,16 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
         reply.keep_alive(keepAlive);
         reply.prepare_payload();
         stream.expires_after(options.ioTimeout);
-        auto [writeError, written] = co_await http::async_write(stream, reply, use_tuple);
+        beast::error_code writeError;
+        if (isHead) {
+            // The length of the body a GET would get, and no body.
+            http::response_serializer<http::string_body> serializer{reply};
+            auto [headError, written] = co_await http::async_write_header(stream, serializer, use_tuple);
+            writeError = headError;
+        } else {
+            auto [bodyError, written] = co_await http::async_write(stream, reply, use_tuple);
+            writeError = bodyError;
+        }
         connection->busy = false;
         if (writeError) break;
         if (!keepAlive) {
@@ -374,6 +436,7 @@ void HttpServer::start() {
     Impl& impl = *_impl;
     std::lock_guard lifecycle(impl.lifecycle);
     if (impl.started) throw std::logic_error("HttpServer::start called twice");
+    impl.applyDescriptorLimit();
 
     std::string host = impl.options.host == "localhost" ? "127.0.0.1" : impl.options.host;
     beast::error_code ec;
@@ -443,6 +506,7 @@ void HttpServer::stop() {
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
     impl.workers.join();
+    impl.readers.join();
 }
 
 std::string HttpServer::host() const {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "server/AddressRange.h"
 
 namespace server {
 
@@ -17,17 +20,32 @@ struct HttpServerOptions {
     std::uint16_t port = 8787;
     // Socket threads.
     int threads = 2;
-    // Threads that run Service::handle (and so every storage call), off the socket threads.
+    // Threads that run Service::handle for writes (and so their storage calls), off the socket threads.
     int workerThreads = 4;
-    // Request line and headers together.
+    // Threads for GET and HEAD, apart from the writers, so reads never queue behind saves waiting on a
+    // lock. 0: as many as workerThreads.
+    int readerThreads = 0;
+    // Blank lines before the request, the request line and the header fields together; chunk lines and
+    // trailers count too.
     std::size_t maxHeadBytes = 8 * 1024;
+    std::size_t maxHeaderFields = 100;
     // A connection that sends nothing for this long between requests is closed.
     std::chrono::milliseconds idleTimeout{30'000};
-    // Reading one request (head and body) or writing one reply may take this long.
+    // Reading one request (head and body, from its first byte; never extended) or writing one reply may
+    // take this long.
     std::chrono::milliseconds ioTimeout{15'000};
     // stop() waits this long for requests in flight before it cuts the remaining connections.
     std::chrono::milliseconds drainTimeout{5'000};
+    // Open connections in all; lowered at start() to what the descriptor limit allows.
     std::size_t maxConnections = 10'000;
+    // Open connections per client address; 0: an eighth of maxConnections (at least 64). Trusted
+    // proxies are not held to it.
+    std::size_t maxConnectionsPerAddress = 0;
+    // Connections let in past either limit for /healthz and /metrics only, so the operator and the load
+    // balancer can still see a server that is full; any other request on them gets 503.
+    std::size_t reservedConnections = 16;
+    // Peers whose X-Forwarded-For names the client address.
+    std::vector<AddressRange> trustedProxies;
 };
 
 // The HTTP/1.1 front of the game server (Boost.Beast, coroutines): keep-alive, request line and header

@@ -1,10 +1,13 @@
 #include "server/Log.h"
 
+#include "server/Redact.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace server {
 
@@ -36,6 +39,8 @@ const char* toString(LogLevel level) {
 
 void Log::write(LogLevel level, std::string_view message) {
     if (level < minimumLevel()) return;
+    std::string line = escapeForLog(redactConnectionStrings(message));
+    message = line;
     std::lock_guard lock(sinkMutex());
     if (sinkSlot()) {
         sinkSlot()(level, message);

@@ -12,7 +12,8 @@ enum class LogLevel : int { DEBUG = 0, INFO, WARN, ERROR };
 const char* toString(LogLevel level);
 
 // The server's diagnostic sink: one line per call to stderr, with a UTC timestamp, unless a test
-// installs its own sink. Lines never carry request bodies, secrets or the Authorization header; callers
+// installs its own sink. Every line has its connection-string passwords redacted and its bytes outside
+// printable ASCII escaped before any sink sees it. Lines never carry request bodies, secrets or the Authorization header; callers
 // pass only routes, statuses, device ids and error texts.
 class Log {
 public:

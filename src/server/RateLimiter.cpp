@@ -47,6 +47,14 @@ bool RateLimiter::allow(std::string_view key, double nowSeconds) {
     return true;
 }
 
+bool RateLimiter::available(std::string_view key, double nowSeconds) const {
+    std::lock_guard lock(_mutex);
+    auto it = _buckets.find(std::string(key));
+    if (it == _buckets.end()) return _limit.burst >= 1.0;
+    double elapsed = std::max(0.0, nowSeconds - it->second.updatedAt);
+    return std::min(_limit.burst, it->second.tokens + elapsed * _limit.perSecond) >= 1.0;
+}
+
 std::size_t RateLimiter::trackedKeys() const {
     std::lock_guard lock(_mutex);
     return _buckets.size();

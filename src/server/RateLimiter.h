@@ -27,6 +27,9 @@ public:
     // Takes one token from the key's bucket; false when it is empty. `nowSeconds` is a monotonic time.
     bool allow(std::string_view key, double nowSeconds);
 
+    // Whether allow() would succeed now, without taking a token.
+    bool available(std::string_view key, double nowSeconds) const;
+
     std::size_t trackedKeys() const;
 
 private:

@@ -4,6 +4,8 @@
 #include "server/Sha256.h"
 #include "server/admin/AdminRoutes.h"
 #include "server/storage/Storage.h"
+#include "server/storage/StorageBudget.h"
+#include "server/TextCheck.h"
 #include "wire/Broadcast.h"
 #include "wire/Json.h"
 #include "wire/ProfileDocument.h"
@@ -203,7 +205,8 @@ Service::Service(Storage& storage, ServiceOptions options)
     : _storage(storage),
       _options(std::move(options)),
       _deviceLimiter(_options.deviceRate),
-      _addressLimiter(_options.addressRate) {
+      _addressLimiter(_options.addressRate),
+      _failedSecretLimiter(_options.deviceRate) {
     auto bind = [this](Response (Service::*method)(const Request&, const RouteParams&)) {
         return [this, method](const Request& request, const RouteParams& params) {
             return (this->*method)(request, params);
@@ -230,8 +233,10 @@ double Service::now() const {
 
 bool Service::isValidDeviceId(std::string_view device) {
     if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
-    for (unsigned char c : device) {
-        if (c < 0x20 || c == 0x7F) return false;
+    for (char c : device) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.' || c == '~';
+        if (!ok) return false;
     }
     return true;
 }
@@ -244,6 +249,7 @@ std::size_t Service::bodyLimit(const Request& head) const {
 
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
+    StorageBudget::Scope budget(_options.storageBudget);
     std::string routeLabel = "unmatched";
     Response response = [&] {
         if (request.malformedTarget) return Response::error(400, "bad path");
@@ -269,6 +275,7 @@ Response Service::handle(const Request& request) {
 Response Service::dispatch(const Request& request, const Router::Match& match) {
     const Router::Route& route = *match.route;
     if (request.body.size() > route.options.maxBodyBytes) return Response::error(413, "body too large");
+    if (!storableText(request)) return Response::error(400, "text the server cannot store");
     if (route.options.admin) {
         // Without a token the live-ops API does not exist, rather than being one guess away.
         if (!adminEnabled()) return Response::error(404, "not found");
@@ -276,6 +283,12 @@ Response Service::dispatch(const Request& request, const Router::Match& match) {
     }
     try {
         return route.handler(request, match.params);
+    } catch (const StorageBusy& e) {
+        _metrics.storageError();
+        Log::warn("storage busy on {}: {}", route.pattern, e.what());
+        Response busy = Response::error(503, "storage busy");
+        busy.headers.emplace("Retry-After", "2");
+        return busy;
     } catch (const StorageError& e) {
         _metrics.storageError();
         Log::error("storage error on {}: {}", route.pattern, e.what());
@@ -295,19 +308,28 @@ bool Service::checkAdmin(const Request& request) const {
 
 std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
     if (!isValidDeviceId(device)) return Response::error(400, "bad device");
-    // Before the secret check, so guessing a device's secret is throttled too.
+    // Guessing is throttled by the guesser's address; a device's own bucket is only charged once its
+    // secret is proven, so knowing a device id is not enough to keep its owner at 429.
+    if (!_failedSecretLimiter.available(request.clientAddress, now())) {
+        _metrics.rateLimited(false);
+        return tooManyRequests();
+    }
+    auto refuse = [&] {
+        _failedSecretLimiter.allow(request.clientAddress, now());
+        return unauthorized();
+    };
+    auto token = credential(request.header("authorization"), "Device");
+    if (!token || !isDeviceSecret(*token)) return refuse();
+    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
+        case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); break;
+        case SecretCheck::MATCH: break;
+        case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return refuse();
+    }
     if (!_deviceLimiter.allow(device, now())) {
         _metrics.rateLimited(true);
         return tooManyRequests();
     }
-    auto token = credential(request.header("authorization"), "Device");
-    if (!token || !isDeviceSecret(*token)) return unauthorized();
-    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
-        case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); return std::nullopt;
-        case SecretCheck::MATCH: return std::nullopt;
-        case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return unauthorized();
-    }
-    return unauthorized();
+    return std::nullopt;
 }
 
 Response Service::getProfile(const Request& request, const RouteParams& params) {

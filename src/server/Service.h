@@ -4,6 +4,7 @@
 #include "server/RateLimiter.h"
 #include "server/Router.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ struct ServiceOptions {
     std::string adminToken;
     RateLimit deviceRate{20, 40};
     RateLimit addressRate{100, 200};
+    // How long one request may wait on the database in all; past it the request answers 503.
+    std::chrono::milliseconds storageBudget{3000};
     // Monotonic seconds for the rate limits; null uses the steady clock. Tests install their own.
     std::function<double()> clock;
 };
@@ -28,14 +31,16 @@ struct ServiceOptions {
 // and the fuzzer call it directly. Thread-safe.
 //
 // Order of checks: malformed target (400), client-address rate limit (429), routing (404/405), body
-// limit (413), admin token for admin routes (404 when none configured, 401), then the route: device id
-// (400), device rate limit (429), device secret (401), body (400), storage.
+// limit (413), text the database cannot hold (400), admin token for admin routes (404 when none
+// configured, 401), then the route: device id (400), failed-secret budget of the address (429), device
+// secret (401, charged to the address), device rate limit (429), body (400), storage (503 past the
+// storage budget).
 class Service {
 public:
     // The game's path prefix; the client percent-encodes the space, the router sees it decoded.
     static constexpr std::string_view GAME_PREFIX = "/games/Velmora Keno";
-    // Device ids longer than this, or holding control characters, are refused: they end up in log lines
-    // and operator tools, where a line break inside one would forge entries.
+    // Device ids are what the game makes: letters, digits and "-_.~", at most this long. Anything else
+    // is refused: ids end up in log lines, URLs and operator tools.
     static constexpr std::size_t MAX_DEVICE_ID = 128;
     // Deeper request bodies are refused before parsing: nobody sends them, and printing or copying a
     // document recurses once per level.
@@ -82,6 +87,8 @@ private:
     Metrics _metrics;
     RateLimiter _deviceLimiter;
     RateLimiter _addressLimiter;
+    // Wrong or missing device secrets, by client address: guessing costs the guesser, not the device.
+    RateLimiter _failedSecretLimiter;
 };
 
 }  // namespace server

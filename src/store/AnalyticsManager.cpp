@@ -1,5 +1,6 @@
 #include "store/AnalyticsManager.h"
 
+#include "store/IAPContext.h"
 #include "util/Utils.h"
 
 #include <algorithm>
@@ -74,8 +75,7 @@ void AnalyticsManager::logConversionEvent(const std::string& name,
 
 void AnalyticsManager::LogPurchaseEvent(const IAPContext* iapContext, const engine::StoreProduct* product) {
     if (!_instance || _instance->_backends.empty() || iapContext == nullptr) return;
-    // The catalogue entry's sku joins this line once the store's catalogue record exists.
-    Utils::log("<color=3ef> AnalyticsManager::LogPurchaseEvent(): </color>");
+    Utils::log("<color=3ef> AnalyticsManager::LogPurchaseEvent(): </color>{}", iapContext->sku());
     forEachBackend(_instance->_backends, [&](IAnalytics& b) { b.LogPurchaseEvent(iapContext, product); });
 }
 

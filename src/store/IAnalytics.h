@@ -7,7 +7,7 @@
 class AnalyticsContext;
 class IAPContext;
 namespace engine {
-class StoreProduct;
+struct StoreProduct;
 }
 
 // Event parameters: text values; numbers in decimal, flags "True" or "False".

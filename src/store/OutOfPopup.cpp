@@ -32,14 +32,6 @@ void OutOfPopup::setOpenStoreHook(OpenStoreHook hook) {
     openStoreHook() = std::move(hook);
 }
 
-void OutOfPopup::openStore(DisplayPage page) {
-    if (openStoreHook()) {
-        openStoreHook()(page);
-    } else {
-        engine::Log::info("store page {} not opened: there is no store yet", static_cast<int>(page));
-    }
-}
-
 void OutOfPopup::open(bool coinsPage, std::function<void()> onCloseClicked) {
     PopupManager* manager = PopupManager::instance();
     if (manager == nullptr) {

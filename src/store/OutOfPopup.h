@@ -45,8 +45,6 @@ public:
     // request is logged and dropped.
     using OpenStoreHook = std::function<void(DisplayPage page)>;
     static void setOpenStoreHook(OpenStoreHook hook);
-    // Opens the store on a page through the hook (logged and dropped without one).
-    static void openStore(DisplayPage page);
 
     static std::unique_ptr<OutOfPopup> createPrefab();
     static void registerPrefab();

@@ -1,9 +1,95 @@
 #include "store/StorePopup.h"
 
+#include "app/MainGame.h"
+#include "engine/Assets.h"
+#include "engine/Log.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Label.h"
+#include "store/IAPDisplayItem.h"
 #include "store/OutOfPopup.h"
-#include "util/Utils.h"
+#include "ui/PopupManager.h"
 
-void StorePopup::open(DisplayPage page) {
-    Utils::log("StorePopup::open(page {})", static_cast<int>(page));
-    OutOfPopup::openStore(static_cast<OutOfPopup::DisplayPage>(static_cast<int>(page)));
+using velmora::system::PopupId;
+using velmora::system::PopupManager;
+
+const char* toString(StorePopup::DisplayPage page) {
+    switch (page) {
+        case StorePopup::DisplayPage::NONE: return "NONE";
+        case StorePopup::DisplayPage::COINS: return "COINS";
+        case StorePopup::DisplayPage::POWERUPS: return "POWERUPS";
+    }
+    return "UNKNOWN";
+}
+
+StorePopup::StorePopup(std::string name) : Popup(std::move(name)) {}
+
+StorePopup::~StorePopup() = default;
+
+void StorePopup::open(DisplayPage displayPage) {
+    PopupManager* manager = PopupManager::instance();
+    if (manager == nullptr) {
+        engine::Log::error("store not shown: there is no popup manager");
+        return;
+    }
+    const velmora::system::PopupContext* context = manager->popupContext(PopupId::STORE);
+    if (context != nullptr && context->filePath() == kPrefabPath &&
+        !engine::Assets::instance().has(kPrefabPath)) {
+        registerPrefab();
+    }
+    manager->openPopup<StorePopup>(PopupId::STORE, [displayPage](StorePopup* popup) {
+        if (displayPage == DisplayPage::COINS) popup->showCoins();
+        if (displayPage == DisplayPage::POWERUPS) popup->showPowerups();
+        if (displayPage == DisplayPage::NONE && popup->currentPage() == DisplayPage::NONE) popup->showCoins();
+        if (velmora::system::MainGame* game = velmora::system::MainGame::instance())
+            popup->initItems(game->iaps());
+        popup->show(true);
+    });
+}
+
+StorePopup* StorePopup::openStore() {
+    PopupManager* manager = PopupManager::instance();
+    return manager == nullptr ? nullptr : manager->getOpenPopup<StorePopup>(PopupId::STORE);
+}
+
+StorePopup::DisplayPage StorePopup::currentPage() const {
+    if (coinDisplay != nullptr && coinDisplay->activeSelf()) return DisplayPage::COINS;
+    if (powerupDisplay != nullptr && powerupDisplay->activeSelf()) return DisplayPage::POWERUPS;
+    return DisplayPage::NONE;
+}
+
+void StorePopup::showCoins() {
+    if (currentPage() == DisplayPage::COINS) return;
+    if (title != nullptr) title->setText("get coins");
+    if (subTitle != nullptr) subTitle->setText("Get up to 100% bonus coins!");
+    if (coinDisplay != nullptr) coinDisplay->setActive(true);
+    if (powerupDisplay != nullptr) powerupDisplay->setActive(false);
+    if (getCoinsButton != nullptr) getCoinsButton->setInteractable(false);
+    if (getPowerupsButton != nullptr) getPowerupsButton->setInteractable(true);
+}
+
+void StorePopup::showPowerups() {
+    if (currentPage() == DisplayPage::POWERUPS) return;
+    if (title != nullptr) title->setText("get powerups");
+    if (subTitle != nullptr) subTitle->setText("Use powerups to win bonuses!");
+    if (coinDisplay != nullptr) coinDisplay->setActive(false);
+    if (powerupDisplay != nullptr) powerupDisplay->setActive(true);
+    if (getCoinsButton != nullptr) getCoinsButton->setInteractable(true);
+    if (getPowerupsButton != nullptr) getPowerupsButton->setInteractable(false);
+}
+
+void StorePopup::initItems(const std::vector<IAPContext>& iaps) {
+    for (std::size_t i = 0; i < iaps.size() && i < displayItems.size(); ++i) {
+        IAPDisplayItem* item = displayItems[i];
+        if (item == nullptr) continue;
+        if (!iaps[i].showInStore()) {
+            item->setActive(false);
+            continue;
+        }
+        item->init(iaps[i]);
+    }
+}
+
+void StorePopup::installOpenHooks() {
+    OutOfPopup::setOpenStoreHook(
+        [](OutOfPopup::DisplayPage page) { open(static_cast<DisplayPage>(static_cast<int>(page))); });
 }

@@ -81,8 +81,13 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::RIGHT) || is(S::CLASSIC_RIGHT)) {
         s.tone(0, 0.25, 784, 0.45, 9, 0.5);
         s.tone(0.08, 0.35, 1175, 0.4, 8, 0.5);
-    } else if (is(S::WRONG) || is(S::CLASSIC_WRONG) || is(S::TREE_WRONG)) {
+    } else if (is(S::WRONG) || is(S::CLASSIC_WRONG)) {
         s.tone(0, 0.35, 220, 0.5, 6, 0.8, 150);
+    } else if (is(S::TREE_WRONG)) {
+        // A dry branch snapping and a low creak, so the grove's bad spin is not the table's buzz.
+        s.noise(0, 0.08, 0.7, 45, 17, 0.7);
+        s.tone(0.05, 0.7, 140, 0.45, 3.5, 1.2, 70);
+        s.noise(0.12, 0.5, 0.25, 6, 23, 0.12);
     } else if (is(S::REDBALL)) {
         for (int i = 0; i < 4; ++i) s.tone(0.06 * i, 0.3, scaleStep(5 + 2 * i), 0.35, 10, 0.6);
     } else if (is(S::ACHIEVEMENT) || is(S::CHEST)) {
@@ -110,10 +115,16 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::SPACE_FLY)) {
         s.tone(0, 0.7, 300, 0.4, 3, 0.3, 1200);
     } else if (is(S::FRONTIER_GALLOP)) {
-        for (int i = 0; i < 6; ++i) {
-            s.noise(0.16 * i, 0.05, 0.5, 60, 13 + i, 0.3);
-            s.noise(0.16 * i + 0.06, 0.05, 0.4, 60, 29 + i, 0.3);
+        // Hooves for as long as the slowest runner takes to the finish (4.5 s), fading at the end.
+        constexpr double kRace = 4.5;
+        constexpr double kStride = 0.16;
+        const int strides = static_cast<int>(kRace / kStride);
+        for (int i = 0; i < strides; ++i) {
+            const double fade = 1.0 - 0.6 * static_cast<double>(i) / strides;
+            s.noise(kStride * i, 0.05, 0.5 * fade, 60, 13 + i % 7, 0.3);
+            s.noise(kStride * i + 0.06, 0.05, 0.4 * fade, 60, 29 + i % 5, 0.3);
         }
+        s.ensure(kRace);
     } else if (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) {
         std::size_t p = name.size();
         while (p > 0 && std::isdigit(static_cast<unsigned char>(name[p - 1]))) --p;

@@ -63,7 +63,8 @@ public:
         fs::remove_all(_dir);
         fs::create_directories(_dir);
         for (const char* file :
-             {"locations.json", "achievement_rewards.json", "daily_goals.json", "popups.json", "settings.json"}) {
+             {"locations.json", "achievement_rewards.json", "daily_goals.json", "popups.json", "settings.json",
+              "minigames.json", "bonus_wheel.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }
@@ -478,4 +479,104 @@ TEST(GameContentTest, DailyGoalFaultsNameFileEntryAndField) {
         ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " / " + errors.back());
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
     }
+}
+
+TEST(GameContentTest, EachBonusGameContentFaultIsNamedByFileGameAndField) {
+    using Edit = std::function<void(Json&)>;
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"a round needing more picks than fish shown",
+         [](Json& g) { g["SeaOfTreasuresMiniGame"]["roundTotals"][2] = 5; g["SeaOfTreasuresMiniGame"]["fishRounds"][2] = 3; },
+         {"minigames.json: SeaOfTreasuresMiniGame: roundTotals[2]: 5 picks, 4 fish shown"}},
+        {"more fish than pictures",
+         [](Json& g) { g["SeaOfTreasuresMiniGame"]["fishRounds"][3] = 12; },
+         {"minigames.json: SeaOfTreasuresMiniGame: fishRounds[3]: expected the highest fish index shown, 0..11, got 12"}},
+        {"unequal round lists",
+         [](Json& g) { g["SeaOfTreasuresMiniGame"]["_fishOdds"].erase(3); },
+         {"minigames.json: SeaOfTreasuresMiniGame: roundTotals: fishRounds, roundTotals and _fishOdds need one entry "
+          "per round, got 4, 4 and 3"}},
+        {"odds outside 0..1",
+         [](Json& g) { g["SeaOfTreasuresMiniGame"]["_fishOdds"][1] = 1.5; },
+         {"minigames.json: SeaOfTreasuresMiniGame: _fishOdds[1]: expected a chance 0..1, got 1.5"}},
+        {"a planet round outside 0..3",
+         [](Json& g) { g["OmegaCentauriMiniGame"]["planetRounds"][0] = 4; },
+         {"minigames.json: OmegaCentauriMiniGame: planetRounds[0]: expected a round 0..3, got 4"}},
+        {"a round without planets",
+         [](Json& g) { g["OmegaCentauriMiniGame"]["planetRounds"] = Json::array({0, 1, 3}); },
+         {"minigames.json: OmegaCentauriMiniGame: planetRounds: round 2 has no planet; the game could not go on"}},
+        {"fewer lamps than successes",
+         [](Json& g) { g["TheLostCityMiniGame"]["lamps"] = 4; },
+         {"minigames.json: TheLostCityMiniGame: lamps: expected 5..12 (one lamp per success, five), got 4"}},
+        {"the caravan without a rock to reveal",
+         [](Json& g) { g["CaravanMiniGame"]["rocks"] = 4; },
+         {"minigames.json: CaravanMiniGame: rocks: expected 5..12 (one rock per success, four, and one to reveal at "
+          "the end), got 4"}},
+        {"a wheel without six angles",
+         [](Json& g) { g["OldGroveMiniGame"]["wheelRotations"].erase(5); },
+         {"minigames.json: OldGroveMiniGame: wheelRotations: expected six angles (rolls 1..6), got 5"}},
+        {"a pony twice",
+         [](Json& g) { g["FrontierMiniGame"]["_ponies"][5] = "cashew"; },
+         {R"(minigames.json: FrontierMiniGame: _ponies[5]: expected a name not used before, got "cashew")"}},
+        {"a missing game and a typo",
+         [](Json& g) { g.erase("NeanderthalMiniGame"); g["NeanderthalMinigame"] = Json::object({{"eggs", 8}}); },
+         {"minigames.json: NeanderthalMinigame: not a bonus game (a typo?)",
+          "minigames.json: NeanderthalMiniGame: missing"}},
+    };
+    const Json shipped = *engine::parseJson(readText(fs::path(kShipped) / MiniGamesContext::FILE_NAME));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json games = shipped;
+        c.edit(games);
+        MiniGamesContext out;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(MiniGamesContext::parse(engine::dumpJson(games), out, errors));
+        EXPECT_EQ(errors, c.errors);
+    }
+    MiniGamesContext out;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(MiniGamesContext::parse(engine::dumpJson(shipped), out, errors)) << ::testing::PrintToString(errors);
+    EXPECT_EQ(out.fishPaidPicks(), 10);
+}
+
+TEST(GameContentTest, ABonusGameIsCheckedAgainstItsKindAndRules) {
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> edit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a path that builds another game",
+         [](Json& l) { l[3]["_miniGame"]["_assetPath"] = "Prefabs/MiniGames/CaravanMiniGame"; },
+         R"(locations.json: entry 4 (OLD_GROVE): _miniGame._assetPath: "Prefabs/MiniGames/CaravanMiniGame" builds no OldGroveMiniGame (the game is at "Prefabs/MiniGames/OldGroveMiniGame"))"},
+        {"a path that builds nothing",
+         [](Json& l) { l[3]["_miniGame"]["_assetPath"] = "Prefabs/Grove"; },
+         R"(locations.json: entry 4 (OLD_GROVE): _miniGame._assetPath: "Prefabs/Grove" builds no OldGroveMiniGame (the game is at "Prefabs/MiniGames/OldGroveMiniGame"))"},
+        {"a falling list where winnings are replaced",
+         [](Json& l) { l[8]["_miniGame"]["_payoutMultiplier"] = Json::array({2, 4, 3, 25}); },
+         "locations.json: entry 9 (CARAVAN): _miniGame._payoutMultiplier[2]: falls from 4 to 3; the CaravanMiniGame "
+         "replaces its winnings, so getting further would pay less"},
+        {"the fish list follows its rounds",
+         [](Json& l) { l[0]["_miniGame"]["_payoutMultiplier"].erase(9); },
+         "locations.json: entry 1 (SEA_OF_TREASURES): _miniGame._payoutMultiplier: the SeaOfTreasuresMiniGame reads "
+         "10 multipliers, got 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json locations = shippedLocations();
+        c.edit(locations);
+        std::vector<LocationContext> out;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(GameContent::parseLocations(engine::dumpJson(locations), out, errors));
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
+    // A fish pick falling is fine: its catches add up.
+    Json locations = shippedLocations();
+    locations[0]["_miniGame"]["_payoutMultiplier"] = Json::array({5, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    std::vector<LocationContext> out;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(GameContent::parseLocations(engine::dumpJson(locations), out, errors)) << ::testing::PrintToString(errors);
 }

@@ -380,4 +380,87 @@ TEST_F(SqlitePreferencesTest, EveryWriteThatReturnedSurvivesKill9) {
     EXPECT_FALSE(prefs.hasKey(numberedKey(reported.size() + 1)));
 }
 
+
+TEST_P(PreferencesContractTest, TransactionsNestAndReadsSeeTheirWritesAtOnce) {
+    auto prefs = open();
+    {
+        Preferences::Transaction outer(prefs.get());
+        prefs->setInt("coins", 500);
+        {
+            Preferences::Transaction inner(prefs.get());
+            prefs->setString("ledger", "[\"order-1\"]");
+            prefs->deleteKey("BonusSpinWheel");
+        }
+        EXPECT_TRUE(prefs->inTransaction()) << "an inner commit must not end the outer transaction";
+        EXPECT_EQ(prefs->getInt("coins"), 500);
+        EXPECT_EQ(prefs->getString("ledger"), "[\"order-1\"]");
+    }
+    EXPECT_FALSE(prefs->inTransaction());
+    // A commit without a begin, and a transaction on no store at all, are harmless.
+    prefs->commitTransaction();
+    { Preferences::Transaction none(nullptr); }
+    prefs.reset();
+    auto reopened = open();
+    if (std::string(GetParam()) != "memory") {
+        EXPECT_EQ(reopened->getInt("coins"), 500);
+        EXPECT_EQ(reopened->getString("ledger"), "[\"order-1\"]");
+    }
+}
+
+// A group of writes is all there or all missing after a kill at any moment, and every group whose
+// commit returned is there.
+TEST_F(SqlitePreferencesTest, TransactionIsAllOrNothingUnderKill9) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        SqlitePreferences prefs(dbPath());
+        for (int i = 0; i < 10'000'000; ++i) {
+            {
+                Preferences::Transaction transaction(&prefs);
+                prefs.setString("a" + std::to_string(i), killTestValue(i));
+                prefs.setInt("b" + std::to_string(i), i);
+                prefs.setString("profile", killTestValue(i));
+                prefs.setString("c" + std::to_string(i), killTestValue(i + 1));
+            }
+            if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(3);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::vector<int> reported;
+    bool killed = false;
+    while (true) {
+        pollfd readable{pipeFds[0], POLLIN, 0};
+        if (poll(&readable, 1, 60'000) <= 0) break;
+        int index = 0;
+        if (read(pipeFds[0], &index, sizeof index) != sizeof index) break;
+        reported.push_back(index);
+        if (!killed && reported.size() >= 200) {
+            kill(child, SIGKILL);
+            killed = true;
+        }
+    }
+    if (!killed) kill(child, SIGKILL);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(killed);
+
+    SqlitePreferences prefs(dbPath());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    int last = -1;
+    for (int i = 0; prefs.hasKey("a" + std::to_string(i)); ++i) last = i;
+    ASSERT_GE(last + 1, static_cast<int>(reported.size()));
+    EXPECT_LE(last + 1, static_cast<int>(reported.size()) + 1);
+    for (int i = 0; i <= last; ++i) {
+        ASSERT_EQ(prefs.getInt("b" + std::to_string(i), -1), i);
+        ASSERT_EQ(prefs.getString("c" + std::to_string(i)), killTestValue(i + 1));
+    }
+    EXPECT_FALSE(prefs.hasKey("b" + std::to_string(last + 1)));
+    EXPECT_EQ(prefs.getString("profile"), killTestValue(last));
+}
+
 }  // namespace

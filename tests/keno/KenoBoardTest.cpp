@@ -41,8 +41,9 @@ TEST_F(KenoBoardTest, PickLimitAndHint) {
     for (std::size_t i = 0; i < picks.size(); ++i) {
         tap(picks[i]);
         if (i + 1 < picks.size()) {
-            EXPECT_EQ(board->pickText->text(), "Pick up to <color=\"white\">" +
-                                                   std::to_string(picks.size() - i - 1) + "</color> numbers");
+            const std::size_t left = picks.size() - i - 1;
+            EXPECT_EQ(board->pickText->text(), "Pick up to <color=\"white\">" + std::to_string(left) +
+                                                   (left == 1 ? "</color> number" : "</color> numbers"));
         }
     }
     EXPECT_EQ(board->pickText->text(), kPlayHint);

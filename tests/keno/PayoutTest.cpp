@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -122,6 +123,36 @@ TEST(Draw, TwentyDistinctNumbersFromTheBoardWithEveryNumberEquallyLikely) {
     for (int n = 1; n <= 80; ++n) {
         EXPECT_NEAR(seen[static_cast<std::size_t>(n)], kRounds / 4, 500) << "number " << n;
     }
+}
+
+// The simulations' set-only draw: the same odds as the ordered draw, through either kind of source
+// (40,000 rounds also pass through the rare rejection of a biased chunk of bits some 800 times).
+template <class Source>
+void expectUniformSets(Source& source, const char* what) {
+    std::array<int, 81> seen{};
+    std::array<int, 11> byMatches{};
+    const KenoPayouts::NumberSet picks(std::vector<int>{1, 9, 17, 25, 33, 41, 49, 57, 65, 80});
+    constexpr int kRounds = 40'000;
+    for (int r = 0; r < kRounds; ++r) {
+        const KenoPayouts::NumberSet drawn = KenoPayouts::drawSet(source);
+        ASSERT_EQ(drawn.count(), 20) << what;
+        for (int n = 1; n <= 80; ++n) seen[static_cast<std::size_t>(n)] += drawn.contains(n) ? 1 : 0;
+        ++byMatches[static_cast<std::size_t>(drawn.countCommon(picks))];
+    }
+    for (int n = 1; n <= 80; ++n) EXPECT_NEAR(seen[static_cast<std::size_t>(n)], kRounds / 4, 500) << what << " " << n;
+    for (int m = 0; m <= 10; ++m) {
+        const double expected = KenoPayouts::matchProbability(10, m) * kRounds;
+        // Five standard deviations of a binomial count, and one round for the rarest counts.
+        EXPECT_NEAR(byMatches[static_cast<std::size_t>(m)], expected, 5 * std::sqrt(expected) + 1) << what << " " << m;
+    }
+}
+
+TEST(Draw, SetOnlyDrawHasTheOddsOfTheOrderedDraw) {
+    KenoPayouts::FastRandom fast(9);
+    expectUniformSets(fast, "64-bit generator");
+    KenoPayouts::EngineRandom engineRandom;
+    engine::Random::seed(9);
+    expectUniformSets(engineRandom, "engine generator");
 }
 
 TEST(Draw, ForcedDrawHoldsExactlyTheForcedPicksInSelectionOrder) {

@@ -12,7 +12,9 @@ TEST(SoundBank, EverySoundIsShortAudibleAndInRange) {
     for (const auto& name : names) {
         const auto samples = SoundBank::synthesize(name, 22050);
         ASSERT_FALSE(samples.empty()) << name;
-        EXPECT_LT(samples.size(), 22050u * 3) << name;  // nothing longer than three seconds
+        // Nothing longer than three seconds, but the gallop, which lasts the whole pony race.
+        const double limitSeconds = name == "FRONTIER_GALLOP" ? 6.0 : 3.0;
+        EXPECT_LT(static_cast<double>(samples.size()), 22050.0 * limitSeconds) << name;
         float peak = 0;
         for (float v : samples) peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.05f) << name;

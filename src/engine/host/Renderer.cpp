@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -26,7 +27,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kMaxCachedRasters = 768;
 constexpr float kPi = 3.14159265358979f;
 
 struct SurfaceDeleter {
@@ -69,14 +69,25 @@ void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
 }  // namespace
 
 struct Renderer::Impl {
+    explicit Impl(std::size_t capacityBytes) : capacity(capacityBytes) {}
+
     // LRU of rasters: most recently used at the front.
-    using Entry = std::pair<std::string, Surface>;
+    struct Entry {
+        std::string key;
+        Surface surface;
+        std::size_t bytes;
+    };
+    std::size_t capacity;
+    mutable std::size_t bytes = 0;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     mutable std::unordered_map<std::string, RsvgHandle*> svgs;
-    mutable std::unordered_map<std::string, bool> missingArt;
+    // Sprite path → art file ("" when there is none); asking the file system every frame costs more
+    // than drawing the art.
+    mutable std::unordered_map<std::string, std::string> resolved;
 
     ~Impl() {
+        if (text != nullptr) g_object_unref(text);
         for (auto& [_, h] : svgs) {
             if (h != nullptr) g_object_unref(h);
         }
@@ -86,16 +97,47 @@ struct Renderer::Impl {
         auto it = index.find(key);
         if (it == index.end()) return nullptr;
         lru.splice(lru.begin(), lru, it->second);
-        return it->second->second.get();
+        return it->second->surface.get();
     }
+    // Where each cached text raster sits in its label's frame; dropped with the raster.
+    mutable std::unordered_map<std::string, TextRaster> textIndex;
+    mutable PangoContext* text = nullptr;
+    mutable double textScale = 0;
+
+    PangoContext* textContext(double scale) const {
+        if (text == nullptr) {
+            text = pango_font_map_create_context(pango_cairo_font_map_get_default());
+            pango_cairo_context_set_resolution(text, 72);
+            // The options an image surface gives its text, as drawing straight onto the frame did.
+            cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_surface_get_font_options(probe, options);
+            pango_cairo_context_set_font_options(text, options);
+            cairo_font_options_destroy(options);
+            cairo_surface_destroy(probe);
+        }
+        if (scale != textScale) {
+            const PangoMatrix m = {scale, 0, 0, scale, 0, 0};
+            pango_context_set_matrix(text, &m);
+            textScale = scale;
+        }
+        return text;
+    }
+
+    // The newest raster always stays, even alone above the bound: it is about to be drawn.
     cairo_surface_t* put(const std::string& key, Surface s) const {
-        lru.emplace_front(key, std::move(s));
+        const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(s.get())) *
+                                 static_cast<std::size_t>(cairo_image_surface_get_height(s.get()));
+        lru.push_front({key, std::move(s), size});
         index[key] = lru.begin();
-        while (lru.size() > kMaxCachedRasters) {
-            index.erase(lru.back().first);
+        bytes += size;
+        while (bytes > capacity && lru.size() > 1) {
+            bytes -= lru.back().bytes;
+            index.erase(lru.back().key);
+            textIndex.erase(lru.back().key);
             lru.pop_back();
         }
-        return lru.front().second.get();
+        return lru.front().surface.get();
     }
 
     RsvgHandle* svg(const std::string& file) const {
@@ -112,10 +154,12 @@ struct Renderer::Impl {
     }
 };
 
-Renderer::Renderer(Options options) : _impl(std::make_unique<Impl>()), _options(std::move(options)) {}
+Renderer::Renderer(Options options)
+    : _impl(std::make_unique<Impl>(options.rasterCacheBytes)), _options(std::move(options)) {}
 Renderer::~Renderer() = default;
 
 std::size_t Renderer::cachedRasters() const { return _impl->lru.size(); }
+std::size_t Renderer::cachedRasterBytes() const { return _impl->bytes; }
 
 Renderer::Fit Renderer::fit(int width, int height) const {
     Fit f;
@@ -190,6 +234,103 @@ void clipFill(cairo_t* cr, const Image& img, double w, double h) {
 
 }  // namespace
 
+const std::string& Renderer::artFile(const std::string& sprite) const {
+    static const std::string kNone;
+    if (sprite.empty() || !_options.resolveArt) return kNone;
+    auto it = _impl->resolved.find(sprite);
+    if (it == _impl->resolved.end()) it = _impl->resolved.emplace(sprite, _options.resolveArt(sprite)).first;
+    return it->second;
+}
+
+cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+                                       double deviceScale) const {
+    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
+    const bool grey = img.material() == "Greyscale";
+    const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(img.color()), grey ? 1 : 0,
+                                        img.preserveAspect() ? 1 : 0);
+    if (cairo_surface_t* raster = _impl->find(key)) return raster;
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    cairo_t* rc = cairo_create(s.get());
+    RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
+    if (!img.preserveAspect()) {
+        // Stretch the art to the rect, as a sliced UI sprite would.
+        double iw = 0, ih = 0;
+        if (rsvg_handle_get_intrinsic_size_in_pixels(svg, &iw, &ih) && iw > 0 && ih > 0) {
+            cairo_scale(rc, pw / iw, ph / ih);
+            viewport = {0, 0, iw, ih};
+        }
+    }
+    GError* error = nullptr;
+    rsvg_handle_render_document(svg, rc, &viewport, &error);
+    if (error != nullptr) g_error_free(error);
+    cairo_destroy(rc);
+    tintSurface(s.get(), img.color(), grey);
+    return _impl->put(key, std::move(s));
+}
+
+Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
+                                          double phaseY) const {
+    // Text is laid out in canvas units under a pure scale, so every label at one window size shares
+    // the font set the text library looked up once; the object's own rotation and position are
+    // applied when the raster is painted.
+    const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
+    const Color c = label.color();
+    const std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
+                                        label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
+                                        static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
+                                        colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
+    if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
+        _impl->lru.splice(_impl->lru.begin(), _impl->lru, _impl->index.at(key));
+        return it->second;
+    }
+    PangoContext* context = _impl->textContext(scale);
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font =
+        pango_font_description_from_string((label.font().empty() ? _options.fontFamily : label.font()).c_str());
+    pango_font_description_set_absolute_size(font, label.fontSize() * PANGO_SCALE);
+    if (label.bold()) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (!label.wrap()) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    const Vec2 factors = alignmentFactors(label.alignment());
+    pango_layout_set_alignment(layout, factors.x < 0.25f   ? PANGO_ALIGN_LEFT
+                                       : factors.x > 0.75f ? PANGO_ALIGN_RIGHT
+                                                           : PANGO_ALIGN_CENTER);
+    if (label.richText()) {
+        const std::string markup = richTextToPangoMarkup(label.text(), label.fontSize());
+        pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
+    } else {
+        pango_layout_set_text(layout, label.text().c_str(), static_cast<int>(label.text().size()));
+    }
+    PangoRectangle ink{}, logical{};
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    const double y = (h - logical.height) * (1.0 - factors.y);
+    // Glyphs may reach past the logical box (accents, overhangs); the raster holds both, with a
+    // pixel to spare for anti-aliasing.
+    const double minX = std::min(ink.x, logical.x) - 1, maxX = std::max(ink.x + ink.width, logical.x + logical.width) + 1;
+    const double minY = y + std::min(ink.y, logical.y) - 1,
+                 maxY = y + std::max(ink.y + ink.height, logical.y + logical.height) + 1;
+    const int x0 = static_cast<int>(std::floor(minX * scale + phaseX));
+    const int y0 = static_cast<int>(std::floor(minY * scale + phaseY));
+    const int pw = std::max(1, static_cast<int>(std::ceil(maxX * scale + phaseX)) - x0);
+    const int ph = std::max(1, static_cast<int>(std::ceil(maxY * scale + phaseY)) - y0);
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    cairo_t* rc = cairo_create(s.get());
+    cairo_translate(rc, phaseX - x0, phaseY - y0);
+    cairo_scale(rc, scale, scale);
+    cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
+    cairo_move_to(rc, 0, y);
+    pango_cairo_show_layout(rc, layout);
+    cairo_destroy(rc);
+    g_object_unref(layout);
+    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale};
+    _impl->textIndex[key] = raster;
+    return raster;
+}
+
 void Renderer::draw(const World& world, cairo_t* cr, int width, int height) const {
     DrawContext dc{cr, fit(width, height), _options.referenceSize.y};
     cairo_save(cr);
@@ -211,8 +352,7 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
         if (auto* img = dynamic_cast<const Image*>(o)) {
             if (img->color().a > 0.001f && enterRect(dc, *o, w, h, deviceScale)) {
                 clipFill(cr, *img, w, h);
-                const std::string file = img->sprite().empty() || !_options.resolveArt ? std::string()
-                                                                                       : _options.resolveArt(img->sprite());
+                const std::string& file = artFile(img->sprite());
                 RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
                 if (svg == nullptr) {
                     const Color c = img->color();
@@ -220,31 +360,7 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
                     cairo_rectangle(cr, 0, 0, w, h);
                     cairo_fill(cr);
                 } else {
-                    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
-                    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
-                    const bool grey = img->material() == "Greyscale";
-                    const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(img->color()),
-                                                        grey ? 1 : 0, img->preserveAspect() ? 1 : 0);
-                    cairo_surface_t* raster = _impl->find(key);
-                    if (raster == nullptr) {
-                        Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
-                        cairo_t* rc = cairo_create(s.get());
-                        RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
-                        if (!img->preserveAspect()) {
-                            // Stretch the art to the rect, as a sliced UI sprite would.
-                            double iw = 0, ih = 0;
-                            if (rsvg_handle_get_intrinsic_size_in_pixels(svg, &iw, &ih) && iw > 0 && ih > 0) {
-                                cairo_scale(rc, pw / iw, ph / ih);
-                                viewport = {0, 0, iw, ih};
-                            }
-                        }
-                        GError* error = nullptr;
-                        rsvg_handle_render_document(svg, rc, &viewport, &error);
-                        if (error != nullptr) g_error_free(error);
-                        cairo_destroy(rc);
-                        tintSurface(s.get(), img->color(), grey);
-                        raster = _impl->put(key, std::move(s));
-                    }
+                    cairo_surface_t* raster = imageRaster(*img, file, svg, w, h, deviceScale);
                     cairo_scale(cr, 1.0 / deviceScale, 1.0 / deviceScale);
                     cairo_set_source_surface(cr, raster, 0, 0);
                     cairo_paint_with_alpha(cr, alpha);
@@ -252,36 +368,33 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
             }
         } else if (auto* label = dynamic_cast<const Label*>(o)) {
             if (!label->text().empty() && label->color().a > 0.001f && enterRect(dc, *o, w, h, deviceScale)) {
-                PangoLayout* layout = pango_cairo_create_layout(cr);
-                pango_cairo_context_set_resolution(pango_layout_get_context(layout), 72);
-                pango_layout_context_changed(layout);
-                PangoFontDescription* font = pango_font_description_from_string(
-                    (label->font().empty() ? _options.fontFamily : label->font()).c_str());
-                pango_font_description_set_absolute_size(font, label->fontSize() * PANGO_SCALE);
-                if (label->bold()) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-                pango_layout_set_font_description(layout, font);
-                pango_font_description_free(font);
-                pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
-                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-                if (!label->wrap()) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-                const Vec2 factors = alignmentFactors(label->alignment());
-                pango_layout_set_alignment(layout, factors.x < 0.25f ? PANGO_ALIGN_LEFT
-                                                   : factors.x > 0.75f ? PANGO_ALIGN_RIGHT
-                                                                       : PANGO_ALIGN_CENTER);
-                if (label->richText()) {
-                    const std::string markup = richTextToPangoMarkup(label->text(), label->fontSize());
-                    pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
-                } else {
-                    pango_layout_set_text(layout, label->text().c_str(), static_cast<int>(label->text().size()));
+                cairo_matrix_t m;
+                cairo_get_matrix(cr, &m);
+                // Upright text lands on whole device pixels with its sub-pixel phase baked into the
+                // raster, so it is as sharp as text drawn straight onto the frame.
+                // Text growing or shrinking in a tween is laid out on a coarse grid of scales (16 a
+                // doubling) and stretched the rest of the way: every new scale costs the text library
+                // a font lookup (and a thread), which a pulse would otherwise pay every frame.
+                double layoutScale = deviceScale;
+                if (std::fabs(deviceScale - dc.fit.scale) > 1e-3 * dc.fit.scale)
+                    layoutScale = std::exp2(std::round(std::log2(deviceScale) * 16) / 16);
+                const bool upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
+                                     layoutScale == deviceScale;
+                double phaseX = 0, phaseY = 0;
+                if (upright) {
+                    phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
+                    phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
                 }
-                int tw = 0, th = 0;
-                pango_layout_get_pixel_size(layout, &tw, &th);
-                const double y = (h - th) * (1.0 - factors.y);
-                const Color c = label->color();
-                cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
-                cairo_move_to(cr, 0, y);
-                pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
+                const TextRaster text = textRaster(*label, w, h, layoutScale, phaseX, phaseY);
+                if (upright) {
+                    cairo_identity_matrix(cr);
+                    cairo_translate(cr, std::floor(m.x0) + text.pixelX, std::floor(m.y0) + text.pixelY);
+                } else {
+                    cairo_scale(cr, 1.0 / text.scale, 1.0 / text.scale);
+                    cairo_translate(cr, text.pixelX - phaseX, text.pixelY - phaseY);
+                }
+                cairo_set_source_surface(cr, text.surface, 0, 0);
+                cairo_paint_with_alpha(cr, alpha);
             }
         } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
             const Vec2 size = o->rectSize();
@@ -299,6 +412,157 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
         cairo_restore(cr);
     }
     cairo_restore(cr);
+    extendIntoLetterbox(cr, dc.fit, width, height);
+}
+
+void Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(target) < width ||
+        cairo_image_surface_get_height(target) < height)
+        return;
+    const int left = std::clamp(static_cast<int>(std::ceil(f.offsetX)), 0, width);
+    const int right = std::clamp(static_cast<int>(std::floor(f.offsetX + _options.referenceSize.x * f.scale)), left, width);
+    const int top = std::clamp(static_cast<int>(std::ceil(f.offsetY)), 0, height);
+    const int bottom = std::clamp(static_cast<int>(std::floor(f.offsetY + _options.referenceSize.y * f.scale)), top, height);
+    if ((left == 0 && right == width && top == 0 && bottom == height) || right - left < 1 || bottom - top < 1) return;
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // The bars continue the scene's own edge, dimmed so the play area still reads as the play area.
+    auto dim = [](std::uint32_t p) {
+        const std::uint32_t rb = ((p & 0x00ff00ffu) * 5 >> 3) & 0x00ff00ffu;
+        const std::uint32_t g = ((p & 0x0000ff00u) * 5 >> 3) & 0x0000ff00u;
+        return 0xff000000u | rb | g;
+    };
+    auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride); };
+    for (int y = top; y < bottom; ++y) {
+        std::uint32_t* r = row(y);
+        const std::uint32_t l = dim(r[left]), rr = dim(r[right - 1]);
+        for (int x = 0; x < left; ++x) r[x] = l;
+        for (int x = right; x < width; ++x) r[x] = rr;
+    }
+    for (int y = 0; y < top; ++y) {
+        const std::uint32_t* src = row(top);
+        std::uint32_t* r = row(y);
+        for (int x = 0; x < width; ++x) r[x] = dim(src[x]);
+    }
+    for (int y = bottom; y < height; ++y) {
+        const std::uint32_t* src = row(bottom - 1);
+        std::uint32_t* r = row(y);
+        for (int x = 0; x < width; ++x) r[x] = dim(src[x]);
+    }
+    cairo_surface_mark_dirty(target);
+}
+
+namespace {
+
+// FNV-1a over the bytes of the values fed to it.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+    void add(Color c) { add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
+    void add(Vec2 v) { add(std::array<float, 2>{v.x, v.y}); }
+    void frame(const Object& o) {
+        const Affine m = o.localToWorld();
+        add(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
+        add(o.rectMin());
+        add(o.rectSize());
+    }
+};
+
+}  // namespace
+
+std::uint64_t Renderer::fingerprint(const World& world, int width, int height) const {
+    Hasher hash;
+    hash.add(width);
+    hash.add(height);
+    for (Object* o : DrawOrder::collect(world)) {
+        const float alpha = effectiveAlpha(o);
+        if (alpha <= 0.001f) continue;
+        if (auto* img = dynamic_cast<const Image*>(o)) {
+            hash.add('i');
+            hash.add(o);
+            hash.add(alpha);
+            hash.frame(*o);
+            hash.add(img->color());
+            hash.add(img->sprite());
+            hash.add(img->material());
+            hash.add(img->preserveAspect());
+            hash.add(img->fillMethod());
+            hash.add(img->fillOrigin());
+            hash.add(img->fillAmount());
+            for (const auto& [name, value] : img->materialFloats()) {
+                hash.add(name);
+                hash.add(value);
+            }
+        } else if (auto* label = dynamic_cast<const Label*>(o)) {
+            hash.add('l');
+            hash.add(o);
+            hash.add(alpha);
+            hash.frame(*o);
+            hash.add(label->text());
+            hash.add(label->color());
+            hash.add(label->font());
+            hash.add(label->fontSize());
+            hash.add(label->bold());
+            hash.add(label->wrap());
+            hash.add(label->richText());
+            hash.add(label->alignment());
+        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+            hash.add('p');
+            hash.add(o);
+            hash.add(alpha);
+            hash.frame(*o);
+            for (const auto& p : emitter->particles()) {
+                hash.add(p.position);
+                hash.add(p.color);
+                hash.add(p.size);
+            }
+        }
+    }
+    return hash.h;
+}
+
+namespace {
+
+void collectImages(Object* o, std::vector<const Image*>& out) {
+    if (o == nullptr || o->isDestroyed()) return;
+    if (auto* img = dynamic_cast<const Image*>(o)) out.push_back(img);
+    for (std::size_t i = 0; i < o->childCount(); ++i) collectImages(o->child(i), out);
+}
+
+}  // namespace
+
+void Renderer::warm(const World& world, int width, int height) const {
+    // Inactive screens too: their art is what a first tap on them would otherwise wait for.
+    std::vector<const Image*> images;
+    collectImages(world.persistentRoot(), images);
+    collectImages(world.sceneRoot(), images);
+    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    cairo_t* cr = cairo_create(scratch.get());
+    DrawContext dc{cr, fit(width, height), _options.referenceSize.y};
+    for (const Image* img : images) {
+        const std::string& file = artFile(img->sprite());
+        RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+        double w = 0, h = 0, deviceScale = 1;
+        if (svg == nullptr || img->color().a <= 0.001f || !enterRect(dc, *img, w, h, deviceScale)) continue;
+        // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
+        if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
+        imageRaster(*img, file, svg, w, h, deviceScale);
+    }
+    cairo_destroy(cr);
 }
 
 bool Renderer::writePng(const World& world, const std::string& path, int width, int height) const {

@@ -2,14 +2,19 @@
 
 #include "engine/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _RsvgHandle RsvgHandle;
 
 namespace engine {
 
+class Image;
+class Label;
 class Object;
 class World;
 
@@ -25,6 +30,8 @@ public:
         // Turns a sprite path such as "art/keno/ball.svg" into a file name; empty: drawn as a flat colour.
         std::function<std::string(const std::string& sprite)> resolveArt;
         std::string fontFamily = "DejaVu Sans";
+        // Rasterised art and text kept for reuse, in bytes of pixels; the least recently drawn give way.
+        std::size_t rasterCacheBytes = 48u << 20;
     };
 
     explicit Renderer(Options options);
@@ -47,8 +54,31 @@ public:
     Vec2 toCanvas(const Fit& f, float px, float py) const;
 
     std::size_t cachedRasters() const;
+    std::size_t cachedRasterBytes() const;
+
+    // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
+    // frames, so a window can skip drawing a frame in which nothing changed.
+    std::uint64_t fingerprint(const World& world, int width, int height) const;
+    // Rasterises every piece of art the active scene shows at that target size without drawing a
+    // frame, so that a screen's first frame does not pay for it.
+    void warm(const World& world, int width, int height) const;
 
 private:
+    struct TextRaster {
+        cairo_surface_t* surface = nullptr;
+        // Top-left pixel of the raster relative to the label frame's origin in device pixels (with
+        // the sub-pixel phase it was drawn for), and its pixels per canvas unit.
+        int pixelX = 0;
+        int pixelY = 0;
+        double scale = 1;
+    };
+    TextRaster textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
+                          double phaseY) const;
+    const std::string& artFile(const std::string& sprite) const;
+    cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+                                 double deviceScale) const;
+    void extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
     Options _options;

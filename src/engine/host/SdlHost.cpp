@@ -4,11 +4,14 @@
 #include "engine/World.h"
 #include "engine/widgets/EventSystem.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/ScrollView.h"
 
 #include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace engine {
 
@@ -30,21 +33,81 @@ struct SdlHost::Impl {
 SdlHost::SdlHost() = default;
 SdlHost::~SdlHost() { delete _impl; }
 
+std::string SdlHost::Placement::toText() const {
+    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," + std::to_string(height) +
+           "," + (maximized ? "1" : "0");
+}
+
+SdlHost::Placement SdlHost::Placement::fromText(const std::string& text) {
+    int values[5] = {};
+    std::size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::size_t end = i < 4 ? text.find(',', at) : text.size();
+        if (end == std::string::npos || end == at) return {};
+        const char* first = text.data() + at;
+        const char* last = text.data() + end;
+        auto [ptr, ec] = std::from_chars(first, last, values[i]);
+        if (ec != std::errc() || ptr != last) return {};
+        at = end + 1;
+    }
+    Placement p{values[0], values[1], values[2], values[3], values[4] == 1};
+    if (values[4] != 0 && values[4] != 1) return {};
+    if (p.width < MIN_WIDTH || p.height < MIN_HEIGHT || p.width > 32768 || p.height > 32768) return {};
+    return p;
+}
+
+SdlHost::Placement SdlHost::defaultPlacement(int usableX, int usableY, int usableW, int usableH) {
+    // Nine tenths of the usable area, 16:9, so the title bar and the desktop's edges stay in view.
+    int w = std::max(MIN_WIDTH, usableW * 9 / 10);
+    int h = w * 9 / 16;
+    if (h > usableH * 9 / 10) {
+        h = std::max(MIN_HEIGHT, usableH * 9 / 10);
+        w = h * 16 / 9;
+    }
+    Placement p;
+    p.width = w;
+    p.height = h;
+    p.x = usableX + std::max(0, (usableW - w) / 2);
+    p.y = usableY + std::max(0, (usableH - h) / 2);
+    return p;
+}
+
+SdlHost::Placement SdlHost::fitPlacement(Placement remembered, int usableX, int usableY, int usableW, int usableH) {
+    if (!remembered.valid()) return defaultPlacement(usableX, usableY, usableW, usableH);
+    Placement p = remembered;
+    p.width = std::clamp(p.width, MIN_WIDTH, std::max(MIN_WIDTH, usableW));
+    p.height = std::clamp(p.height, MIN_HEIGHT, std::max(MIN_HEIGHT, usableH));
+    // Keep the window on the display: a monitor that went away must not leave it out of reach.
+    p.x = std::clamp(p.x, usableX, std::max(usableX, usableX + usableW - p.width));
+    p.y = std::clamp(p.y, usableY, std::max(usableY, usableY + usableH - p.height));
+    return p;
+}
+
 bool SdlHost::open(const Options& options, std::string& error) {
+    // A click that focuses the window is also a tap: players expect the first click to count.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
     }
+    SDL_Rect usable{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        if (SDL_GetDisplayBounds(0, &usable) != 0) usable = {0, 0, 1280, 720};
+    }
+    _placement = fitPlacement(options.placement, usable.x, usable.y, usable.w, usable.h);
     _impl = new Impl();
-    _impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                     options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (_placement.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    _impl->window = SDL_CreateWindow(options.title.c_str(), _placement.x, _placement.y, _placement.width,
+                                     _placement.height, flags);
     if (_impl->window == nullptr) {
         error = SDL_GetError();
         delete _impl;
         _impl = nullptr;
         return false;
     }
-    SDL_SetWindowMinimumSize(_impl->window, 480, 270);
+    SDL_SetWindowMinimumSize(_impl->window, MIN_WIDTH, MIN_HEIGHT);
+    // Software drawing is ours; the SDL renderer only copies the finished frame to the window.
     _impl->renderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (_impl->renderer == nullptr) _impl->renderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (_impl->renderer == nullptr) {
@@ -60,8 +123,22 @@ bool SdlHost::open(const Options& options, std::string& error) {
 long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& callbacks) {
     if (_impl == nullptr) return 0;
     long long frames = 0;
-    Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 framePeriod = static_cast<Uint64>(frequency / 60.0);
+    Uint64 last = SDL_GetPerformanceCounter();
+    Uint64 nextFrame = last;
+    std::uint64_t shownFingerprint = 0;
+    bool haveShown = false;
+    bool exposed = true;
+    long long drawn = 0;
+    auto rememberPlacement = [&] {
+        const Uint32 flags = SDL_GetWindowFlags(_impl->window);
+        if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
+        _placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        if (_placement.maximized) return;
+        SDL_GetWindowPosition(_impl->window, &_placement.x, &_placement.y);
+        SDL_GetWindowSize(_impl->window, &_placement.width, &_placement.height);
+    };
     while (!_quit) {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(_impl->renderer, &outW, &outH);
@@ -88,6 +165,14 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                     world.input().pointerMove(toCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), 0);
                     break;
+                case SDL_MOUSEWHEEL: {
+                    if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    scrollAt(world, toCanvas(static_cast<float>(mx), static_cast<float>(my)),
+                             e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1, e.wheel.x, e.wheel.y);
+                    break;
+                }
                 case SDL_FINGERDOWN:
                 case SDL_FINGERUP:
                 case SDL_FINGERMOTION: {
@@ -106,9 +191,14 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                         world.input().queueKeyDown(Key::F12);
                         if (callbacks.onScreenshotKey) callbacks.onScreenshotKey();
                     } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-                        world.input().queueKeyDown(Key::ENTER);
-                        if (auto* es = EventSystem::of(&world); es != nullptr && es->focusedInputField() != nullptr)
-                            es->focusedInputField()->submit();
+                        auto* es = EventSystem::of(&world);
+                        if (es != nullptr && es->focusedInputField() != nullptr) es->focusedInputField()->submit();
+                        else if (e.key.repeat == 0) world.input().queueKeyDown(Key::ENTER);
+                    } else if (e.key.keysym.sym == SDLK_SPACE) {
+                        // Inside a text field a space is text (it arrives as text input).
+                        auto* es = EventSystem::of(&world);
+                        if ((es == nullptr || es->focusedInputField() == nullptr) && e.key.repeat == 0)
+                            world.input().queueKeyDown(Key::SPACE);
                     } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
                         if (auto* es = EventSystem::of(&world); es != nullptr && es->focusedInputField() != nullptr)
                             es->focusedInputField()->backspace();
@@ -125,6 +215,12 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                                e.window.event == SDL_WINDOWEVENT_RESTORED) {
                         if (world.applicationPaused()) world.setApplicationPaused(false);
                     }
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                        exposed = true;
+                    if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                        rememberPlacement();
                     break;
                 default:
                     break;
@@ -140,30 +236,75 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         ++frames;
         if (callbacks.afterTick && !callbacks.afterTick()) break;
 
-        if (_impl->texture == nullptr || _impl->textureW != outW || _impl->textureH != outH) {
-            if (_impl->texture != nullptr) SDL_DestroyTexture(_impl->texture);
-            _impl->texture = SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                               std::max(1, outW), std::max(1, outH));
-            _impl->textureW = outW;
-            _impl->textureH = outH;
+        const Uint32 windowFlags = SDL_GetWindowFlags(_impl->window);
+        const bool visible = (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && outW > 0 && outH > 0;
+        if (visible) {
+            const std::uint64_t fingerprint = renderer.fingerprint(world, outW, outH);
+            const bool textureFits = _impl->texture != nullptr && _impl->textureW == outW && _impl->textureH == outH;
+            const bool redraw = !haveShown || fingerprint != shownFingerprint || !textureFits;
+            if (redraw) {
+                if (!textureFits) {
+                    if (_impl->texture != nullptr) SDL_DestroyTexture(_impl->texture);
+                    _impl->texture = SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_STREAMING, std::max(1, outW), std::max(1, outH));
+                    _impl->textureW = outW;
+                    _impl->textureH = outH;
+                }
+                void* pixels = nullptr;
+                int pitch = 0;
+                if (_impl->texture != nullptr && SDL_LockTexture(_impl->texture, nullptr, &pixels, &pitch) == 0) {
+                    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, outW, outH, pitch);
+                    cairo_t* cr = cairo_create(surface);
+                    renderer.draw(world, cr, outW, outH);
+                    cairo_destroy(cr);
+                    cairo_surface_destroy(surface);
+                    SDL_UnlockTexture(_impl->texture);
+                    shownFingerprint = fingerprint;
+                    haveShown = true;
+                    ++drawn;
+                }
+            }
+            if (redraw || exposed) {
+                SDL_RenderClear(_impl->renderer);
+                SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
+                SDL_RenderPresent(_impl->renderer);
+                exposed = false;
+            }
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (_impl->texture != nullptr && SDL_LockTexture(_impl->texture, nullptr, &pixels, &pitch) == 0) {
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels),
-                                                                           CAIRO_FORMAT_ARGB32, outW, outH, pitch);
-            cairo_t* cr = cairo_create(surface);
-            renderer.draw(world, cr, outW, outH);
-            cairo_destroy(cr);
-            cairo_surface_destroy(surface);
-            SDL_UnlockTexture(_impl->texture);
+
+        // Pace to 60 frames a second whatever the display does (software renderers have no vsync);
+        // a late frame starts the next period from now instead of rushing to catch up.
+        nextFrame += framePeriod;
+        const Uint64 after = SDL_GetPerformanceCounter();
+        if (nextFrame < after) {
+            nextFrame = after;
+        } else {
+            const double waitMs = static_cast<double>(nextFrame - after) * 1000.0 / frequency;
+            if (waitMs >= 1.0) SDL_Delay(static_cast<Uint32>(waitMs));
         }
-        SDL_RenderClear(_impl->renderer);
-        SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
-        SDL_RenderPresent(_impl->renderer);
     }
+    rememberPlacement();
+    Log::info("window: {} frames, {} of them drawn", frames, drawn);
     if (callbacks.onQuit) callbacks.onQuit();
     return frames;
+}
+
+void SdlHost::scrollAt(World& world, Vec2 canvasPoint, int direction, float wheelX, float wheelY) {
+    auto* es = EventSystem::of(&world);
+    if (es == nullptr) return;
+    // One notch moves the content about a tile's width.
+    constexpr float kPixelsPerNotch = 240;
+    for (Object* hit : es->raycastAll(canvasPoint)) {
+        for (Object* o = hit; o != nullptr; o = o->parent()) {
+            if (auto* view = dynamic_cast<ScrollView*>(o)) {
+                // Wheel up / right shows what lies above / to the right: the content moves the other way.
+                view->scrollBy({-wheelX * kPixelsPerNotch * static_cast<float>(direction),
+                                -wheelY * kPixelsPerNotch * static_cast<float>(direction)});
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace engine

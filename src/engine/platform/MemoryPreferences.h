@@ -24,6 +24,13 @@ class MemoryPreferences final : public Preferences {
     void deleteKey(const std::string& key) override;
     void deleteAll() override;
     void save() override {}
+    // Counted so tests can see what would have been one device write.
+    void beginTransaction() override { ++_depth; }
+    void commitTransaction() override {
+        if (_depth > 0 && --_depth == 0) ++_commits;
+    }
+    bool inTransaction() const override { return _depth > 0; }
+    int transactionsCommitted() const { return _commits; }
 
     void set(const std::string& key, Value value) { _values.insert_or_assign(key, std::move(value)); }
     const Values& values() const { return _values; }
@@ -31,6 +38,8 @@ class MemoryPreferences final : public Preferences {
 
   private:
     Values _values;
+    int _depth = 0;
+    int _commits = 0;
 };
 
 }  // namespace engine

@@ -22,4 +22,19 @@ Preferences::ScopedInstance::~ScopedInstance() {
     currentInstance = _previous;
 }
 
+Preferences::Transaction::Transaction(Preferences* preferences) : _preferences(preferences) {
+    if (_preferences) _preferences->beginTransaction();
+}
+
+Preferences::Transaction::~Transaction() {
+    commit();
+}
+
+void Preferences::Transaction::commit() {
+    if (!_preferences) return;
+    Preferences* preferences = _preferences;
+    _preferences = nullptr;
+    preferences->commitTransaction();
+}
+
 }  // namespace engine

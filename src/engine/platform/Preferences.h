@@ -23,6 +23,33 @@ class Preferences {
     // push what it holds towards stable storage (called when the app is paused or quits).
     virtual void save() = 0;
 
+    // Groups writes so that they reach the device together or not at all: everything set or deleted
+    // between beginTransaction() and the matching commitTransaction() is one commit of the store, so a
+    // process killed in between leaves none of it behind. Reads see the new values at once. Nestable:
+    // only the outermost commit writes, which lets a setter that saves on its own (the profile's) fold
+    // into a larger change (a credit with its ledger entry). There is no rollback: a commit that fails
+    // is logged and the values stay in memory for this run, like a failed single write. The default is
+    // for stores whose writes are in memory only.
+    virtual void beginTransaction() {}
+    virtual void commitTransaction() {}
+    // True between the outermost begin and its commit.
+    virtual bool inTransaction() const { return false; }
+
+    // Begins on construction and commits when the scope ends. A null store (none installed) is a
+    // no-op, so callers need not check.
+    class Transaction {
+      public:
+        explicit Transaction(Preferences* preferences = instance());
+        ~Transaction();
+        // Commits now instead of at the end of the scope; later calls do nothing.
+        void commit();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+      private:
+        Preferences* _preferences;
+    };
+
     // The store the game uses; nullptr until the app or a test installs one. Non-owning.
     static Preferences* instance();
     static void setInstance(Preferences* preferences);

@@ -159,6 +159,7 @@ void SqlitePreferences::closeDatabase() {
     }
     if (_db) sqlite3_close(_db);
     _db = nullptr;
+    _sqlTransactionOpen = false;
 }
 
 bool SqlitePreferences::moveAside(std::string* movedTo, std::string* reason) {
@@ -227,6 +228,54 @@ void SqlitePreferences::startOverAfterOpenFailure(OpenResult result, const std::
 }
 
 void SqlitePreferences::recoverFromDamage(const std::string& reason) {
+    // Whatever the open transaction had written goes with the closed file; the rewrite below puts it
+    // back from memory, and the transaction carries on in the new file.
+    const bool reopenTransaction = _transactionDepth > 0;
+    _sqlTransactionOpen = false;
+    recoverFromDamageOutsideTransaction(reason);
+    if (reopenTransaction) openSqlTransaction();
+}
+
+void SqlitePreferences::openSqlTransaction() {
+    if (!_db || _sqlTransactionOpen) return;
+    int rc = runSql(_db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        _sqlTransactionOpen = true;
+        return;
+    }
+    if (!_writesFailing) {
+        Log::error("cannot start a transaction on {} ({}); its writes are saved one by one", _path,
+                   lastError());
+    }
+    _writesFailing = true;
+}
+
+void SqlitePreferences::beginTransaction() {
+    if (_transactionDepth++ == 0) openSqlTransaction();
+}
+
+void SqlitePreferences::commitTransaction() {
+    if (_transactionDepth == 0) return;
+    if (--_transactionDepth > 0) return;
+    if (!_db || !_sqlTransactionOpen) return;
+    _sqlTransactionOpen = false;
+    int rc = runSql(_db, "COMMIT");
+    if (rc == SQLITE_OK) return;
+    const std::string error = lastError();
+    if (isDamage(rc)) {
+        runSql(_db, "ROLLBACK");
+        recoverFromDamageOutsideTransaction(error);
+        return;
+    }
+    runSql(_db, "ROLLBACK");
+    if (!_writesFailing) {
+        Log::error("cannot save a group of preferences to {} ({}); keeping them in memory for this run", _path,
+                   error);
+    }
+    _writesFailing = true;
+}
+
+void SqlitePreferences::recoverFromDamageOutsideTransaction(const std::string& reason) {
     std::string movedTo;
     std::string moveError;
     if (!moveAside(&movedTo, &moveError)) {
@@ -341,7 +390,8 @@ void SqlitePreferences::deleteAll() {
 }
 
 void SqlitePreferences::save() {
-    if (!_db) return;
+    // A checkpoint cannot take uncommitted pages; the commit at the end of the transaction will do.
+    if (!_db || _sqlTransactionOpen) return;
     int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (isDamage(rc)) recoverFromDamage(lastError());
 }

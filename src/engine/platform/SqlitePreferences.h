@@ -34,6 +34,9 @@ class SqlitePreferences final : public Preferences {
     void deleteAll() override;
     // Checkpoints the journal into the main file, which also makes earlier writes survive a power cut.
     void save() override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    bool inTransaction() const override { return _transactionDepth > 0; }
 
     // False when values only live in memory because the file could not be used.
     bool isPersistent() const { return _db != nullptr; }
@@ -49,6 +52,8 @@ class SqlitePreferences final : public Preferences {
     bool moveAside(std::string* movedTo, std::string* reason);
     void startOverAfterOpenFailure(OpenResult result, const std::string& reason);
     void recoverFromDamage(const std::string& reason);
+    void recoverFromDamageOutsideTransaction(const std::string& reason);
+    void openSqlTransaction();
     void write(sqlite3_stmt* statement, const std::string* key, const MemoryPreferences::Value* value);
     int step(sqlite3_stmt* statement, const std::string* key, const MemoryPreferences::Value* value);
     std::string lastError() const;
@@ -61,6 +66,11 @@ class SqlitePreferences final : public Preferences {
     MemoryPreferences _values;
     // A full disk would otherwise log on every write; one line per run of failures is enough.
     bool _writesFailing = false;
+    // Nesting depth of open transactions; SQL BEGIN/COMMIT only at the outermost level.
+    int _transactionDepth = 0;
+    // Whether this connection currently holds an open SQL transaction (a recovery mid-transaction
+    // reopens the file and has to begin again).
+    bool _sqlTransactionOpen = false;
 };
 
 }  // namespace engine

@@ -179,6 +179,17 @@ float ScrollView::verticalNormalizedPosition() const {
     return normalizedOnAxis(view.min.y, view.size().y, content.min.y, content.size().y);
 }
 
+void ScrollView::scrollBy(Vec2 deltaInView) {
+    if (!_content || _dragging) return;
+    Vec2 delta = deltaInView;
+    if (_horizontal && !_vertical && delta.x == 0) delta = {delta.y, 0};
+    if (!_horizontal) delta.x = 0;
+    if (!_vertical) delta.y = 0;
+    stopMovement();
+    moveContent(delta + calculateOffset(delta));
+    notifyIfMoved();
+}
+
 void ScrollView::setHorizontalNormalizedPosition(float value) {
     if (!_content || std::isnan(value)) return;
     const Bounds view = viewBounds();

@@ -60,6 +60,9 @@ public:
     Vec2 velocity() const { return _velocity; }
     void setVelocity(Vec2 velocity) { _velocity = velocity; }
     void stopMovement() { _velocity = {}; }
+    // A mouse wheel's notches: moves the content by that many viewport pixels on the axes it scrolls
+    // (a vertical wheel turns a horizontal-only view), never past its edges.
+    void scrollBy(Vec2 deltaInView);
     bool isDragging() const { return _dragging; }
 
     Vec2 viewportSize() const { return rectSize(); }

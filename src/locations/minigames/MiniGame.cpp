@@ -5,9 +5,13 @@
 #include "engine/Tween.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Label.h"
+#include "engine/World.h"
 #include "goals/DailyGoalManager.h"
 #include "keno/KenoGame.h"
 #include "locations/LocationContext.h"
+#include "locations/minigames/MiniGameContextExtensions.h"
+#include "locations/minigames/MiniGameRules.h"
+#include "profile/UserInfo.h"
 #include "util/Utils.h"
 
 #include <cstdlib>
@@ -40,6 +44,43 @@ MiniGame::~MiniGame() {
 
 void MiniGame::onDestroy() {
     if (_instance == this) _instance = nullptr;
+    handBack();
+}
+
+int MiniGame::currentBet() {
+    const KenoGame* table = KenoGame::instance();
+    return table != nullptr ? table->currentBetAmount() : 0;
+}
+
+void MiniGame::incrementAchievement(const std::string& suffix) {
+    if (KenoGame::instance() != nullptr && KenoGame::instance()->currentLocation() != nullptr)
+        velmora::data::UserInfo::instance()->incrementAchievement(suffix, 1);
+}
+
+int MiniGame::multiplierPay(int index) const {
+    const std::vector<float>& list = _miniGameContext.payoutMultiplier();
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        engine::Log::error("MiniGame: \"{}\" reads multiplier {} of {}; pays 0", _miniGameContext.assetPath(), index,
+                           list.size());
+        return 0;
+    }
+    return MiniGameRules::pay(list[static_cast<std::size_t>(index)], currentBet());
+}
+
+bool MiniGame::acceptTap() {
+    if (_closed || _gameEnded) return false;
+    if (_canvasGroup != nullptr && (_canvasGroup->alpha() < 1 || engine::Tween::isTweening(_canvasGroup)))
+        return false;
+    const engine::World* w = world();
+    const std::int64_t frame = w != nullptr ? w->time().frameCount : 0;
+    if (frame == _tapFrame) return false;
+    _tapFrame = frame;
+    return true;
+}
+
+void MiniGame::noteStep(const std::string& text) {
+    _lastStepText = text;
+    StepResolvedEvent.raise(text, _totalWinnings);
 }
 
 std::string MiniGame::winningsText(int winnings) {
@@ -56,6 +97,8 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
                           _instance->miniGameContext().assetPath());
         return;
     }
+    if (!engine::Assets::instance().has(context.assetPath()) && miniGameAt(context.assetPath()) != MiniGameContext::MiniGame::NONE)
+        registerPrefabs();
     engine::Object* root = engine::Assets::instance().instantiate(context.assetPath());
     MiniGame* game = dynamic_cast<MiniGame*>(root);
     if (game == nullptr && root != nullptr) game = root->findInChildren<MiniGame>();
@@ -117,7 +160,10 @@ void MiniGame::awardUser() {
 }
 
 void MiniGame::endGame() {
+    if (_gameEnded) return;
+    _gameEnded = true;
     awardUser();
+    if (_gameOverPanel != nullptr) _gameOverPanel->setActive(true);
     if (_gameOverText != nullptr) {
         _gameOverText->setActive(true);
         _gameOverText->setText(gameOverText(_totalWinnings));
@@ -130,17 +176,35 @@ void MiniGame::endGame() {
             return;
         }
         show(false, [this] { close(); });
+        // Someone cancelling the fade (a tween sweep over the canvas group) must not leave the round
+        // waiting for a hand-back that never comes.
+        engine::Timer::after(this, SHOW_SECONDS + 0.1, [this] { close(); });
     });
 }
 
 void MiniGame::close() {
     if (_closed) return;
+    destroy();
+    handBack();
+}
+
+void MiniGame::handBack() {
+    if (_closed) return;
     _closed = true;
+    if (_instance == this) _instance = nullptr;
     notifyTable();
     OnMiniGameComplete onComplete = std::move(_onMiniGameComplete);
     _onMiniGameComplete = nullptr;
-    const int winnings = _totalWinnings;
-    destroy();
-    if (_instance == this) _instance = nullptr;
-    if (onComplete) onComplete(winnings);
+    if (onComplete) onComplete(_totalWinnings);
+}
+
+std::string MiniGame::assetPathOf(MiniGameContext::MiniGame miniGame) {
+    const std::string identifier = MiniGameContextExtensions::toIdentifier(miniGame);
+    return identifier.empty() ? std::string() : "Prefabs/MiniGames/" + identifier;
+}
+
+MiniGameContext::MiniGame MiniGame::miniGameAt(const std::string& assetPath) {
+    constexpr std::string_view kFolder = "Prefabs/MiniGames/";
+    if (assetPath.rfind(kFolder, 0) != 0) return MiniGameContext::MiniGame::NONE;
+    return MiniGameContextExtensions::toMiniGame(std::string_view(assetPath).substr(kFolder.size()));
 }

@@ -4,6 +4,7 @@
 #include "engine/Object.h"
 #include "locations/minigames/MiniGameContext.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,9 +33,21 @@ public:
     using OnStateChanged = std::function<void(MiniGameState newState)>;
     using OnRoundStarted = std::function<void(int round)>;
     using OnMiniGameComplete = std::function<void(int winnings)>;
+    using OnStepResolved = std::function<void(const std::string& text, int winnings)>;
 
     engine::Event<MiniGameState> StateChangedEvent;
     engine::Event<int> RoundStartedEvent;
+    // After every resolved tap, race or spin: what the game showed for it ("gold", "first place!",
+    // "+1 tree growth!") and the winnings after it. The table keeps the round in flight up to date
+    // from it; logs read it.
+    engine::Event<const std::string&, int> StepResolvedEvent;
+
+    // Where the game of each kind is registered ("Prefabs/MiniGames/FrontierMiniGame").
+    static std::string assetPathOf(MiniGameContext::MiniGame miniGame);
+    // The kind of game an asset path builds; NONE for any other path.
+    static MiniGameContext::MiniGame miniGameAt(const std::string& assetPath);
+    // Registers the eight games' layouts (open() does this itself when they are missing).
+    static void registerPrefabs();
 
     explicit MiniGame(std::string name = "MiniGame");
     ~MiniGame() override;
@@ -70,7 +83,16 @@ public:
     // "earn_power" with the winnings, and "bonus_game" when they reach the table's bet.
     virtual void awardUser();
 
+    // A game torn down before it closed (the table rebuilt, the program leaving) still hands its
+    // winnings back, once.
     void onDestroy() override;
+
+    // The text shown for the last resolved step; empty before the first.
+    const std::string& lastStepText() const { return _lastStepText; }
+    // True once the game-over sequence has begun.
+    bool gameEnded() const { return _gameEnded; }
+    // The table's current bet; 0 without a table.
+    static int currentBet();
 
     // "Current Winnings: 12,500 coins!"
     static std::string winningsText(int winnings);
@@ -88,18 +110,36 @@ protected:
     engine::Label* _winningsText = nullptr;
     engine::CanvasGroup* _canvasGroup = nullptr;
     OnMiniGameComplete _onMiniGameComplete;
+    bool _gameEnded = false;
+    engine::Object* _gameOverPanel = nullptr;
+    std::string _lastStepText;
+
+    // A tap may go through: the game is shown and not fading, not over, and no other tap was taken
+    // in this frame. Taking it marks the frame.
+    bool acceptTap();
+    // Records a resolved step and raises StepResolvedEvent.
+    void noteStep(const std::string& text);
+    // The bet times the multiplier list's entry `index`, truncated; 0 (logged) past the list, which
+    // the content checks rule out.
+    int multiplierPay(int index) const;
+    // Counts an achievement of the table's location.
+    static void incrementAchievement(const std::string& suffix);
 
 public:
     // Layout wiring.
     void setGameOverText(engine::Label* label) { _gameOverText = label; }
     void setWinningsText(engine::Label* label) { _winningsText = label; }
     void setCanvasGroup(engine::CanvasGroup* group) { _canvasGroup = group; }
+    // Shown with the game-over text (optional).
+    void setGameOverPanel(engine::Object* panel) { _gameOverPanel = panel; }
     engine::Label* gameOverTextLabel() const { return _gameOverText; }
     engine::Label* winningsTextLabel() const { return _winningsText; }
     engine::CanvasGroup* canvasGroup() const { return _canvasGroup; }
 
 private:
     bool _closed = false;
+    std::int64_t _tapFrame = -1;
+    void handBack();
     static MiniGame* _instance;
 };
 

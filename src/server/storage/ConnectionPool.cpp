@@ -1,5 +1,7 @@
 #include "server/storage/ConnectionPool.h"
 
+#include "server/storage/StorageBudget.h"
+
 #include <algorithm>
 
 namespace server {
@@ -21,7 +23,15 @@ void ConnectionPool::add(std::unique_ptr<SqlConnection> connection) {
 
 ConnectionPool::Lease ConnectionPool::acquire() {
     std::unique_lock lock(_mutex);
-    _freed.wait(lock, [this] { return !_idle.empty() || _open < _maxSize; });
+    auto available = [this] { return !_idle.empty() || _open < _maxSize; };
+    // Every connection may be stuck behind a lock held elsewhere; the request gives up with its budget.
+    if (auto deadline = StorageBudget::deadline()) {
+        if (!_freed.wait_until(lock, *deadline, available)) {
+            throw StorageBusy("no database connection became free within the storage budget");
+        }
+    } else {
+        _freed.wait(lock, available);
+    }
     if (!_idle.empty()) {
         auto connection = std::move(_idle.back());
         _idle.pop_back();

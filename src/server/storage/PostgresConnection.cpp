@@ -1,8 +1,13 @@
 #include "server/storage/PostgresConnection.h"
 
+#include "server/Redact.h"
+#include "server/storage/StorageBudget.h"
+
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace server {
@@ -26,7 +31,8 @@ std::string trimmed(const char* text) {
 // Serialisation failures and deadlocks are the database telling us to run the transaction again.
 bool isRetryable(const char* sqlState) {
     std::string state = sqlState ? sqlState : "";
-    return state == "40001" || state == "40P01";
+    // 55P03: lock_timeout, the request's storage budget ran out waiting for a lock.
+    return state == "40001" || state == "40P01" || state == "55P03";
 }
 
 }  // namespace
@@ -34,8 +40,9 @@ bool isRetryable(const char* sqlState) {
 PostgresConnection::PostgresConnection(const std::string& conninfo) {
     _conn = PQconnectdb(conninfo.c_str());
     if (!_conn || PQstatus(_conn) != CONNECTION_OK) {
-        // libpq's message names host, port and user but never the password.
-        std::string message = _conn ? trimmed(PQerrorMessage(_conn)) : "out of memory";
+        // libpq quotes a malformed URL whole, password and all.
+        std::string message =
+            redactConnectionStrings(_conn ? trimmed(PQerrorMessage(_conn)) : std::string("out of memory"));
         PQfinish(_conn);
         _conn = nullptr;
         throw StorageError(fmt::format("cannot connect to PostgreSQL: {}", message));
@@ -115,7 +122,21 @@ SqlResult PostgresConnection::exec(const std::string& sql, const std::vector<Sql
 void PostgresConnection::begin() {
     // READ COMMITTED: every read-modify-write locks what it reads (FOR UPDATE) or relies on a unique
     // key (ON CONFLICT), which holds across connections and processes.
-    exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+    // A lock held by another server costs this request its storage budget and no more; the number is
+    // ours, never outside text. One round trip for both statements.
+    auto budget = StorageBudget::remaining(std::chrono::milliseconds(0));
+    if (!StorageBudget::deadline()) {
+        exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+        return;
+    }
+    std::string sql = fmt::format("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = {}",
+                                  std::max<long long>(1, budget.count()));
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(_conn, sql.c_str()), &PQclear);
+    if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK) {
+        const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+        throw SqlError(fmt::format("PostgreSQL {}: {}", state ? state : "error", trimmed(PQerrorMessage(_conn))),
+                       isRetryable(state));
+    }
 }
 
 void PostgresConnection::commit() {

@@ -1,6 +1,7 @@
 #include "server/storage/SqlStorage.h"
 
 #include "server/storage/Migrations.h"
+#include "server/storage/StorageBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +21,22 @@ long long nowMs() {
 }
 
 void backoff(int attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * attempt));
+    auto nap = std::chrono::milliseconds(attempt * attempt);
+    std::this_thread::sleep_for(std::min(nap, StorageBudget::remaining(nap)));
 }
+
+// A conflict that outlasted the request's budget or the attempts is reported as busy: nothing was
+// written and the client may come back.
+[[noreturn]] void giveUp(const SqlError& error) {
+    throw StorageBusy(std::string("the database stayed locked: ") + error.what());
+}
+
+// Heartbeats are written at most this often; probes in between repeat the last outcome.
+constexpr long long HEARTBEAT_EVERY_MS = 5000;
+// A failed write keeps the health check failing this long unless a write succeeds since.
+constexpr long long WRITE_FAILURE_MEMORY_MS = 60'000;
+// The health probe must answer at once even while another connection holds the write lock.
+constexpr std::chrono::milliseconds HEARTBEAT_BUDGET{50};
 
 void rollbackQuietly(SqlConnection& connection) {
     try {
@@ -121,6 +136,14 @@ SqlStorage::SqlStorage(SqlDialect dialect, ConnectionPool::Factory factory, int 
     : _dialect(dialect), _pool(factory, poolSize) {
     auto first = factory();
     Migrations::apply(*first, _dialect);
+    // A database that can be read but not written would answer every save with an error: refuse it now.
+    try {
+        first->exec("CREATE TABLE IF NOT EXISTS heartbeat (id INTEGER PRIMARY KEY, beat_at BIGINT NOT NULL)");
+        writeHeartbeat(*first);
+        noteWrite(true);
+    } catch (const StorageError& e) {
+        throw StorageError(std::string("the database cannot be written: ") + e.what());
+    }
     _pool.add(std::move(first));
 }
 
@@ -133,27 +156,32 @@ auto SqlStorage::transaction(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&
         } catch (const SqlError& error) {
             // A pooled connection the database closed while it was idle fails here, before anything
             // was done: a fresh one may simply go ahead.
-            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS) {
+            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS && !StorageBudget::expired()) {
                 continue;
             }
+            if (error.retryable()) giveUp(error);
             throw;
         }
         try {
             if constexpr (std::is_void_v<decltype(fn(*lease))>) {
                 fn(*lease);
                 lease->commit();
+                noteWrite(true);
                 return;
             } else {
                 auto result = fn(*lease);
                 lease->commit();
+                noteWrite(true);
                 return result;
             }
         } catch (const SqlError& error) {
             rollbackQuietly(*lease);
-            if (error.retryable() && attempt < MAX_ATTEMPTS) {
+            if (error.retryable()) {
+                if (attempt >= MAX_ATTEMPTS || StorageBudget::expired()) giveUp(error);
                 backoff(attempt);
                 continue;
             }
+            noteWrite(false);
             throw;
         } catch (...) {
             rollbackQuietly(*lease);
@@ -169,10 +197,11 @@ auto SqlStorage::autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>
         try {
             return fn(*lease);
         } catch (const SqlError& error) {
-            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS) {
+            if ((error.retryable() || lease->broken()) && attempt < MAX_ATTEMPTS && !StorageBudget::expired()) {
                 backoff(attempt);
                 continue;
             }
+            if (error.retryable()) giveUp(error);
             throw;
         }
     }
@@ -490,11 +519,42 @@ std::vector<ChallengeSet> SqlStorage::listChallengeSets(int limit) {
     });
 }
 
+void SqlStorage::writeHeartbeat(SqlConnection& db) {
+    db.begin();
+    try {
+        db.exec("INSERT INTO heartbeat (id, beat_at) VALUES (1, $1)"
+                " ON CONFLICT (id) DO UPDATE SET beat_at = excluded.beat_at",
+                {integer(nowMs())});
+        db.commit();
+    } catch (...) {
+        rollbackQuietly(db);
+        throw;
+    }
+}
+
+void SqlStorage::noteWrite(bool succeeded) {
+    (succeeded ? _lastWriteOk : _lastWriteFailed).store(nowMs(), std::memory_order_relaxed);
+}
+
 bool SqlStorage::healthCheck() {
     try {
+        StorageBudget::Scope budget(HEARTBEAT_BUDGET);
         auto lease = _pool.acquire();
         auto result = lease->exec("SELECT 1");
-        return result.rows.size() == 1;
+        if (result.rows.size() != 1) return false;
+        long long now = nowMs();
+        long long last = std::max(_lastWriteOk.load(), _lastWriteFailed.load());
+        if (now - last >= HEARTBEAT_EVERY_MS) {
+            try {
+                writeHeartbeat(*lease);
+                noteWrite(true);
+            } catch (const SqlError& error) {
+                // A lock held elsewhere is not a failing disk: saves wait their budget and say busy.
+                if (!error.retryable()) noteWrite(false);
+            }
+        }
+        long long failed = _lastWriteFailed.load();
+        return !(failed > _lastWriteOk.load() && nowMs() - failed < WRITE_FAILURE_MEMORY_MS);
     } catch (...) {
         return false;
     }

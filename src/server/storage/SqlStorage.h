@@ -4,6 +4,8 @@
 #include "server/storage/SqlConnection.h"
 #include "server/storage/Storage.h"
 
+#include <atomic>
+
 namespace server {
 
 // The storage rules written once over either database. The SQL is common to both dialects; the few
@@ -57,8 +59,15 @@ private:
     template <class Fn>
     auto autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>()));
 
+    // One row rewritten: proves the database takes writes (at start, and from the health check).
+    static void writeHeartbeat(SqlConnection& db);
+    void noteWrite(bool succeeded);
+
     SqlDialect _dialect;
     ConnectionPool _pool;
+    // Wall-clock milliseconds of the last committed write and the last write the database refused.
+    std::atomic<long long> _lastWriteOk{0};
+    std::atomic<long long> _lastWriteFailed{0};
 };
 
 }  // namespace server

@@ -1,7 +1,13 @@
 #include "server/storage/SqliteConnection.h"
 
+#include "server/storage/StorageBudget.h"
+
 #include <fmt/format.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace server {
 
@@ -9,6 +15,20 @@ namespace {
 
 // Long enough to ride out another process's write transaction, short enough to answer a request.
 constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Waits for another connection's lock in short naps, up to the request's storage budget (or the fixed
+// timeout outside a request), so a lock held elsewhere costs a request its budget and no more.
+int waitForLock(void* connection, int attempt) {
+    using Clock = StorageBudget::Clock;
+    auto& startedAt = static_cast<SqliteConnection*>(connection)->busySince;
+    if (attempt == 0) startedAt = Clock::now();
+    auto limit = StorageBudget::deadline().value_or(startedAt + std::chrono::milliseconds(BUSY_TIMEOUT_MS));
+    auto now = Clock::now();
+    if (now >= limit) return 0;
+    auto nap = std::min<Clock::duration>(std::chrono::milliseconds(std::min(1 + attempt, 20)), limit - now);
+    std::this_thread::sleep_for(nap);
+    return 1;
+}
 
 bool isRetryable(int code) {
     int primary = code & 0xff;
@@ -28,7 +48,13 @@ SqliteConnection::SqliteConnection(const std::string& path) {
         throw StorageError(fmt::format("cannot open the SQLite database: {}", message));
     }
     sqlite3_extended_result_codes(_db, 1);
-    sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
+    // SQLite quietly falls back to read-only on a write-protected file; every save would then fail.
+    if (readOnly()) {
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw StorageError(fmt::format("the SQLite database {} is read-only", path));
+    }
+    sqlite3_busy_handler(_db, waitForLock, this);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
@@ -47,6 +73,10 @@ SqliteConnection::~SqliteConnection() {
         sqlite3_finalize(statement);
     }
     sqlite3_close(_db);
+}
+
+bool SqliteConnection::readOnly() const {
+    return sqlite3_db_readonly(_db, "main") == 1;
 }
 
 void SqliteConnection::fail(int code, const char* doing) const {

@@ -2,6 +2,7 @@
 
 #include "server/storage/SqlConnection.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,11 @@ public:
     void commit() override;
     void rollback() override;
     bool broken() const override { return false; }
+    // SQLite opened the file read-only because it may not be written.
+    bool readOnly() const;
+
+    // When the current wait for another connection's lock began.
+    std::chrono::steady_clock::time_point busySince;
 
 private:
     sqlite3_stmt* prepare(const std::string& sql);

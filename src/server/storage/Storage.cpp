@@ -1,5 +1,6 @@
 #include "server/storage/Storage.h"
 
+#include "server/Redact.h"
 #include "server/storage/PostgresStorage.h"
 #include "server/storage/SqliteStorage.h"
 
@@ -26,7 +27,7 @@ std::unique_ptr<Storage> openStorage(const std::string& url, std::string& error,
         // The URL may hold a password: it is not repeated back.
         error = "unknown database URL: expected sqlite:PATH or postgresql://...";
     } catch (const StorageError& e) {
-        error = e.what();
+        error = redactConnectionStrings(e.what());
     }
     return nullptr;
 }

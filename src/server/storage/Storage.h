@@ -185,7 +185,9 @@ public:
     // Newest first, at most `limit`.
     virtual std::vector<ChallengeSet> listChallengeSets(int limit = 100) = 0;
 
-    // True when the database answers a trivial query; never throws.
+    // True when the database answers a trivial query and takes writes (a heartbeat write now and then,
+    // and no write refused since the last one that succeeded); a lock held elsewhere does not count as
+    // failing. Answers within a fraction of a second; never throws.
     virtual bool healthCheck() = 0;
 };
 

@@ -1,0 +1,180 @@
+// What keeps the window cheap: the raster cache's byte bound, the frame fingerprint that lets an
+// unchanged frame go undrawn, the letterbox, and the window placement the game remembers.
+#include "engine/World.h"
+#include "engine/host/Renderer.h"
+#include "engine/host/SdlHost.h"
+#include "engine/widgets/CanvasGroup.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+struct ArtDir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "keno-frame-cost-test";
+    ArtDir() {
+        std::filesystem::create_directories(path);
+        std::ofstream(path / "tile.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                            R"(<rect width="10" height="10" fill="#3060c0"/></svg>)";
+    }
+    ~ArtDir() { std::filesystem::remove_all(path); }
+    Renderer::Options options(std::size_t cacheBytes = 48u << 20) const {
+        Renderer::Options o;
+        o.rasterCacheBytes = cacheBytes;
+        o.resolveArt = [dir = path](const std::string& sprite) { return (dir / sprite).string(); };
+        return o;
+    }
+};
+
+void drawFrame(const Renderer& renderer, const World& world, int w, int h, cairo_surface_t** keep = nullptr) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    renderer.draw(world, cr, w, h);
+    cairo_destroy(cr);
+    if (keep != nullptr) *keep = surface;
+    else cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+TEST(RasterCache, StaysUnderItsByteBoundWhateverIsDrawn) {
+    ArtDir art;
+    constexpr std::size_t kBound = 1u << 20;
+    Renderer renderer(art.options(kBound));
+    World world;
+    // Forty tiles of 200×200 pixels (160 KB each at the reference size) and forty texts: far more
+    // than a megabyte in all.
+    for (int i = 0; i < 40; ++i) {
+        auto* tile = world.instantiate<Image>("tile" + std::to_string(i), "tile.svg");
+        tile->setSize(200.0f + static_cast<float>(i), 200);
+        tile->setLocalPosition(static_cast<float>(i * 20 - 400), 0);
+        auto* text = world.instantiate<Label>("text" + std::to_string(i));
+        text->setSize(600, 120);
+        text->setFontSize(60);
+        text->setText("Label number " + std::to_string(i));
+    }
+    drawFrame(renderer, world, 2208, 1242);
+    EXPECT_LE(renderer.cachedRasterBytes(), kBound);
+    EXPECT_LT(renderer.cachedRasters(), 80u);
+    EXPECT_GT(renderer.cachedRasters(), 1u);
+
+    // A single raster above the bound is kept (it is being drawn) and nothing else is.
+    World big;
+    auto* wall = big.instantiate<Image>("wall", "tile.svg");
+    wall->setSize(2208, 1242);
+    drawFrame(renderer, big, 2208, 1242);
+    EXPECT_EQ(renderer.cachedRasters(), 1u);
+}
+
+TEST(FrameFingerprint, ChangesExactlyWhenTheFrameWould) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    auto* group = world.instantiate<CanvasGroup>("group");
+    auto* tile = group->addChild<Image>("tile", "tile.svg");
+    tile->setSize(100, 100);
+    auto* text = group->addChild<Label>("text");
+    text->setSize(400, 80);
+    text->setText("100");
+    auto* hidden = world.instantiate<Label>("hidden");
+    hidden->setText("not shown");
+    hidden->setActive(false);
+
+    const std::uint64_t base = renderer.fingerprint(world, 1104, 621);
+    EXPECT_EQ(renderer.fingerprint(world, 1104, 621), base) << "nothing changed";
+    hidden->setText("still not shown");
+    EXPECT_EQ(renderer.fingerprint(world, 1104, 621), base) << "an inactive label is not drawn";
+    EXPECT_NE(renderer.fingerprint(world, 1280, 720), base) << "window size";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"label text", [&] { text->setText("101"); }},
+        {"label colour", [&] { text->setColor({1, 0, 0, 1}); }},
+        {"image colour", [&] { tile->setColor({0.5f, 0.5f, 0.5f, 1}); }},
+        {"image sprite", [&] { tile->setSprite("other.svg"); }},
+        {"position", [&] { tile->setLocalPosition(3, 0); }},
+        {"group alpha", [&] { group->setAlpha(0.5f); }},
+        {"fill", [&] {
+             tile->setFillMethod(Image::FillMethod::HORIZONTAL);
+             tile->setFillAmount(0.5f);
+         }},
+        {"shown", [&] { hidden->setActive(true); }},
+    };
+    std::uint64_t last = base;
+    for (const auto& [what, change] : changes) {
+        change();
+        const std::uint64_t now = renderer.fingerprint(world, 1104, 621);
+        EXPECT_NE(now, last) << what;
+        last = now;
+    }
+}
+
+TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    auto* backdrop = world.instantiate<Image>("backdrop");
+    backdrop->setColor({0.8f, 0.4f, 0.2f, 1});
+    backdrop->setSize(2208, 1242);
+    // A 4:3 window: bars above and below the 16:9 canvas.
+    cairo_surface_t* surface = nullptr;
+    drawFrame(renderer, world, 800, 600, &surface);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto at = [&](int x, int y) {
+        return *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
+    };
+    const std::uint32_t bar = at(400, 5), scene = at(400, 300);
+    EXPECT_GT((bar >> 16) & 0xff, 60u) << "the bar takes the scene's red";
+    EXPECT_LT((bar >> 16) & 0xff, (scene >> 16) & 0xff) << "dimmed, so the play area still stands out";
+    EXPECT_EQ(at(400, 595), bar);
+    cairo_surface_destroy(surface);
+}
+
+TEST(WindowPlacement, ReadsBackWhatItWroteAndRefusesTheRest) {
+    const SdlHost::Placement p{40, 60, 1280, 720, true};
+    const SdlHost::Placement back = SdlHost::Placement::fromText(p.toText());
+    EXPECT_EQ(back.x, 40);
+    EXPECT_EQ(back.y, 60);
+    EXPECT_EQ(back.width, 1280);
+    EXPECT_EQ(back.height, 720);
+    EXPECT_TRUE(back.maximized);
+    for (const char* bad : {"", "1,2,3", "a,b,c,d,e", "0,0,1280,720,2", "0,0,1280,720,1,9", "0,0,320,180,0",
+                            "0,0,1280,,0"}) {
+        EXPECT_FALSE(SdlHost::Placement::fromText(bad).valid()) << bad;
+    }
+}
+
+TEST(WindowPlacement, FitsTheDisplayAndNeverGoesBelowReadable) {
+    struct Case {
+        const char* what;
+        SdlHost::Placement remembered;
+        int usableW, usableH;
+        int width, height, x, y;
+    };
+    const Case cases[] = {
+        // A 1280×720 laptop: the window fits inside, 16:9, centred.
+        {"first launch on a small screen", {}, 1280, 680, 1088, 612, 96, 34},
+        {"first launch on 1080p", {}, 1920, 1050, 1680, 945, 120, 52},
+        {"remembered size kept", {100, 80, 1000, 600, false}, 1920, 1050, 1000, 600, 100, 80},
+        {"remembered on a bigger monitor, now off-screen", {3000, 2000, 1600, 900, false}, 1280, 680, 1280, 680, 0,
+         0},
+        {"tiny display still gets a readable window", {}, 600, 300, 640, 360, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SdlHost::Placement p = SdlHost::fitPlacement(c.remembered, 0, 0, c.usableW, c.usableH);
+        EXPECT_EQ(p.width, c.width) << c.what;
+        EXPECT_EQ(p.height, c.height) << c.what;
+        EXPECT_EQ(p.x, c.x) << c.what;
+        EXPECT_EQ(p.y, c.y) << c.what;
+    }
+}
