@@ -197,6 +197,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         return true;
     }
     if (handleDailyGoalsPopup(top, outcome)) return true;
+    if (handleRewardPopup(top, outcome)) return true;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         if (!tap(message->confirmButton) && _world.time().time - _popupSince > kPopupPatienceSeconds) {
             outcome =

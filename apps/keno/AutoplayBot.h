@@ -98,6 +98,8 @@ private:
     bool handlePopups(Outcome& outcome);
     // The goals screen on top: close it (its closing sequence turns in and claims) and wait.
     bool handleDailyGoalsPopup(velmora::system::Popup* top, Outcome& outcome);
+    // A gift, wheel or reward popup: taps the one of its buttons that can be reached; false when none.
+    bool handleRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
     bool openGoalsWhenOneWaits();
     void writeGoalsSummary(engine::Json& summary) const;

@@ -4,6 +4,7 @@
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "goals/DailyGoalButton.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ std::unique_ptr<BottomHud> BottomHud::createPrefab() {
     row->setSpacing(kButtonSpacing);
     row->setChildAlignment(engine::Alignment::MIDDLE_CENTER);
     hud->buttonRow = row;
+    row->attach(DailyGoalButton::createPrefab());
     return hud;
 }
 

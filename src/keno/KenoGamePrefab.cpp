@@ -5,6 +5,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "goals/DailyGoalNavButton.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -136,6 +137,12 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     board->setKenoGame(game.get());
     game->setKenoBoard(board);
     addControls(game.get(), board, right);
+
+    // The goals button sits at the top of the left ball column, under the top bar.
+    DailyGoalNavButton* goalsButton = left->attach(DailyGoalNavButton::createPrefab());
+    goalsButton->setAnchors({0.5f, 1}, {0.5f, 1});
+    goalsButton->setPivot({0.5f, 1});
+    goalsButton->setLocalPosition(0, -170);
 
     MatchedNumbersPanel* matched = MatchedNumbersPanel::buildInto(canvas);
     matched->kenoGame = game.get();
