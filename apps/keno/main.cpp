@@ -23,6 +23,7 @@
 #include "engine/widgets/EventSystem.h"
 #include "goals/DailyGoalManager.h"
 #include "goals/DailyGoalsPopup.h"
+#include "locations/AchievementsPopup.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
@@ -207,6 +208,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             sceneStarted = true;
             if (options.scene == "daily-goals") {
                 DailyGoalsPopup::open();
+            } else if (options.scene == "achievements") {
+                AchievementsPopup::open(game->getLocationContext(Location::CLASSIC));
             } else if (RewardScenes::isRewardScene(options.scene)) {
                 RewardScenes::start(options.scene);
             } else if (options.scene == "error") {

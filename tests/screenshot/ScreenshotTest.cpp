@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
                       Screen{"daily_goals",
                              {"--scene", "daily-goals", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
+                      Screen{"achievements", {"--scene", "achievements", "--at", "4.5"}},
                       Screen{"paytable", {"--scene", "paytable", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"table_mid_draw",
                              {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
