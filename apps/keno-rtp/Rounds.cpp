@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/platform/MemoryPreferences.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/SqlitePreferences.h"
 #include "goals/DailyGoalManager.h"
 #include "keno/KenoBoard.h"
 #include "keno/KenoGame.h"
@@ -16,6 +17,7 @@
 #include "profile/UserInfo.h"
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -39,8 +41,17 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
 
     engine::ManualClock clock;
     engine::ScopedClock scopedClock(&clock);
-    engine::MemoryPreferences prefs;
-    engine::Preferences::ScopedInstance scopedPrefs(&prefs);
+    std::unique_ptr<engine::Preferences> prefs;
+    if (options.sqliteFile.empty()) {
+        prefs = std::make_unique<engine::MemoryPreferences>();
+    } else {
+        prefs = std::make_unique<engine::SqlitePreferences>(options.sqliteFile);
+    }
+    engine::Preferences::ScopedInstance scopedPrefs(prefs.get());
+    KenoGame::setInstantRounds(!options.animated);
+    struct InstantOff {
+        ~InstantOff() { KenoGame::setInstantRounds(false); }
+    } instantOff;
     engine::Random::seed(options.seed);
     velmora::data::UserInfo::resetInstance();
     DailyGoalManager::resetInstance();
@@ -67,8 +78,12 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
     world.advanceFrames(1);
 
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    int roundsStarted = 0;
     engine::ScopedConnection betTaken(table->KenoGameStateChangedEvent, [&](KenoGameState state) {
-        if (state == KenoGameState::PLAYING) result.totalBets += table->currentBetAmount();
+        if (state == KenoGameState::PLAYING) {
+            result.totalBets += table->currentBetAmount();
+            roundsStarted += 1;
+        }
         if (state == KenoGameState::CHECK_DAILY_GOALS) result.totalPayouts += table->currentPayout();
     });
     engine::ScopedConnection redBalls(table->RedBallPayoutMultipliedEvent,
@@ -87,8 +102,9 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
             table->activatePowerup();
             result.powerupsActivated += 1;
         }
+        const int startedBefore = roundsStarted;
         table->play();
-        if (table->state() == KenoGameState::PICKING_NUMBERS) {
+        if (roundsStarted == startedBefore) {
             // An interstitial took this press; the next one plays.
             if (++refusedInARow > 2) {
                 result.error = "the table refused to start a round";
@@ -97,6 +113,16 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
             continue;
         }
         refusedInARow = 0;
+        // An instant round is over when play() returns (unless a bonus game waits); one frame now and
+        // then still runs what the round posted and destroys what it closed.
+        if (table->state() == KenoGameState::PICKING_NUMBERS) {
+            result.rounds += 1;
+            if (result.rounds % 32 == 0) {
+                world.tick(kFrame);
+                clock.advanceSeconds(kFrame);
+            }
+            continue;
+        }
         const double roundStart = world.time().time;
         while (table->state() != KenoGameState::PICKING_NUMBERS) {
             if (MiniGame* bonus = MiniGame::instance()) {

@@ -13,6 +13,11 @@ struct RoundsOptions {
     std::uint64_t seed = 0;
     // A location from the content files; without one, a classic room that allows every pick count.
     std::optional<LocationContext> location;
+    // Every ball flight, banner and overlay on the game clock, as the player sees them; off: instant
+    // rounds (the same results, without the waiting).
+    bool animated = false;
+    // Profile saves go to this SQLite preference file instead of memory (empty: memory).
+    std::string sqliteFile;
 };
 
 struct RoundsResult {
@@ -32,6 +37,6 @@ struct RoundsResult {
     double roundsPerSecond = 0;
 };
 
-// Plays whole rounds through KenoGame in a headless world on the manual clock, with in-memory
-// preferences: in the given location, or in a classic room (red balls double the payout).
+// Plays whole rounds through KenoGame in a headless world on the manual clock, with in-memory (or
+// SQLite) preferences: in the given location, or in a classic room (red balls double the payout).
 RoundsResult runTableRounds(const RoundsOptions& options);

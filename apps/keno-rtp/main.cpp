@@ -152,6 +152,8 @@ int printRounds(const RoundsOptions& options, bool json) {
                             {"rounds", r.rounds},
                             {"powerup", options.powerup},
                             {"seed", options.seed},
+                            {"animated", options.animated},
+                            {"store", options.sqliteFile.empty() ? "memory" : "sqlite"},
                             {"totalBets", r.totalBets},
                             {"totalPayouts", r.totalPayouts},
                             {"rtp", rtp * 100},
@@ -239,6 +241,10 @@ int main(int argc, char** argv) {
     CLI::Option* roundsSeedOption =
         rounds->add_option("--seed", roundsOptions.seed, "Generator seed (random when absent)");
     rounds->add_flag("--json", roundsJson, "Print one JSON object");
+    rounds->add_flag("--animated", roundsOptions.animated,
+                     "Wait for every ball flight, banner and overlay on the game clock (same results)");
+    rounds->add_option("--sqlite", roundsOptions.sqliteFile,
+                       "Save the profile to this SQLite preference file, as the game does (default: memory)");
     std::string roundsLocation;
     std::string roundsContentDir = ContentDirectory::path();
     CLI::Option* locationOption =

@@ -95,6 +95,7 @@ AutoplayBot::AutoplayBot(engine::World& world, Options options)
         _roundsLog = std::fopen(_options.roundsLogFile.c_str(), "w");
         if (_roundsLog == nullptr) _roundsLogFailed = true;
     }
+    connectPurchases();
 }
 
 AutoplayBot::~AutoplayBot() {
@@ -104,6 +105,8 @@ AutoplayBot::~AutoplayBot() {
 const char* AutoplayBot::toString(Step step) {
     switch (step) {
         case Step::WAIT_LOBBY: return "waiting for the lobby";
+        case Step::COLLECT: return "taking the free collect";
+        case Step::BUY: return "buying in the store";
         case Step::OPEN_LOCATION: return "opening the location";
         case Step::WAIT_TABLE: return "waiting for the table";
         case Step::PICK: return "picking numbers";
@@ -187,6 +190,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
     std::vector<velmora::system::Popup*> open = popups->openPopups();
     if (open.empty()) {
         _popupSince = -1;
+        _lastMessage = nullptr;
         return false;
     }
     if (_popupSince < 0) _popupSince = _world.time().time;
@@ -198,7 +202,12 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
     }
     if (handleDailyGoalsPopup(top, outcome)) return true;
     if (handleRewardPopup(top, outcome)) return true;
+    if (handleStore(top, outcome)) return _step != Step::BUY;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
+        const std::string title = message->titleText != nullptr ? message->titleText->plainText() : "";
+        if (_lastMessage != message || title != _lastMessageTitle) _messages.push_back(title);
+        _lastMessage = message;
+        _lastMessageTitle = title;
         if (!tap(message->confirmButton) && _world.time().time - _popupSince > kPopupPatienceSeconds) {
             outcome =
                 fail(fmt::format("a message box stays open: \"{}\"",
@@ -324,12 +333,29 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["plays"] = user->Plays();
     summary["playsStart"] = _started ? _playsStart : user->Plays();
     summary["levelUpCoins"] = levelUpCoins;
+    summary["collects"] = _collects;
+    summary["collectCoins"] = _collectCoins;
+    summary["doubleDips"] = _doubleDips;
+    summary["doubleDipCoins"] = _doubleDipCoins;
     summary["levelUpPowerups"] = levelUpPowerups;
     summary["location"] = _options.location;
     summary["picks"] = _options.picks;
     summary["bet"] = _options.bet;
     summary["outcome"] = outcomeText;
     writeGoalsSummary(summary);
+    long long purchaseCoins = 0;
+    engine::Json purchases = engine::Json::array();
+    for (const Purchase& p : _purchases) {
+        if (p.counted) purchaseCoins += p.coins;
+        purchases.push_back({{"sku", p.sku}, {"order", p.order}, {"coins", p.coins}, {"powerups", p.powerups},
+                             {"restored", p.restored}});
+    }
+    summary["purchases"] = std::move(purchases);
+    // Coins the store credited during the run: coinsEnd = coinsStart - totalBet + totalWon + levelUpCoins
+    // + purchaseCoins (+ the other sources that join the equation).
+    summary["purchaseCoins"] = purchaseCoins;
+    summary["ads"] = _ads;
+    summary["messages"] = _messages;
     const std::string text = summary.dump(2) + "\n";
     std::FILE* file = std::fopen(_options.summaryFile.c_str(), "w");
     if (file == nullptr) {
@@ -372,10 +398,13 @@ AutoplayBot::Outcome AutoplayBot::afterFrame() {
 
     connectTable();
     Outcome popupOutcome = Outcome::RUNNING;
+    if (handleAdScreen()) return _outcome;
     if (handlePopups(popupOutcome)) return _outcome;
 
     switch (_step) {
         case Step::WAIT_LOBBY: return stepWaitLobby();
+        case Step::COLLECT: return stepCollect();
+        case Step::BUY: return stepBuy();
         case Step::OPEN_LOCATION: return stepOpenLocation();
         case Step::WAIT_TABLE: return stepWaitTable();
         case Step::PICK: return stepPick();
@@ -397,7 +426,9 @@ AutoplayBot::Outcome AutoplayBot::stepWaitLobby() {
     // Start-up gifts (a broadcast, an update reward) are credited before the run's counting starts.
     if (!velmora::system::PostLoginManager::instance()->Complete()) return _outcome;
     captureStart();
-    goTo(Step::OPEN_LOCATION);
+    goTo(_options.collect || _options.doubleDip ? Step::COLLECT
+         : _options.buys.empty()                ? Step::OPEN_LOCATION
+                                                : Step::BUY);
     return _outcome;
 }
 

@@ -18,7 +18,7 @@ class World;
 }  // namespace engine
 namespace velmora::system {
 class Popup;
-}
+}  // namespace velmora::system
 
 // Plays rounds the way a player does: every action is a tap (pointer down, then up a frame later)
 // at the centre of a real button, and only when the widgets' own hit test says the button is what
@@ -38,6 +38,11 @@ public:
         std::uint64_t seed = 0;
         // Whenever a goal waits to be turned in, open the goals screen and close it again.
         bool claimGoals = false;
+        // Before the rounds: take the free collect, then the double dip (a video, then its coins).
+        bool collect = false;
+        bool doubleDip = false;
+        // Store packs bought through the store's tiles before the rounds, in order.
+        std::vector<std::string> buys;
     };
 
     enum class Outcome : int { RUNNING = 0, DONE, OUT_OF_COINS, FAILED };
@@ -66,6 +71,8 @@ public:
 private:
     enum class Step : int {
         WAIT_LOBBY = 0,
+        COLLECT,
+        BUY,
         OPEN_LOCATION,
         WAIT_TABLE,
         PICK,
@@ -98,8 +105,6 @@ private:
     bool handlePopups(Outcome& outcome);
     // The goals screen on top: close it (its closing sequence turns in and claims) and wait.
     bool handleDailyGoalsPopup(velmora::system::Popup* top, Outcome& outcome);
-    // A gift, wheel or reward popup: taps the one of its buttons that can be reached; false when none.
-    bool handleRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
     bool openGoalsWhenOneWaits();
     void writeGoalsSummary(engine::Json& summary) const;
@@ -109,6 +114,10 @@ private:
     void captureStart();
 
     Outcome stepWaitLobby();
+    // The free collect and the double dip, through the top bar's collect button.
+    Outcome stepCollect();
+    // The reward popup: its collect button once the coins have landed.
+    bool handleRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     Outcome stepOpenLocation();
     Outcome stepWaitTable();
     Outcome stepPick();
@@ -117,6 +126,12 @@ private:
     Outcome stepWaitRoundStart();
     Outcome stepWaitRoundEnd();
     Outcome stepWaitIdle();
+    // The store: opened from the coin or powerup counter, the pack's tile, then the payment sheet.
+    Outcome stepBuy();
+    bool handleStore(velmora::system::Popup* top, Outcome& outcome);
+    // Interstitials are closed at once; a rewarded video is watched to the end.
+    bool handleAdScreen();
+    void connectPurchases();
     // Drags the lobby's scroll view so that a tile outside the view comes in.
     bool scrollTowards(engine::Object* tile);
 
@@ -154,6 +169,37 @@ private:
     int _levelStart = 0;
     int _ticketsStart = 0;
     int _playsStart = 0;
+
+    // The collect step: what is asked for next and what was paid.
+    enum class CollectPhase : int { COLLECT = 0, WAIT_COLLECT, DOUBLE_DIP, WAIT_DOUBLE_DIP, DONE };
+    CollectPhase _collectPhase = CollectPhase::COLLECT;
+    int _collectsAtTap = 0;
+    long long _pendingCollectCoins = 0;
+    int _collects = 0;
+    int _doubleDips = 0;
+    long long _collectCoins = 0;
+    long long _doubleDipCoins = 0;
+    // Store and ads.
+    std::size_t _buyIndex = 0;
+    double _buyStarted = -1;
+    int _creditsAtBuyStart = 0;
+    int _credits = 0;
+    engine::ScopedConnection _purchaseConnection;
+    struct Purchase {
+        std::string sku;
+        std::string order;
+        int coins = 0;
+        int powerups = 0;
+        bool restored = false;
+        // Credited after the run's starting balances were taken, so part of its coin equation.
+        bool counted = false;
+    };
+    std::vector<Purchase> _purchases;
+    std::vector<std::string> _messages;
+    const void* _lastMessage = nullptr;
+    std::string _lastMessageTitle;
+    int _ads = 0;
+    const void* _lastAd = nullptr;
 
     std::FILE* _roundsLog = nullptr;
     bool _roundsLogFailed = false;

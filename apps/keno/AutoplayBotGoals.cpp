@@ -55,32 +55,3 @@ void AutoplayBot::writeGoalsSummary(engine::Json& summary) const {
     summary["notifications"] = engine::Json::array();
 }
 
-namespace {
-
-engine::Object* findButton(engine::Object* root, const std::string& name) {
-    for (const auto& child : root->children()) {
-        if (child->name() == name && child->activeInHierarchy()) return child.get();
-        if (engine::Object* deeper = findButton(child.get(), name)) return deeper;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-bool AutoplayBot::handleRewardPopup(velmora::system::Popup* top, Outcome& outcome) {
-    // The gift, wheel and reward popups the meter opens: open the gift, spin, take, close — whichever
-    // of their buttons a finger can reach now.
-    static const char* const kButtons[] = {"GiftButton", "SpinButton", "DoneButton", "CollectButton"};
-    engine::Object* reachable = nullptr;
-    for (const char* name : kButtons) {
-        engine::Object* button = findButton(top, name);
-        if (button != nullptr && hittable(button)) {
-            reachable = button;
-            break;
-        }
-    }
-    if (reachable == nullptr) return false;
-    tap(reachable);
-    (void)outcome;
-    return true;
-}

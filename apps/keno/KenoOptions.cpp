@@ -56,6 +56,11 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
     app.add_option("--save-log", out.saveLogFile,
                    "one JSON line per profile save, written just before the save is stored");
+    auto* collect = app.add_flag("--collect", out.collect, "autoplay: take the free collect before the rounds");
+    auto* doubleDip = app.add_flag("--double-dip", out.doubleDip,
+                                   "autoplay: then take the double dip (a video for a second collect)");
+    app.add_option("--clock-skew", out.clockSkewSeconds,
+                   "run the game clock this many seconds off the device's (negative: set back)");
     auto* screenshot = app.add_option("--screenshot", out.screenshotFile, "write a PNG of one frame here");
     double at = 0;
     auto* atOption = app.add_option("--at", at, "screenshot: the game time of the frame, in seconds")
@@ -67,9 +72,20 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* sceneOption =
         app.add_option("--scene", out.scene,
                        "screenshots: table, big-win, error, wheel, wheel-spin, reward, reward-collect, gift, piggy, "
-                       "daily-goals, achievements, notification or paytable")
+                       "store, store-powerups, payment-sheet, ad, daily-goals, achievements, notification or paytable")
             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward", "reward-collect", "gift",
-                                   "piggy", "daily-goals", "achievements", "notification", "paytable"}));
+                                   "piggy", "store", "store-powerups", "payment-sheet", "ad", "daily-goals",
+                                   "achievements", "notification", "paytable"}));
+    app.add_option("--store-outcome", out.storeOutcome,
+                   "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
+                   "kill-before-consume")
+        ->check(CLI::IsMember({"ask", "success", "cancel", "fail", "pending", "unavailable", "kill-after-pay",
+                               "kill-before-consume"}));
+    app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
+        ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* textsOption = app.add_option("--texts", out.textsFile,
                                        "screenshot: write the visible texts, top to bottom, as a JSON array here");
     textsOption->needs(screenshot);
@@ -91,7 +107,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, claimGoals}) part->needs(autoplay);
+    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, collect, doubleDip, buy, claimGoals})
+        part->needs(autoplay);
 
     try {
         app.parse(argc, argv);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the keno program was asked to do, from its command line.
 struct KenoOptions {
@@ -31,6 +32,11 @@ struct KenoOptions {
     std::string summaryFile;
     std::string roundsLogFile;
     std::string saveLogFile;
+    // Autoplay, before the rounds: the free collect and the double dip.
+    bool collect = false;
+    bool doubleDip = false;
+    // The game clock runs this many seconds off the device's (negative: set back).
+    double clockSkewSeconds = 0;
 
     // Headless screenshot: the frame at game time `screenshotAt` (the last frame when not given) as a
     // PNG of screenshotWidth × screenshotHeight pixels.
@@ -50,6 +56,12 @@ struct KenoOptions {
     // Headless: also render every frame offscreen at this size and report frame times (0: off).
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;
+
+    // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
+    std::string storeOutcome;
+    std::string ads;
+    // Autoplay: store packs bought before the rounds, in order, through the store's own tiles.
+    std::vector<std::string> buys;
 
     bool autoplay() const { return autoplayRounds > 0; }
 };

@@ -3,8 +3,10 @@
 // its own buttons.
 #include "AutoplayBot.h"
 #include "KenoOptions.h"
+#include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
+#include "StoreScenes.h"
 #include "VisibleTexts.h"
 
 #include "app/AppSettings.h"
@@ -19,6 +21,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "goals/DailyGoalManager.h"
@@ -34,7 +37,7 @@
 #include "online/OfflineHttpClient.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
-#include "store/LocalAnalytics.h"
+#include "store/StorePopup.h"
 #include "ui/ErrorPopup.h"
 #include "util/SoundBank.h"
 #include "util/Utils.h"
@@ -87,6 +90,48 @@ extern "C" void onStopSignal(int signal) {
     gStopSignal = signal;
 }
 
+// A second start of the game on this data directory asks the running one to come forward.
+volatile std::sig_atomic_t gRaiseRequested = 0;
+
+extern "C" void onRaiseSignal(int) {
+    gRaiseRequested = 1;
+}
+
+void installRaiseSignal() {
+    struct sigaction action {};
+    action.sa_handler = onRaiseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+// False when another copy holds the data directory: it is told so (and asked to come forward) and
+// this copy ends without opening the store.
+bool lockDataDirectory(const KenoOptions& options, const std::filesystem::path& dataDir,
+                       std::unique_ptr<engine::DataDirectoryLock>& lock) {
+    engine::DataDirectoryLock::Holder holder;
+    std::string error;
+    lock = engine::DataDirectoryLock::acquire(dataDir, holder, error);
+    if (lock) return true;
+    if (!error.empty()) {
+        std::fprintf(stderr, "keno: %s\n", error.c_str());
+        return false;
+    }
+    const std::string message = "Velmora Keno is already running on " + dataDir.string() +
+                                (holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : std::string()) +
+                                "; only one copy can play on one profile at a time.";
+    std::fprintf(stderr, "keno: %s\n", message.c_str());
+    // Every holder handles the signal before it takes the lock, so it never ends one.
+    const bool broughtForward = holder.pid > 1 && ::kill(holder.pid, SIGUSR1) == 0;
+#if KENO_HAS_WINDOW
+    if (!options.headless && !broughtForward) engine::SdlHost::showMessage("Velmora Keno", message);
+#else
+    (void)options;
+    (void)broughtForward;
+#endif
+    return false;
+}
+
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -127,7 +172,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(options.startTimeMs ? *options.startTimeMs : engine::SystemClock().nowUtcMs());
+    engine::ManualClock clock((options.startTimeMs ? *options.startTimeMs : engine::SystemClock().nowUtcMs()) +
+                             std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -150,6 +196,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
     HudBars::install();
     DailyGoalManager::instance()->setTierRewards(content.dailyGoalsTierOneReward, content.dailyGoalsTierTwoReward);
+    StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
     world.loadScene(GameScenes::LOADING_SCENE);
@@ -165,6 +212,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
         botOptions.claimGoals = options.claimGoals;
+        botOptions.collect = options.collect;
+        botOptions.doubleDip = options.doubleDip;
+        botOptions.buys = options.buys;
         bot = std::make_unique<AutoplayBot>(world, botOptions);
         if (bot->roundsLogFailed()) {
             std::fprintf(stderr, "keno: cannot write the rounds log %s\n", options.roundsLogFile.c_str());
@@ -215,6 +265,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (isStoreScene(options.scene)) {
+                startStoreScene(options.scene);
             } else {
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
@@ -299,6 +351,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (audio.open()) {
                 for (const std::string& name : SoundBank::clipNames())
                     audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+                audio.addClip(SoundBank::kVideoLoopClip,
+                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
                 for (const LocationContext& location : content.locations) {
                     for (const std::string& name : location.locationSounds().ballSounds())
                         audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
@@ -306,7 +360,13 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = afterTick;
+            callbacks.afterTick = [&host, &afterTick] {
+                if (gRaiseRequested != 0) {
+                    gRaiseRequested = 0;
+                    host.raise();
+                }
+                return afterTick();
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
@@ -445,6 +505,13 @@ int main(int argc, char** argv) {
 
     if (options.seed) engine::Random::seed(*options.seed);
 
+    installRaiseSignal();
+    std::unique_ptr<engine::DataDirectoryLock> dataDirLock;
+    if (!lockDataDirectory(options, dataDir, dataDirLock)) {
+        engine::AppInfo::setInstance(nullptr);
+        return EXIT_FAILURE_RUNTIME;
+    }
+
     int code = EXIT_OK;
     {
         engine::SqlitePreferences store((dataDir / "prefs.db").string());
@@ -452,12 +519,11 @@ int main(int argc, char** argv) {
         if (!options.saveLogFile.empty()) journal = std::make_unique<SaveJournal>(store, options.saveLogFile);
         engine::Preferences::setInstance(journal ? static_cast<engine::Preferences*>(journal.get()) : &store);
 
-        AnalyticsManager::instance()->install(std::make_unique<LocalAnalytics>());
+        Sandboxes sandboxes(options, content, dataDir);
         code = runGame(options, content, wallStart);
 
         engine::Preferences::setInstance(nullptr);
     }
-    AnalyticsManager::resetInstance();
     engine::AppInfo::setInstance(nullptr);
     return code;
 }

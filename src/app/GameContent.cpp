@@ -921,6 +921,102 @@ bool GameContent::parseAchievementRewards(std::string_view text, std::vector<int
     return faults.count() == 0;
 }
 
+bool GameContent::parseIaps(std::string_view text, std::vector<IAPContext>& out, std::vector<std::string>& errors,
+                            const std::string& source) {
+    using Type = CurrencyContext::CurrencyType;
+    Faults faults(source, errors);
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return false;
+    }
+    if (!json->is_array()) {
+        faults.file("expected an array of store packs, got " + shown(*json));
+        return false;
+    }
+    std::vector<IAPContext> packs;
+    std::set<std::string> skus;
+    int piggyPacks = 0;
+    for (std::size_t i = 0; i < json->size(); ++i) {
+        const Json& item = (*json)[i];
+        std::string entry = "entry " + std::to_string(i);
+        if (!item.is_object()) {
+            faults.at(entry, "expected an object, got " + shown(item));
+            continue;
+        }
+        if (auto sku = item.find("_sku"); sku != item.end() && sku->is_string())
+            entry += " (" + sku->get<std::string>() + ")";
+        Fields fields(faults, entry, item);
+        fields.rejectUnknown({"_showName", "_iaptype", "_icon", "_productImage", "_sku", "_cost", "_extraText",
+                              "_iaptag", "_currencies", "_showInStore"});
+        const int faultsBefore = faults.count();
+        IAPContext pack;
+        if (auto name = fields.text("_showName")) pack._showName = *name;
+        if (auto type = fields.name<Type>("_iaptype", 0, 3, &toString, "a currency")) pack._iaptype = *type;
+        if (fields.find("_icon") != nullptr) {
+            if (auto icon = fields.artPath("_icon", true)) pack._icon = *icon;
+        }
+        if (fields.find("_productImage") != nullptr) {
+            if (auto image = fields.artPath("_productImage", true)) pack._productImage = *image;
+        }
+        if (auto sku = fields.text("_sku")) {
+            if (!skus.insert(*sku).second) fields.fail("_sku", "\"" + *sku + "\" is already used by an earlier pack");
+            pack._sku = *sku;
+        }
+        if (const Json* cost = fields.required("_cost")) {
+            const double dollars = cost->is_number() ? cost->get<double>() : 0;
+            const double cents = dollars * 100;
+            if (!cost->is_number() || !(dollars > 0) || dollars > 10000 || std::abs(cents - std::round(cents)) > 1e-6) {
+                fields.fail("_cost", "expected a price in dollars above 0 with at most two decimals, got " +
+                                         shown(*cost));
+            } else {
+                pack._cost = static_cast<float>(dollars);
+            }
+        }
+        if (const Json* extra = fields.find("_extraText")) {
+            if (!extra->is_string()) {
+                fields.fail("_extraText", "expected a text, got " + shown(*extra));
+            } else {
+                pack._extraText = extra->get<std::string>();
+            }
+        }
+        if (fields.find("_iaptag") != nullptr) {
+            if (auto tag = fields.name<IAPContext::IAPTags>("_iaptag", 0, 5, &toString, "a badge")) pack._iaptag = *tag;
+        }
+        if (const Json* currencies = fields.array("_currencies")) {
+            for (std::size_t c = 0; c < currencies->size(); ++c) {
+                const std::string key = "_currencies[" + std::to_string(c) + "]";
+                const Json& currency = (*currencies)[c];
+                if (!currency.is_object()) {
+                    fields.fail(key, "expected an object, got " + shown(currency));
+                    continue;
+                }
+                Fields amount(faults, entry, currency, key);
+                amount.rejectUnknown({"_type", "_denomination"});
+                auto type = amount.name<Type>("_type", 1, 3, &toString, "COINS or POWERUPS");
+                auto denomination = amount.integer("_denomination", 1, INT32_MAX);
+                if (type && denomination) pack._currencies.emplace_back(*type, *denomination);
+            }
+            if (currencies->empty() && pack._iaptype != Type::NONE)
+                fields.fail("_currencies", "a pack of type " + std::string(toString(pack._iaptype)) +
+                                               " must grant something (only type NONE may be empty)");
+        }
+        if (auto inStore = fields.flag("_showInStore")) pack._showInStore = *inStore;
+        if (pack._sku == IAPContext::PIGGY_SKU) {
+            ++piggyPacks;
+            if (pack._iaptype != Type::NONE) fields.fail("_iaptype", "the piggy bank's pack must be of type NONE");
+            if (pack._showInStore) fields.fail("_showInStore", "the piggy bank's pack must be false (off the store page)");
+        }
+        if (faults.count() == faultsBefore) packs.push_back(std::move(pack));
+    }
+    if (piggyPacks == 0)
+        faults.file(std::string("_sku: no pack \"") + IAPContext::PIGGY_SKU + "\" (the piggy bank has nothing to sell)");
+    if (faults.count() != 0) return false;
+    out = std::move(packs);
+    return true;
+}
+
 bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std::string>& errors) {
     const std::size_t before = errors.size();
 
@@ -952,6 +1048,7 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
         }
     });
 
+    readContentFile(IAPS_FILE, [&](const std::string& text) { parseIaps(text, out.iaps, errors); });
     readContentFile(BonusSpinWheelContext::FILE_NAME, [&](const std::string& text) {
         BonusSpinWheelContext::parse(text, out.bonusSpinWheel, errors);
     });
@@ -988,6 +1085,7 @@ velmora::system::MainGame::Content GameContent::mainGameContent(
     base.locations = locations;
     base.achievementRewards = achievementRewards;
     base.dailyGoals = dailyGoals;
+    base.iaps = iaps;
     base.bonusSpinWheelContext = bonusSpinWheel;
     return base;
 }

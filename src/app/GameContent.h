@@ -19,6 +19,7 @@ struct GameContent {
     static constexpr const char* LOCATIONS_FILE = "locations.json";
     static constexpr const char* ACHIEVEMENT_REWARDS_FILE = "achievement_rewards.json";
     static constexpr const char* DAILY_GOALS_FILE = "daily_goals.json";
+    static constexpr const char* IAPS_FILE = "iaps.json";
 
     // Every location, in lobby order (ordered by Location value from 1).
     std::vector<LocationContext> locations;
@@ -28,6 +29,8 @@ struct GameContent {
     std::vector<DailyGoalContext> dailyGoals;
     DailyTierRewardContext dailyGoalsTierOneReward;
     DailyTierRewardContext dailyGoalsTierTwoReward;
+    // The store's packs, in catalogue order.
+    std::vector<IAPContext> iaps;
     // popups.json, one record per PopupId.
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
@@ -62,6 +65,10 @@ struct GameContent {
     // be given, a slot with one bet goal but not the other.
     static bool checkDailyGoals(const std::vector<DailyGoalContext>& goals,
                                 const std::vector<LocationContext>& locations, std::vector<std::string>& errors);
+    // iaps.json: every IAPContext field by its name, enums by name, unique skus, prices above 0 with
+    // at most two decimals, and the piggy bank's "piggy1" (type NONE, off the store page).
+    static bool parseIaps(std::string_view text, std::vector<IAPContext>& out, std::vector<std::string>& errors,
+                          const std::string& source = IAPS_FILE);
 
     // Multipliers a bonus game reads from its list (the largest index its rules reach, plus one); the
     // fish game's follows from its rounds (one per pick that can pay).

@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
+#include "store/AdManager.h"
 #include "ui/PopupManager.h"
 #include "util/SoundBank.h"
 #include "util/SoundManager.h"
@@ -30,6 +31,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             auto* sounds = game->addChild<SoundManager>();
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
+                            game->addChild<AdManager>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);
                             popupLayer->stretchToParent();

@@ -164,6 +164,10 @@ TweenId TweenRunner::add(std::unique_ptr<Record> record) {
     record->id = ++_nextId;
     Record* raw = record.get();
     _byId[raw->id] = raw;
+    if (raw->hasOwner) {
+        raw->ownerKey = raw->owner.get();
+        _byOwner[raw->ownerKey].push_back(raw);
+    }
     // Started between frames: runs in the coming frame. Started inside a frame: from the next one,
     // since this frame's time had already passed when it was created.
     if (_world != nullptr && !_world->inFrame() && !_updating) {
@@ -231,6 +235,13 @@ void TweenRunner::update(double dt) {
     auto dead = [this](const std::unique_ptr<Record>& r) {
         if (!r->done) return false;
         _byId.erase(r->id);
+        if (r->hasOwner) {
+            if (auto it = _byOwner.find(r->ownerKey); it != _byOwner.end()) {
+                std::vector<Record*>& list = it->second;
+                list.erase(std::find(list.begin(), list.end(), r.get()));
+                if (list.empty()) _byOwner.erase(it);
+            }
+        }
         return true;
     };
     _running.erase(std::remove_if(_running.begin(), _running.end(), dead), _running.end());
@@ -245,14 +256,15 @@ void TweenRunner::cancel(TweenId id, bool callOnComplete) {
 
 void TweenRunner::cancelOwner(const Object* owner, bool callOnComplete) {
     if (owner == nullptr) return;
-    auto cancelIn = [&](std::vector<std::unique_ptr<Record>>& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Record& r = *list[i];
-            if (!r.done && r.hasOwner && r.owner.get() == owner) finish(r, callOnComplete);
-        }
-    };
-    cancelIn(_running);
-    cancelIn(_added);
+    auto it = _byOwner.find(owner);
+    if (it == _byOwner.end()) return;
+    // A copy: completion callbacks may start tweens for this owner (those keep running) and records
+    // are only freed by update().
+    const std::vector<Record*> records = it->second;
+    for (Record* r : records) {
+        // The address may have been reused by a newer object; the weak handle tells them apart.
+        if (!r->done && r->owner.get() == owner) finish(*r, callOnComplete);
+    }
 }
 
 void TweenRunner::cancelByName(const std::string& name) {
@@ -288,6 +300,7 @@ void TweenRunner::clear() {
     _running.clear();
     _added.clear();
     _byId.clear();
+    _byOwner.clear();
 }
 
 // --- factories ----------------------------------------------------------------------------------

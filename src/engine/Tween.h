@@ -107,6 +107,9 @@ private:
     std::vector<std::unique_ptr<Record>> _running;
     std::vector<std::unique_ptr<Record>> _added;
     std::unordered_map<TweenId, Record*> _byId;
+    // Each owner's records in the order they were added: cancelling an owner's tweens (as every
+    // destroyed widget does) must not walk every tween in the world.
+    std::unordered_map<const Object*, std::vector<Record*>> _byOwner;
     bool _updating = false;
 };
 
@@ -119,6 +122,8 @@ struct TweenRunner::Record {
     std::string name;
     Ref<Object> owner;
     bool hasOwner = false;
+    // The owner's address when the tween was added: its key in the owner index.
+    const Object* ownerKey = nullptr;
     Kind kind = Kind::FLOAT;
     Apply apply = Apply::NONE;
     bool captureFromAtStart = false;

@@ -52,7 +52,7 @@ void ClearPicksButton::subscribeToEvents(bool subscribe) {
 
 void ClearPicksButton::onClick() {
     if (kenoBoard == nullptr) return;
-    kenoBoard->clearPicks();
+    kenoBoard->clearPicks(true);
     // Nothing was left to clear: the board forgets its count and the next auto-pick fills the maximum.
     engine::Preferences* prefs = engine::Preferences::instance();
     setSelected(prefs == nullptr || prefs->getInt(KenoBoard::kAutoPickSelectsKey, 0) <= 0);

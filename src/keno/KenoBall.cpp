@@ -64,7 +64,7 @@ void KenoBall::animateIn(float delay, OnLanded onComplete) {
     if (SettingsContextExtensions::isRainbow(style) && glowOverlay != nullptr) glowOverlay->setActive(true);
     if (SettingsContextExtensions::isScatter(style) && ballRect != nullptr) {
         const engine::Vec3 e = ballRect->localEulerAngles();
-        ballRect->setLocalEulerAngles({e.x, e.y, std::floor(engine::Random::value() * 360.0f)});
+        ballRect->setLocalEulerAngles({e.x, e.y, std::floor(engine::Random::cosmeticValue() * 360.0f)});
         engine::Tween::rotate(ballRect, {e.x, e.y, 0}, kEntryDuration).setDelay(wait);
     }
     if (canvasGroup != nullptr) {

@@ -95,11 +95,11 @@ void KenoBoard::unSelectNumber(int number, bool /*wasAuto*/) {
     refreshPickText();
 }
 
-void KenoBoard::clearPicks() {
+void KenoBoard::clearPicks(bool byPlayer) {
     const int count = static_cast<int>(_selectedNumbers.size());
     while (!_selectedNumbers.empty()) unSelectNumber(_selectedNumbers.back());
-    // Clearing an empty board must not forget how many the player picked last time.
-    if (count > 0) {
+    // The table clearing an empty board must not forget how many the player picked last time.
+    if (count > 0 || byPlayer) {
         if (engine::Preferences* prefs = engine::Preferences::instance())
             prefs->setInt(kAutoPickSelectsKey, count);
     }

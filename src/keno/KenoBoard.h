@@ -67,7 +67,9 @@ public:
     void init(int maxSelects);
     void selectNumber(int number, bool wasAuto = false);
     void unSelectNumber(int number, bool wasAuto = false);
-    void clearPicks();
+    // `byPlayer`: the clear button. A player's clear of an empty board forgets the remembered count, so
+    // the next auto-pick fills the location's maximum; the table's own clears (init, auto-pick) keep it.
+    void clearPicks(bool byPlayer = false);
     void autoPick(bool ranged = false);
     void getAutoPickRange(int& min, int& max, bool ranged) const;
     void reset();

@@ -401,7 +401,7 @@ void KenoGame::handleCheckClassicRedBall() {
 
     playSound(SoundManager::Sound::REDBALL);
     const int multiplier = 1 << std::min(_redBallCount, 30);
-    if (redBallMultiplierBanner != nullptr) {
+    if (redBallMultiplierBanner != nullptr && !_instantRounds) {
         redBallMultiplierBanner->showMultiplierBanner(multiplier,
                                                       continueFrom(KenoGameState::CHECK_CLASSIC_RED_BALL));
         endPowerup();
@@ -453,10 +453,11 @@ void KenoGame::handleAwardWinnings() {
     const bool isMega = KenoPayouts::isMegaWin(_currentPayout, _currentBetAmount);
     if (isMega) reportGoal("win_mega");
     const std::function<void()> next = continueFrom(KenoGameState::AWARD_WINNINGS);
-    if (bigWinAnimation != nullptr) bigWinAnimation->init(_currentPayout, isMega, false, next);
+    const bool overlay = bigWinAnimation != nullptr && !_instantRounds;
+    if (overlay) bigWinAnimation->init(_currentPayout, isMega, false, next);
     BigWinEvent.raise(_currentPayout, isMega);
     DailyGoalManager::instance()->setQueuedDailyGoalAction(nullptr);
-    if (bigWinAnimation == nullptr) next();
+    if (!overlay) next();
 }
 
 void KenoGame::handleCheckDailyGoals() {
@@ -533,6 +534,10 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
             if (table->_kenoBoard != nullptr) table->_kenoBoard->notifyWinningNumber(number, isRed);
             if (isLast && *done) (*done)();
         };
+        if (_instantRounds) {
+            landed();
+            continue;
+        }
         const float delay = static_cast<float>(i) * perBall;
         KenoBall* ball = i < static_cast<int>(_balls.size()) ? _balls[static_cast<std::size_t>(i)] : nullptr;
         if (ball == nullptr) {
@@ -613,6 +618,10 @@ void KenoGame::showMiniGameBanner(bool show, std::function<void()> onComplete) {
         return;
     }
     playSound(SoundManager::Sound::REDBALL);
+    if (_instantRounds) {
+        if (onComplete) onComplete();
+        return;
+    }
     if (miniGameBanner != nullptr) miniGameBanner->setActive(true);
     const engine::Ref<engine::Object> banner = miniGameBanner != nullptr ? miniGameBanner->ref() : nullptr;
     engine::Timer::after(this, kMiniGameBannerSeconds, [banner, fn = std::move(onComplete)] {

@@ -130,6 +130,11 @@ public:
     static void create();
     // Creates the table if missing, stops auto-spin, resets the board and shows or hides the canvas.
     static void resetKenoGame(bool activate);
+    // Instant play (designers' tools, quick simulations): a round runs from PLAYING back to
+    // PICKING_NUMBERS inside play(), without ball flights, banners or the big-win overlay. Outcomes,
+    // coins, goals and achievements are exactly those of the animated round.
+    static void setInstantRounds(bool instant) { _instantRounds = instant; }
+    static bool instantRounds() { return _instantRounds; }
     void activateCanvas(bool active);
     void init(const LocationContext& location);
     void play();
@@ -184,6 +189,7 @@ private:
     bool currentLocationHasMiniGame() const;
 
     static KenoGame* _instance;
+    static inline bool _instantRounds = false;
 
     std::vector<float> _miniGameOdds;
     std::vector<float> _miniGameRedOdds;

@@ -45,6 +45,9 @@ Credit creditGift(const wire::Broadcast& broadcast) {
     std::optional<wire::BroadcastAttachment> attachment = broadcast.Attached();
     if (!attachment) return credit;
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    // Offered again because the save naming it has not reached the server yet; the caller's save
+    // after the credit acknowledges it once more.
+    if (broadcast.id > 0 && user->hasClaimedBroadcast(broadcast.id)) return credit;
     if (attachment->Coins() > 0) {
         credit.coins = attachment->Coins();
         user->setCoins(addClamped(user->Coins(), credit.coins));
@@ -53,6 +56,8 @@ Credit creditGift(const wire::Broadcast& broadcast) {
         credit.powerups = attachment->Powerups();
         user->setPowerups(addClamped(user->Powerups(), credit.powerups));
     }
+    // The gift and its id go into the profile together; the caller saves them at once.
+    if (broadcast.id > 0) user->noteClaimedBroadcast(broadcast.id);
     return credit;
 }
 
@@ -91,7 +96,7 @@ void BroadcastPopup::open(const wire::Broadcast& broadcast, Action onClose, Acti
     if (context != nullptr && context->filePath() == kPrefabPath &&
         !engine::Assets::instance().has(kPrefabPath))
         registerPrefab();
-    // The server has handed this broadcast out already; when it cannot be shown the gift is still paid.
+    // The server offers this broadcast until a save names it; when it cannot be shown the gift is still paid.
     if (context == nullptr || !engine::Assets::instance().has(context->filePath()) ||
         engine::World::main() == nullptr) {
         engine::Log::warn("broadcast credited without a popup: no popup manager or broadcast prefab");

@@ -1,12 +1,45 @@
 #include "profile/UserInfo.h"
 
+#include "engine/Json.h"
 #include "online/BroadcastPopup.h"
 #include "online/VelmoraWebServices.h"
 #include "wire/Broadcast.h"
 
 #include <utility>
+#include <vector>
 
 namespace velmora::data {
+
+namespace {
+
+// The server stops offering a gift once a save names it; ids older than these are long acknowledged.
+constexpr std::size_t kClaimedBroadcastsKept = 64;
+
+std::vector<long long> claimedIds(const std::string& text) {
+    std::vector<long long> ids;
+    std::optional<engine::Json> parsed = engine::parseJson(text);
+    if (!parsed || !parsed->is_array()) return ids;
+    for (const engine::Json& id : *parsed) {
+        if (id.is_number_integer()) ids.push_back(id.get<long long>());
+    }
+    return ids;
+}
+
+}  // namespace
+
+bool UserInfo::hasClaimedBroadcast(long long id) const {
+    for (long long claimed : claimedIds(_claimedBroadcasts)) {
+        if (claimed == id) return true;
+    }
+    return false;
+}
+
+void UserInfo::noteClaimedBroadcast(long long id) {
+    std::vector<long long> ids = claimedIds(_claimedBroadcasts);
+    ids.push_back(id);
+    if (ids.size() > kClaimedBroadcastsKept) ids.erase(ids.begin(), ids.end() - kClaimedBroadcastsKept);
+    _claimedBroadcasts = engine::dumpJson(engine::Json(ids));
+}
 
 void UserInfo::getBroadcast(std::function<void(std::optional<wire::Broadcast>)> onComplete) {
     VelmoraWebServices::instance()->checkBroadcasts(
@@ -29,7 +62,7 @@ void UserInfo::checkBroadcasts(std::function<void()> onComplete) {
                 return;
             }
             // Saved once the gift is in the profile: a popup that has to load first fills a frame later,
-            // and the server has already handed this broadcast out.
+            // and the server offers this broadcast again until a save names it.
             BroadcastPopup::open(*broadcast, onComplete, [] { UserInfo::instance()->save(true); });
         },
         [onComplete](const std::string&, const std::string&) {

@@ -8,6 +8,9 @@
 #include "profile/UserInfoExtensions.h"
 #include "util/Utils.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,6 +37,7 @@ void UserInfo::refreshAchievementStatsFromCounters() {
 }
 
 void UserInfo::noteEarlyCount(const std::string& trait, std::optional<int> assigned, int added) {
+    if (assigned) _assignedSinceSave[trait] = _remoteSavesSent;
     if (_achievementsInitialized) return;
     EarlyCount& early = _earlyCounts[trait];
     if (assigned) {
@@ -54,6 +58,8 @@ bool UserInfo::unpackAchievementStats() {
         engine::Log::warn("UserInfo: achievement counters do not read; they are not saved in this run");
         return false;
     }
+    // Counts made before login are this device's own; a server copy adopted later must not drop them.
+    _achievementStatsBase = *counters;
     for (const auto& [trait, early] : _earlyCounts) {
         int& counter = counters->try_emplace(trait, 0).first->second;
         if (early.assigned) counter = *early.assigned;
@@ -79,7 +85,25 @@ void UserInfo::unpackAfterMerge() {
     // Before login, finalizeLogin unpacks whatever document won.
     if (_achievementsInitialized) {
         if (auto counters = UserInfoExtensions::fromJsonString(_achievementStats)) {
-            _achievementStatsDict = std::move(*counters);
+            // The adopted copy's counters plus what this device counted since its base: losing either
+            // would undo play that really happened.
+            Counters merged = *counters;
+            for (const auto& [trait, live] : _achievementStatsDict) {
+                // A value the device set is the newest fact about that counter.
+                if (_assignedSinceSave.count(trait) != 0) {
+                    merged[trait] = live;
+                    continue;
+                }
+                auto base = _achievementStatsBase.find(trait);
+                const long long counted = static_cast<long long>(live) - (base != _achievementStatsBase.end() ? base->second : 0);
+                if (counted == 0) continue;
+                long long sum = static_cast<long long>(merged[trait]) + counted;
+                merged[trait] = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
+            }
+            _achievementStatsBase = std::move(*counters);
+            _achievementStatsDict = std::move(merged);
+            ++_merges;
+            _achievementStats = UserInfoExtensions::toJsonString(_achievementStatsDict);
         }
     }
     if (_dailyGoalsInitialized) {
@@ -129,10 +153,18 @@ void UserInfo::saveToRemote() {
     const bool carriesForcePush = _forcePush;
     const int pushGeneration = _forcePushGeneration;
     std::weak_ptr<int> alive = _lifetime;
+    std::optional<Counters> sentCounters;
+    if (_achievementsInitialized) sentCounters = _achievementStatsDict;
+    const long long saveNumber = _remoteSavesSent++;
+    const long long mergesAtSend = _merges;
     VelmoraWebServices::instance()->savePlayer(
         toJsonText(),
-        [this, alive, carriesForcePush, pushGeneration] {
+        [this, alive, carriesForcePush, pushGeneration, sentCounters, saveNumber, mergesAtSend] {
             if (alive.expired()) return;
+            // The server holds these counts now; a later merge adds only what came after.
+            if (sentCounters && _achievementsInitialized && mergesAtSend == _merges)
+                _achievementStatsBase = *sentCounters;
+            std::erase_if(_assignedSinceSave, [saveNumber](const auto& entry) { return entry.second <= saveNumber; });
             // The server has taken the operator's copy back from us; echoing the flag any longer would
             // let this device overwrite the operator's next push before it has even fetched it.
             if (carriesForcePush && _forcePush && pushGeneration == _forcePushGeneration) {
@@ -229,6 +261,11 @@ void UserInfo::mergeRemote(const UserInfo& remote) {
             setName(remote.Name());
             setEmail(remote.Email());
             setOptIn(remote.OptIn());
+        }
+        // The start date is the server's to set; the device's newer copy takes it on.
+        if (_loyaltyStartDate.empty() && !remote.loyaltyStartDateText().empty()) {
+            _loyaltyStartDate = remote.loyaltyStartDateText();
+            if (remote.Plays() < _plays) saveToLocal();
         }
         if (remote.Plays() < _plays) return;
     } else {

@@ -108,7 +108,9 @@ void BonusSpinWheel::init() {
         BonusSpinWheelItem* item = _items[i];
         item->init(i < slices.size() ? slices[i] : BonusSpinSliceContext{});
     }
-    _spinning = false;
+    // A fresh intro: the last close left the wheel marked as animating (its popup is kept, and its
+    // show would otherwise be ignored on the next open).
+    _animating = false;
     _remainingDegrees = 0;
     _totalRotationNeeded = 0;
     if (_spinButton != nullptr) {
@@ -252,7 +254,7 @@ void BonusSpinWheel::onSpinClick() {
 }
 
 void BonusSpinWheel::spin(bool wasClick) {
-    if (_animating || _spinning) return;
+    if (!interactable()) return;
     if (_pulseCanvasGroup != nullptr) engine::Tween::alpha(_pulseCanvasGroup, 0.5f, 0.5);
     _spinning = true;
     if (_spinText != nullptr) {
@@ -313,7 +315,14 @@ float BonusSpinWheel::rotationNeeded(float angle, int rewardIndex, int direction
 float BonusSpinWheel::decelerationSpeed(float remaining, float total) {
     const float t = total > 0 ? remaining / total : 0.0f;
     const float e = t < 0.5f ? t * (2 - 2 * t) : t;
-    return std::max(MIN_ANGULAR_VELOCITY * e, kMinTickSpeed);
+    // The turn to make runs from one to two full turns, depending on where the wheel stands; at one
+    // speed for all of them a spin would last anywhere from under 4 to 6 s. The slow half is scaled by
+    // the turn, blended in from the start of the deceleration so the speed never jumps, and every spin
+    // lasts about five seconds.
+    const float scale = total / kReferenceTurnDegrees;
+    const float blend = std::clamp((t - 0.5f) / 0.5f, 0.0f, 1.0f);
+    const float factor = scale + (1.0f - scale) * blend;
+    return std::max(MIN_ANGULAR_VELOCITY * e * factor, kMinTickSpeed);
 }
 
 float BonusSpinWheel::tickHoldSeconds(float speed) {
@@ -482,7 +491,7 @@ void BonusSpinWheel::onDragEnd() {
 }
 
 void BonusSpinWheel::flick(float radiansPerSecond) {
-    if (std::abs(radiansPerSecond) < MIN_ANGULAR_VELOCITY) return;
+    if (!interactable() || std::abs(radiansPerSecond) < MIN_ANGULAR_VELOCITY) return;
     _velocityDirection = radiansPerSecond < 0 ? -1 : 1;
     _wheelAngularVelocity = std::clamp(std::abs(radiansPerSecond), MIN_ANGULAR_VELOCITY, MAX_ANGULAR_VELOCITY);
     spin(false);

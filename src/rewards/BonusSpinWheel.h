@@ -38,6 +38,9 @@ public:
     static constexpr const char* SAVED_WHEEL_REWARD_KEY = "BonusSpinWheel";
     static constexpr float kAccelerateSeconds = 1.5f;
     static constexpr float kMinTickSpeed = 0.4f;
+    // The turn whose deceleration runs at the designed speeds; longer turns run faster, shorter ones
+    // slower, so that every spin takes about as long.
+    static constexpr float kReferenceTurnDegrees = 600.0f;
     static constexpr float kBounceDegrees = 2.5f;
     static constexpr float kRewardDelaySeconds = 1.5f;
 
@@ -72,7 +75,8 @@ public:
     const std::string& jackpotMaterial() const { return _jackpotMaterial; }
     const std::vector<std::string>& rewardSprites() const { return _rewardSprites; }
 
-    bool interactable() const { return !_animating && !_spinning; }
+    // Neither animating nor spinning; and shown, so nothing spins before the intro has run.
+    bool interactable() const { return _showing && !_animating && !_spinning; }
     bool showing() const { return _showing; }
     bool animating() const { return _animating; }
     bool spinning() const { return _spinning; }
@@ -85,7 +89,9 @@ public:
     float wheelAngle() const;
     void setWheelAngle(float degrees);
 
+    // Takes the application root's wheel (the one given here when there is no root).
     void init();
+    void setWheelContext(BonusSpinWheelContext context) { _wheelContext = std::move(context); }
     void show(Action onComplete);
     void hide(Action onComplete);
     void onSpinClick();

@@ -3,7 +3,8 @@
 #include "engine/World.h"
 #include "engine/widgets/Label.h"
 #include "goals/DailyGoalManager.h"
-#include "hud/TopHud.h"
+#include "store/StorePopup.h"
+#include "ui/PopupManager.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
@@ -88,7 +89,12 @@ void CollectButton::onClick() {
         return;
     }
     if (_userInfo->DoubleDipUsed() != 0) {
-        TopHud::openStore(OutOfPopup::DisplayPage::COINS);
+        // A store already open switches to its coins instead of opening a second one.
+        velmora::system::PopupManager* popups = velmora::system::PopupManager::instance();
+        if (auto* store = popups != nullptr ? popups->getOpenPopup<StorePopup>(velmora::system::PopupId::STORE) : nullptr)
+            store->showCoins();
+        else
+            StorePopup::open(StorePopup::DisplayPage::COINS);
         return;
     }
     if (doubleDipInFlow()) return;

@@ -1,11 +1,13 @@
 #include "rewards/PiggyPopup.h"
 
+#include "app/MainGame.h"
 #include "engine/Assets.h"
 #include "engine/Log.h"
 #include "engine/widgets/Label.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardPopup.h"
 #include "store/AnalyticsManager.h"
+#include "store/IAPManager.h"
 #include "ui/PopupManager.h"
 #include "util/Utils.h"
 
@@ -105,6 +107,26 @@ void PiggyPopup::close() {
 }
 
 void PiggyPopup::makePurchase() {
+    const velmora::system::MainGame* game = velmora::system::MainGame::instance();
+    const IAPContext* piggy = nullptr;
+    if (game != nullptr) {
+        for (const IAPContext& pack : game->iaps()) {
+            if (pack.sku() == IAPContext::PIGGY_SKU) piggy = &pack;
+        }
+    }
+    IAPManager* store = IAPManager::instance();
     close();
-    engine::Log::warn("the piggy bank cannot be broken: the store is not available");
+    if (piggy == nullptr || store == nullptr) {
+        engine::Log::warn("the piggy bank cannot be broken: {}", piggy == nullptr ? "the catalogue has no \"piggy1\"" : "there is no store");
+        return;
+    }
+    // Reported before the store turns the tickets into coins: what the popup shows is what is paid.
+    auto onSuccess = [](const IAPContext& /*context*/) {
+        UserInfo* user = UserInfo::instance();
+        AnalyticsManager::LogEvent("Piggy_Purchase_Attempt", piggyParameters());
+        RewardPopup::open(std::max(user->Tickets(), 0), 0);
+        user->save(true);
+    };
+    auto onFail = [](const IAPContext& /*context*/) { Utils::log("PURCHASE FAILED!"); };
+    store->initiatePurchase(*piggy, std::move(onSuccess), std::move(onFail));
 }

@@ -16,12 +16,6 @@ public:
         return static_cast<int>(sum);
     }
 
-    // One device transaction for the scope of a credit.
-    class Transaction {
-    public:
-        Transaction() {}
-        ~Transaction() {}
-        Transaction(const Transaction&) = delete;
-        Transaction& operator=(const Transaction&) = delete;
-    };
+    // One device transaction for the scope of a credit; the profile's own saves fold into it.
+    using Transaction = engine::Preferences::Transaction;
 };

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "rewards/RewardPanel.h"
+#include "store/IAPContext.h"
 #include "rewards/RewardPopupOpen.h"
 #include "rewards/RewardRequest.h"
 #include "ui/PopupManager.h"
@@ -24,6 +25,12 @@ RewardPopup::~RewardPopup() = default;
 void RewardPopup::open(int coinAmount, int powerupAmount, Action onParticlesComplete, Action onClose) {
     Utils::log("RewardPopup::open(coins {}, powerups {})", coinAmount, powerupAmount);
     openRequest(coinAmount, powerupAmount, false, std::move(onParticlesComplete), std::move(onClose));
+}
+
+void RewardPopup::open(const IAPContext& pack, Action onParticlesComplete, Action onClose) {
+    open(pack.getTotalAmountByType(CurrencyContext::CurrencyType::COINS),
+         pack.getTotalAmountByType(CurrencyContext::CurrencyType::POWERUPS), std::move(onParticlesComplete),
+         std::move(onClose));
 }
 
 void RewardPopup::openCollect(int coinAmount, int bonusAmount, Action onParticlesComplete, Action onClose) {

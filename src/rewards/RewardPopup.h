@@ -9,6 +9,7 @@
 namespace engine {
 class CanvasGroup;
 }  // namespace engine
+class IAPContext;
 class RewardPanel;
 class RewardRequest;
 
@@ -37,6 +38,8 @@ public:
     // Coins and powerups.
     static void open(int coinAmount = 0, int powerupAmount = 0, Action onParticlesComplete = nullptr,
                      Action onClose = nullptr);
+    // A store pack: its total coins and total powerups.
+    static void open(const IAPContext& pack, Action onParticlesComplete = nullptr, Action onClose = nullptr);
     // The free collect: coins plus a separately titled line of bonus coins.
     static void openCollect(int coinAmount, int bonusAmount, Action onParticlesComplete = nullptr,
                             Action onClose = nullptr);

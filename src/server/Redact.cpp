@@ -24,7 +24,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 std::string redactConnectionStrings(std::string_view text) {
     std::string out(text);
     // URL userinfo: from "://" to the last "@" of the same token.
-    for (std::size_t scheme = out.find("://"); scheme != std::string::npos; scheme = out.find("://", scheme + 3)) {
+    for (std::size_t scheme = out.find("://"); scheme != std::string::npos;
+         scheme = out.find("://", scheme + 3)) {
         std::size_t start = scheme + 3;
         std::size_t end = start;
         while (end < out.size() && !endsToken(out[end])) ++end;

@@ -184,7 +184,8 @@ std::size_t RequestFramer::putHead(std::string_view data) {
     }
 
     StringMap headers;
-    for (const auto& field : fields) headers.emplace(std::string(field.name_string()), std::string(field.value()));
+    for (const auto& field : fields)
+        headers.emplace(std::string(field.name_string()), std::string(field.value()));
     std::string method = _isHead ? std::string("GET") : std::string(fields.method_string());
     _request = Request::make(std::move(method), std::string(fields.target()), std::move(headers));
 

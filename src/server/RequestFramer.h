@@ -64,7 +64,8 @@ public:
     // Scans a head for the refusals the parser does not make: the byte and field bounds, bare LF line
     // ends, stray CR and NUL. Returns the offset just past the blank line ending the head, 0 while it
     // is incomplete, or -1 with `status`/`message` set.
-    static long scanHead(std::string_view data, const FramingLimits& limits, int& status, std::string& message);
+    static long scanHead(std::string_view data, const FramingLimits& limits, int& status,
+                         std::string& message);
 
 private:
     void refuse(int status, std::string message);

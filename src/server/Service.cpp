@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -233,6 +234,14 @@ double Service::now() const {
 
 bool Service::isValidDeviceId(std::string_view device) {
     if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
+    for (unsigned char c : device) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+bool Service::isGameDeviceId(std::string_view device) {
+    if (device.empty() || device.size() > MAX_DEVICE_ID) return false;
     for (char c : device) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                   c == '_' || c == '.' || c == '~';
@@ -307,7 +316,7 @@ bool Service::checkAdmin(const Request& request) const {
 }
 
 std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
-    if (!isValidDeviceId(device)) return Response::error(400, "bad device");
+    if (!isGameDeviceId(device)) return Response::error(400, "bad device");
     // Guessing is throttled by the guesser's address; a device's own bucket is only charged once its
     // secret is proven, so knowing a device id is not enough to keep its owner at 429.
     if (!_failedSecretLimiter.available(request.clientAddress, now())) {
@@ -369,14 +378,49 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         if (!value) return wrongTypes();
         revision = *value;
     }
+    keepLoyaltyStartDate(device, *document);
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
-        case PutResult::STORED: return Response::ok();
+        case PutResult::STORED:
+            // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
+            // replaced by the server's.
+            acknowledgeClaimedBroadcasts(device, *document);
+            return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }
     return Response::error(500, "internal error");
+}
+
+void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json& document) {
+    auto claimed = parseJson(stringField(document, "claimedBroadcasts"));
+    if (!claimed || !claimed->is_array()) return;
+    std::vector<long long> ids;
+    for (const Json& id : *claimed) {
+        if (auto value = wholeNumber(id); value && *value > 0) ids.push_back(*value);
+    }
+    if (int fresh = _storage.acknowledgeBroadcasts(device, ids); fresh > 0)
+        Log::info("device {} saved {} broadcast gifts", device, fresh);
+}
+
+void Service::keepLoyaltyStartDate(const std::string& device, Json& document) {
+    // The start date is the server's: set by a device's first save, kept by every later one whatever
+    // the device sends.
+    std::string date;
+    if (auto stored = _storage.getProfile(device)) {
+        if (auto previous = parseJson(stored->documentJson, STORED_JSON_DEPTH); previous && previous->is_object())
+            date = stringField(*previous, "loyaltyStartDate");
+    }
+    if (date.empty()) {
+        auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        date = text;
+    }
+    document["loyaltyStartDate"] = date;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {
@@ -424,10 +468,14 @@ Response Service::getBroadcast(const Request& request, const RouteParams& params
         fields["optIn"] = account->optIn;
     }
 
-    if (auto broadcast = _storage.claimBroadcast(device)) {
-        fields["broadcast"] = wire::toJson(wire::Broadcast::withGift(
-            broadcast->message, clampToInt(broadcast->coins), clampToInt(broadcast->powerups)));
-        Log::info("device {} received broadcast {}", device, broadcast->id);
+    // Offered until the device's save lists it as claimed: a device killed before saving the gift gets
+    // it again, and the id in its profile keeps it from being credited twice.
+    if (auto broadcast = _storage.offerBroadcast(device)) {
+        wire::Broadcast offered = wire::Broadcast::withGift(broadcast->message, clampToInt(broadcast->coins),
+                                                            clampToInt(broadcast->powerups));
+        offered.id = broadcast->id;
+        fields["broadcast"] = wire::toJson(offered);
+        Log::info("device {} was offered broadcast {}", device, broadcast->id);
     }
     return Response::ok(fields);
 }

@@ -39,8 +39,8 @@ class Service {
 public:
     // The game's path prefix; the client percent-encodes the space, the router sees it decoded.
     static constexpr std::string_view GAME_PREFIX = "/games/Velmora Keno";
-    // Device ids are what the game makes: letters, digits and "-_.~", at most this long. Anything else
-    // is refused: ids end up in log lines, URLs and operator tools.
+    // Device ids on the game routes are what the game makes: letters, digits and "-_.~", at most this
+    // long. Anything else is refused: ids end up in log lines, URLs and operator tools.
     static constexpr std::size_t MAX_DEVICE_ID = 128;
     // Deeper request bodies are refused before parsing: nobody sends them, and printing or copying a
     // document recurses once per level.
@@ -60,8 +60,10 @@ public:
     Storage& storage() { return _storage; }
     bool adminEnabled() const { return !_options.adminToken.empty(); }
 
-    // For admin handlers that name a device: the same rule the game routes apply.
+    // For admin handlers that name a device: printable ASCII, at most MAX_DEVICE_ID long.
     static bool isValidDeviceId(std::string_view device);
+    // What the game routes take: the form the game makes its ids in.
+    static bool isGameDeviceId(std::string_view device);
 
 private:
     Response dispatch(const Request& request, const Router::Match& match);
@@ -72,6 +74,8 @@ private:
 
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
+    void keepLoyaltyStartDate(const std::string& device, Json& document);
+    void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
     Response putPurchase(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);
     Response postSupportMessage(const Request& request, const RouteParams& params);

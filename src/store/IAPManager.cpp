@@ -66,11 +66,9 @@ void writeOutbox(engine::Preferences& preferences, const std::vector<wire::Purch
 
 IAPManager::IAPManager() = default;
 
-IAPManager::~IAPManager() {
-    _purchaseTimeout.cancel();
-    _resendTimer.cancel();
-    _reInitTimeout.cancel();
-}
+// Its timers check _lifetime, so they need no cancelling here, and may not be: at the end of the
+// program the world they ran in is already gone.
+IAPManager::~IAPManager() = default;
 
 void IAPManager::create() {
     if (_instance) return;
@@ -279,6 +277,8 @@ bool IAPManager::OnPurchaseSucceeded(const engine::StoreProduct& product) {
 
     UserInfo* user = UserInfo::instance();
     wire::PurchaseContext record = purchaseContextFor(entry, product);
+    const int coinsBefore = user->Coins();
+    const int powerupsBefore = user->Powerups();
     {
         // The profile with the pack, the ledger entry and the server record reach the device together,
         // so a kill at any point either pays the order and remembers it or does neither.
@@ -315,6 +315,8 @@ bool IAPManager::OnPurchaseSucceeded(const engine::StoreProduct& product) {
         user->save(true);
     }
     if (!product.transactionID.empty()) sendRecord(product.transactionID);
+    PurchaseCreditedEvent.raise(entry, product, user->Coins() - coinsBefore, user->Powerups() - powerupsBefore,
+                                !liveCaller);
 
     std::weak_ptr<int> alive = _lifetime;
     Utils::leanSetTimeout(ANALYTICS_DELAY_SECONDS, [this, alive, entry, product] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Event.h"
 #include "engine/Tween.h"
 #include "engine/platform/Store.h"
 #include "store/IAPContext.h"
@@ -47,6 +48,14 @@ public:
     static constexpr const char* LEDGER_KEY = "PurchaseLedger";
     static constexpr const char* OUTBOX_KEY = "PurchaseOutbox";
     static constexpr std::size_t kLedgerSize = 1000;
+
+    // A pack was credited: the entry, the store's product, the coins and powerups it added (the piggy
+    // bank's tickets included) and whether no caller was waiting for it (a restored purchase).
+    using OnPurchaseCredited = std::function<void(const IAPContext& context, const engine::StoreProduct& product,
+                                                  int coins, int powerups, bool restored)>;
+    // Static so that a listener can connect before the manager exists (credits of restored purchases
+    // come during start-up).
+    static inline engine::Event<const IAPContext&, const engine::StoreProduct&, int, int, bool> PurchaseCreditedEvent;
 
     // The manager of this run; null before create().
     static IAPManager* instance() { return _instance.get(); }

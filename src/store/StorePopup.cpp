@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
+#include "hud/TopHud.h"
 #include "store/IAPDisplayItem.h"
 #include "store/OutOfPopup.h"
 #include "ui/PopupManager.h"
@@ -90,6 +91,16 @@ void StorePopup::initItems(const std::vector<IAPContext>& iaps) {
 }
 
 void StorePopup::installOpenHooks() {
-    OutOfPopup::setOpenStoreHook(
-        [](OutOfPopup::DisplayPage page) { open(static_cast<DisplayPage>(static_cast<int>(page))); });
+    auto openOnPage = [](OutOfPopup::DisplayPage page) {
+        // With the store already open, a second tap switches its page instead of stacking another.
+        const auto storePage = static_cast<DisplayPage>(static_cast<int>(page));
+        if (StorePopup* store = openStore()) {
+            if (storePage == DisplayPage::COINS) store->showCoins();
+            if (storePage == DisplayPage::POWERUPS) store->showPowerups();
+            return;
+        }
+        open(storePage);
+    };
+    OutOfPopup::setOpenStoreHook(openOnPage);
+    TopHud::setOpenStoreHook(openOnPage);
 }

@@ -75,15 +75,15 @@ IAPDisplayItem* addTile(engine::Object* page, int index, engine::Vec2 position) 
     item->_purchaseButton->ClickedEvent.add([item] { item->onPurchaseClicked(); });
 
     auto* popular = item->addChild<engine::Image>("PopularTag", "art/store/badge_popular.svg");
-    popular->setSize(190, 190);
-    popular->setLocalPosition(-215, 150);
+    popular->setSize(160, 160);
+    popular->setLocalPosition(-240, 170);
     popular->setRaycastTarget(false);
     popular->setActive(false);
     item->_popularTag = popular;
 
     auto* value = item->addChild<engine::Image>("ValueTag", "art/store/badge_best_value.svg");
-    value->setSize(190, 190);
-    value->setLocalPosition(-215, 150);
+    value->setSize(160, 160);
+    value->setLocalPosition(-240, 170);
     value->setRaycastTarget(false);
     value->setActive(false);
     item->_valueTag = value;

@@ -10,7 +10,7 @@
 DelayedStart::DelayedStart(std::string name) : engine::Object(std::move(name)) {}
 
 void DelayedStart::awake() {
-    const float delay = engine::Random::range(0.0f, std::max(0.0f, delayMaxSeconds));
+    const float delay = engine::Random::cosmeticRange(0.0f, std::max(0.0f, delayMaxSeconds));
     Utils::leanSetTimeout(this, delay, [this] {
         if (engine::Animator* a = animator.get()) a->setEnabled(true);
     });

@@ -70,7 +70,22 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     Synth s{rate, {}};
     using S = SoundManager::Sound;
     auto is = [&](S sound) { return name == toString(sound); };
-    if (is(S::CLICK)) {
+    if (name == kVideoLoopClip) {
+        // Eight soft plucks over a two-chord pad; every note has died away by the loop's end, so a
+        // replay joins without a click.
+        const int chord[2][3] = {{0, 4, 7}, {-3, 0, 4}};
+        const double beat = kVideoLoopSeconds / 8;
+        for (int i = 0; i < 8; ++i) {
+            const int* notes = chord[i / 4];
+            s.tone(beat * i, beat * 1.6, noteHz(3 + notes[i % 3] + (i % 2) * 12), 0.18, 7, 0.3);
+        }
+        for (int half = 0; half < 2; ++half) {
+            for (int k = 0; k < 3; ++k)
+                s.tone(half * kVideoLoopSeconds / 2, kVideoLoopSeconds / 2 - 0.02, noteHz(-9 + chord[half][k]), 0.07,
+                       2.5, 0.2);
+        }
+        s.out.resize(s.at(kVideoLoopSeconds), 0.0f);
+    } else if (is(S::CLICK)) {
         s.noise(0, 0.03, 0.5, 140, 7, 0.9);
         s.tone(0, 0.05, 1800, 0.25, 90, 0);
     } else if (is(S::POP)) {
@@ -108,7 +123,8 @@ std::vector<float> SoundBank::synthesize(const std::string& name, int rate) {
     } else if (is(S::WOOSH)) {
         s.noise(0, 0.45, 0.5, 4, 3, 0.08);
     } else if (is(S::SCROLL)) {
-        s.noise(0, 0.02, 0.35, 200, 5, 0.95);
+        // A wheel at full speed ticks 50 times a second; each tick ends before the next.
+        s.noise(0, 0.016, 0.35, 200, 5, 0.95);
     } else if (is(S::SPACE_EXPLODE)) {
         s.noise(0, 0.8, 0.8, 4, 9, 0.05);
         s.tone(0, 0.5, 90, 0.5, 5, 0.2, 40);

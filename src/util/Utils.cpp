@@ -103,13 +103,25 @@ int Utils::weightedRandom(const std::vector<float>& values) {
 }
 
 int Utils::weightedRandomIndex(const std::vector<float>& values) {
-    const float r = engine::Random::value();
-    float sum = 0;
+    // Weights that are not a chance (negative, not a number) count as 0.
+    auto weight = [](float w) { return std::isfinite(w) && w > 0 ? static_cast<double>(w) : 0.0; };
+    double total = 0;
+    for (float w : values) total += weight(w);
+    if (!(total > 0)) return 0;
+    // Scaled by the sum, so weights that do not add up to 1 still keep their proportions; a draw of
+    // 0 lands on the first slice that can be drawn, never on one of weight 0.
+    const double r = static_cast<double>(engine::Random::value()) * total;
+    double sum = 0;
+    int last = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        sum += values[i];
-        if (r <= sum) return static_cast<int>(i);
+        const double w = weight(values[i]);
+        if (w <= 0) continue;
+        sum += w;
+        last = static_cast<int>(i);
+        if (r <= sum) return last;
     }
-    return 0;
+    // Rounding at the very top of the range.
+    return last;
 }
 
 std::string Utils::pluralize(const std::string& singularWord, int count) {

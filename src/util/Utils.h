@@ -66,7 +66,8 @@ public:
     static void waitEndOfFrame(std::function<void()> onComplete, engine::Object* owner = nullptr);
 
     // --- chance and words -------------------------------------------------------------------
-    // Index chosen with the given probabilities (expected to sum to 1); 0 when nothing was hit.
+    // Index chosen in proportion to the weights (scaled by their sum); a weight of 0 (or below, or not
+    // a number) is never chosen. 0 when no weight is above 0.
     static int weightedRandom(const std::vector<float>& values);
     static int weightedRandomIndex(const std::vector<float>& values);
     static std::string pluralize(const std::string& singularWord, int count);

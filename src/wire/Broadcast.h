@@ -12,6 +12,8 @@ struct Broadcast {
     std::string msg;
     // JSON text of a BroadcastAttachment, or empty.
     std::string attached;
+    // The server's id of this broadcast; 0 from a server that does not ask for acknowledgements.
+    long long id = 0;
 
     const std::string& Msg() const { return msg; }
     // Read afresh from `attached` on every call; nothing when the text is empty or unreadable.
@@ -28,6 +30,7 @@ struct Broadcast {
     void visitFields(V& v) {
         v("msg", msg);
         v("attached", attached);
+        v("id", id);
     }
 };
 

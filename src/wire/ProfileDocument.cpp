@@ -81,7 +81,7 @@ const std::vector<ProfileDocumentKey>& profileDocumentKeys() {
         {"totalEarn", DocumentType::INTEGER},      {"purchases", DocumentType::INTEGER},
         {"isOstra", DocumentType::BOOLEAN},        {"loyaltyStartDate", DocumentType::STRING},
         {"collections", DocumentType::OBJECT},     {"achievementStats", DocumentType::STRING},
-        {"dailyGoalsStats", DocumentType::STRING},
+        {"dailyGoalsStats", DocumentType::STRING},  {"claimedBroadcasts", DocumentType::STRING},
     };
     return keys;
 }

@@ -64,7 +64,7 @@ public:
         fs::create_directories(_dir);
         for (const char* file :
              {"locations.json", "achievement_rewards.json", "daily_goals.json", "popups.json", "settings.json",
-              "minigames.json", "bonus_wheel.json"}) {
+              "minigames.json", "bonus_wheel.json", "iaps.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }
@@ -371,6 +371,18 @@ int run(const std::string& arguments, std::string* output = nullptr) {
 }
 
 }  // namespace
+
+TEST(KenoRtpCheckTest, AWheelWhoseWeightsAreAllZeroIsRefusedNamingTheFileAndTheKey) {
+    if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();
+    ContentCopy copy;
+    std::optional<Json> wheel = engine::parseJson(readText(fs::path(kShipped) / "bonus_wheel.json"));
+    ASSERT_TRUE(wheel);
+    for (Json& weight : (*wheel)["_sliceWeights"]) weight = 0;
+    copy.write("bonus_wheel.json", engine::dumpJson(*wheel, 2));
+    std::string output;
+    EXPECT_EQ(run("check --content-dir '" + copy.dir().string() + "'", &output), 1);
+    EXPECT_NE(output.find("bonus_wheel.json: _sliceWeights: every weight is 0"), std::string::npos) << output;
+}
 
 TEST(KenoRtpCheckTest, ExitCodesForDesigners) {
     if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();

@@ -323,8 +323,12 @@ TEST_P(ProfileE2ETest, ASavedProfileComesBackIntoAFreshProfile) {
     newRun();
     _prefs.deleteKey(UserInfo::kUserInfoKey);
     restore();
-    EXPECT_EQ(user().toJson(), saved);
-    EXPECT_EQ(deviceCopy(), saved);
+    // Along with the one field the server sets: the start date of the device's first save.
+    Json expected = saved;
+    expected["loyaltyStartDate"] = record["player"]["loyaltyStartDate"];
+    EXPECT_FALSE(expected["loyaltyStartDate"].get<std::string>().empty());
+    EXPECT_EQ(user().toJson(), expected);
+    EXPECT_EQ(deviceCopy(), expected);
 }
 
 TEST_P(ProfileE2ETest, TheHigherRevisionWinsAndAnEqualOneGoesToTheServer) {

@@ -15,11 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +75,8 @@ public:
             ::dup2(err, STDERR_FILENO);
             ::close(out[0]);
             if (files) ::setrlimit(RLIMIT_NOFILE, &*files);
-            if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+            if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(126);
             ::execv(kServerBinary.c_str(), argv.data());
             ::_exit(127);
         }
@@ -162,8 +168,136 @@ int lines(const std::string& text, const std::string& needle) {
 
 const std::string kHealth = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
 const std::string kSave =
-    "PUT /games/Velmora%20Keno/users/dev-1/ HTTP/1.1\r\nHost: x\r\nAuthorization: Device " + std::string(43, 'Q') +
-    "\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"plays\":1}";
+    "PUT /games/Velmora%20Keno/users/dev-1/ HTTP/1.1\r\nHost: x\r\nAuthorization: Device " +
+    std::string(43, 'Q') + "\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"plays\":1}";
+
+// The whole reply to one request on a connection of its own: status and body, nothing on failure.
+std::optional<std::pair<int, std::string>> call(std::uint16_t port, const std::string& request) {
+    int fd = connectTo(port);
+    if (fd < 0) return std::nullopt;
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::size_t headEnd = reply.find("\r\n\r\n");
+    if (reply.size() < 12 || headEnd == std::string::npos) return std::nullopt;
+    return std::make_pair(std::stoi(reply.substr(9, 3)), reply.substr(headEnd + 4));
+}
+
+std::string httpRequest(const std::string& method, const std::string& target, const std::string& auth,
+                        const std::string& body = {}) {
+    return method + " " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: " + auth +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// Saves and purchases from several players while keno-server processes are killed with SIGKILL and
+// started again; every write a client heard "success" for must be there afterwards.
+class ServerKillE2ETest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ServerKillE2ETest, KilledServersNeverLoseAnAcknowledgedWrite) {
+    const bool postgres = std::string(GetParam()) == "postgres";
+    const char* pg = std::getenv("KENO_TEST_PG");
+    if (postgres && (pg == nullptr || *pg == '\0'))
+        GTEST_SKIP() << "KENO_TEST_PG names no PostgreSQL database";
+    TempDir dir;
+    const std::string db = postgres ? std::string(pg) : "sqlite:" + (dir.path / "server.db").string();
+    const std::string token = "kill-test-admin-token-0123456789";
+    { std::ofstream(dir.path / "token") << token; }
+    const std::vector<std::string> args = {
+        "--listen",    "127.0.0.1:0", "--db", db, "--admin-token-file", (dir.path / "token").string(),
+        "--log-level", "warn"};
+    // Two servers share PostgreSQL; SQLite has one.
+    const int serverCount = postgres ? 2 : 1;
+    std::vector<std::unique_ptr<Server>> servers(serverCount);
+    std::vector<std::atomic<std::uint16_t>> ports(serverCount);
+    int started = 0;
+    auto startServer = [&](int i) {
+        servers[i] =
+            std::make_unique<Server>(args, dir.path / ("server" + std::to_string(started++) + ".log"));
+        ports[i] = servers[i]->waitListening();
+        return ports[i] != 0;
+    };
+    for (int i = 0; i < serverCount; ++i) ASSERT_TRUE(startServer(i)) << servers[i]->log();
+
+    const std::string run =
+        std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}() % 100000);
+    constexpr int kPlayers = 4;
+    std::mutex mutex;
+    std::map<std::string, long long> ackedPlays;
+    std::map<std::string, std::vector<std::string>> ackedOrders;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            const std::string device = "kill-" + run + "-" + std::to_string(p);
+            const std::string auth = "Device " + std::string(42, 'K') + static_cast<char>('a' + p);
+            for (long long plays = 1; !stop; ++plays) {
+                std::uint16_t port = ports[plays % serverCount];
+                if (port == 0) continue;
+                const std::string doc =
+                    "{\"plays\":" + std::to_string(plays) + ",\"coins\":" + std::to_string(plays) + "}";
+                auto saved =
+                    call(port, httpRequest("PUT", "/games/Velmora%20Keno/users/" + device + "/", auth, doc));
+                if (saved && saved->first == 200 &&
+                    saved->second.find("\"success\":true") != std::string::npos) {
+                    std::lock_guard lock(mutex);
+                    ackedPlays[device] = plays;
+                }
+                const std::string order = "order-" + device + "-" + std::to_string(plays);
+                auto bought = call(port, httpRequest("PUT", "/games/Velmora%20Keno/purchases/" + device + "/",
+                                                     auth, "{\"order_number\":\"" + order + "\",\"qty\":1}"));
+                if (bought && bought->first == 200 &&
+                    bought->second.find("\"success\":true") != std::string::npos) {
+                    std::lock_guard lock(mutex);
+                    ackedOrders[device].push_back(order);
+                }
+            }
+        });
+    }
+    std::mt19937 random(7);
+    // A few kills keep the suite quick; KENO_SERVER_KILLS asks for more (the reliability figure uses 20).
+    const char* killsWanted = std::getenv("KENO_SERVER_KILLS");
+    const int kills = killsWanted != nullptr && std::atoi(killsWanted) > 0 ? std::atoi(killsWanted) : 5;
+    for (int k = 0; k < kills; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 300));
+        const int victim = k % serverCount;
+        ports[victim] = 0;
+        servers[victim]->signal(SIGKILL);
+        ASSERT_TRUE(servers[victim]->waitExit(std::chrono::seconds(10)));
+        ASSERT_TRUE(startServer(victim)) << servers[victim]->log();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    for (std::thread& t : players) t.join();
+
+    const std::string admin = "Bearer " + token;
+    int checkedOrders = 0;
+    for (const auto& [device, plays] : ackedPlays) {
+        auto shown = call(ports[0], httpRequest("GET", "/admin/profiles/" + device, admin));
+        ASSERT_TRUE(shown && shown->first == 200) << device;
+        const std::string marker = "\"revision\":";
+        const std::size_t at = shown->second.find(marker);
+        ASSERT_NE(at, std::string::npos) << shown->second;
+        EXPECT_GE(std::stoll(shown->second.substr(at + marker.size())), plays) << device;
+        auto listed =
+            call(ports[0], httpRequest("GET", "/admin/purchases?limit=1000&device=" + device, admin));
+        ASSERT_TRUE(listed && listed->first == 200) << device;
+        for (const std::string& order : ackedOrders[device]) {
+            EXPECT_NE(listed->second.find("\"" + order + "\""), std::string::npos) << order;
+            ++checkedOrders;
+        }
+    }
+    EXPECT_EQ(ackedPlays.size(), static_cast<std::size_t>(kPlayers));
+    EXPECT_GT(checkedOrders, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ServerKillE2ETest, ::testing::Values("sqlite", "postgres"));
 
 TEST(ServerOperationE2ETest, ADatabaseThatCannotBeWrittenStopsTheStartWithOneLine) {
     TempDir dir;
@@ -178,7 +312,8 @@ TEST(ServerOperationE2ETest, ADatabaseThatCannotBeWrittenStopsTheStartWithOneLin
     fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     for (const char* suffix : {"-wal", "-shm"}) fs::remove(db.string() + suffix);
-    Server readOnly({"--listen", "127.0.0.1:0", "--db", "sqlite:" + db.string()}, dir.path / "ro.log", {}, true);
+    Server readOnly({"--listen", "127.0.0.1:0", "--db", "sqlite:" + db.string()}, dir.path / "ro.log", {},
+                    true);
     EXPECT_EQ(readOnly.waitListening(), 0);
     auto status = readOnly.waitExit(std::chrono::seconds(10));
     ASSERT_TRUE(status);

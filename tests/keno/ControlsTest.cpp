@@ -470,6 +470,28 @@ TEST_F(ControlsTest, AutoPickAndClearPicksShowWhatTheNextAutoPickWillDo) {
     EXPECT_TRUE(autoPick->isPressed());
 }
 
+TEST_F(ControlsTest, ClearingAnEmptyBoardTwiceReturnsAutoPickToTheMaximum) {
+    openWithPicks({5, 6, 7});
+    tap("ClearPicksButton");
+    EXPECT_FALSE(clearPicks->isSelected());
+    EXPECT_EQ(prefs.getInt(KenoBoard::kAutoPickSelectsKey), 3);
+
+    // The second press finds nothing to clear: the count is forgotten and the button shows it.
+    tap("ClearPicksButton");
+    EXPECT_TRUE(clearPicks->isSelected());
+    world.advance(0.3);
+    EXPECT_FLOAT_EQ(clearPicks->pressedImage->alpha(), 1.0f);
+    tap("AutoPickButton");
+    EXPECT_EQ(board->selectedNumbers().size(), 10u);
+
+    // The table's own clear of an empty board (a location opening) keeps what the player picked.
+    board->clearPicks();
+    for (int n : {1, 2, 3, 4}) board->item(n)->onClick();
+    board->clearPicks();
+    board->init(10);
+    EXPECT_EQ(prefs.getInt(KenoBoard::kAutoPickSelectsKey), 4);
+}
+
 // --- lifetime ----------------------------------------------------------------------------------------------
 
 TEST_F(ControlsTest, ControlsLeaveTheLongLivedEventsWhenTheTableGoes) {

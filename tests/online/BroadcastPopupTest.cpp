@@ -172,3 +172,25 @@ TEST(BroadcastPopupWithoutManagerTest, TheGiftIsStillCredited) {
     EXPECT_EQ(events, (std::vector<std::string>{"credited", "onClose"}));
     UserInfo::resetInstance();
 }
+
+TEST_F(BroadcastPopupTest, AGiftOfferedAgainBeforeItsSaveArrivedIsNotCreditedTwice) {
+    wire::Broadcast gift = wire::Broadcast::withGift("Gift!", 500, 1);
+    gift.id = 41;
+    int saves = 0;
+    for (int offer = 0; offer < 2; ++offer) {
+        BroadcastPopup::open(gift, nullptr, [&saves] { ++saves; });
+        w.frame();
+        closeAndSettle();
+    }
+    EXPECT_EQ(user()->Coins(), 1500);
+    EXPECT_EQ(user()->Powerups(), 3);
+    EXPECT_TRUE(user()->hasClaimedBroadcast(41));
+    EXPECT_EQ(user()->toJson()["claimedBroadcasts"], "[41]");
+    // Each offer still ends in a save, which is what acknowledges it.
+    EXPECT_EQ(saves, 2);
+
+    // A broadcast from a server that names no id is credited as it always was.
+    BroadcastPopup::open(wire::Broadcast::withGift("Old server", 10, 0), nullptr, nullptr);
+    w.frame();
+    EXPECT_EQ(user()->Coins(), 1510);
+}

@@ -382,6 +382,80 @@ TEST_F(PersistenceTest, AServerCopyTakenAfterLoginBringsItsCountersAlong) {
     EXPECT_EQ(deviceCopy()["achievementStats"], R"({"classic_spins":900,"rater_close":1,"tree_spins":40})");
 }
 
+TEST_F(PersistenceTest, AnAdoptedServerCopyKeepsItsCountersAndGainsWhatThisDeviceCountedSince) {
+    using Counts = std::vector<std::pair<std::string, int>>;
+    struct Case {
+        const char* what;
+        const char* deviceStats;
+        Counts beforeLogin;
+        // The login save is refused and the server copy taken right then.
+        bool refuseLogin;
+        Counts afterLogin;
+        // Counted after a save the server took; the base moves to what that save carried.
+        Counts afterAcceptedSave;
+        const char* serverStats;
+        UserInfo::Counters expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing counted since unpacking", R"({"a":3})", {}, false, {}, {}, R"({"a":900,"c":40})",
+         {{"a", 900}, {"c", 40}}},
+        {"counted since unpacking", R"({"a":3})", {}, false, {{"a", 1}, {"a", 1}, {"b", 1}}, {},
+         R"({"a":900,"c":40})", {{"a", 902}, {"b", 1}, {"c", 40}}},
+        // Two or more sets the counter (a version number, a best score): the device's value is newest.
+        {"a counter set since unpacking", R"({"a":3,"v":140})", {}, false, {{"v", 142}, {"v", 1}}, {},
+         R"({"a":900,"v":141})", {{"a", 900}, {"v", 143}}},
+        {"counted before login, login save refused", R"({"a":12})", {{"b", 1}, {"a", 1}}, true, {},
+         {}, R"({"a":20})", {{"a", 21}, {"b", 1}}},
+        {"only what came after the last accepted save", R"({"a":3})", {}, false, {{"a", 1}, {"a", 1}},
+         {{"a", 1}, {"a", 1}}, R"({"a":10})", {{"a", 12}}},
+        {"a set counter the server has taken", R"({"v":140})", {}, false, {{"v", 142}}, {{"a", 1}},
+         R"({"a":4,"v":150})", {{"a", 5}, {"v", 150}}},
+        {"a counter the server copy lacks", R"({"a":3,"d":7})", {}, false, {{"d", 1}}, {}, R"({"a":5})",
+         {{"a", 5}, {"d", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        prefs.deleteAll();
+        SetUp();
+        server = Server();
+        putDeviceCopy(Json{{"plays", 10}, {"achievementStats", c.deviceStats}});
+        restore();
+        for (const auto& [trait, n] : c.beforeLogin) user().incrementAchievement(LocationContext{}, trait, n);
+        const engine::Json remote = document(Json{{"plays", 50}, {"achievementStats", c.serverStats}});
+        if (c.refuseLogin) {
+            server.refuseSaves = true;
+            server.player = remote;
+        }
+        user().finalizeLogin();
+        deliver();
+        for (const auto& [trait, n] : c.afterLogin) user().incrementAchievement(LocationContext{}, trait, n);
+        if (!c.afterAcceptedSave.empty()) {
+            user().save(true);
+            deliver();
+            for (const auto& [trait, n] : c.afterAcceptedSave)
+                user().incrementAchievement(LocationContext{}, trait, n);
+        }
+        if (!c.refuseLogin) {
+            server.refuseSaves = true;
+            server.player = remote;
+            user().save(true);
+            deliver();
+        }
+        EXPECT_EQ(user().AchievementStatsDict(), c.expected);
+        EXPECT_EQ(deviceCopy()["achievementStats"], UserInfoExtensions::toJsonString(c.expected));
+    }
+}
+
+TEST_F(PersistenceTest, TheServersLoyaltyStartDateIsTakenEvenWhenTheDeviceCopyIsNewer) {
+    putDeviceCopy(Json{{"plays", 10}});
+    server.player = document(Json{{"plays", 4}, {"loyaltyStartDate", "2026-12-01T08:00:00Z"}});
+    restore();
+    EXPECT_EQ(user().Plays(), 10);
+    EXPECT_EQ(user().loyaltyStartDateText(), "2026-12-01T08:00:00Z");
+    EXPECT_EQ(deviceCopy()["loyaltyStartDate"], "2026-12-01T08:00:00Z");
+}
+
 // --- login -------------------------------------------------------------------------------------
 
 TEST_F(PersistenceTest, LoginCountsOncePerRunSavesEverywhereAndLoadsTheGoals) {

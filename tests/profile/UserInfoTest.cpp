@@ -253,8 +253,9 @@ TEST_F(ProfileTest, DocumentHasTheDocumentFieldsInOrder) {
         "coins",       "tickets",          "level",          "experience", "powerups",
         "powerPlays",  "nextCollect",      "logins",         "plays",      "collects",
         "totalSpend",  "totalEarn",        "purchases",      "isOstra",    "loyaltyStartDate",
-        "collections", "achievementStats", "dailyGoalsStats"};
+        "collections", "achievementStats", "dailyGoalsStats", "claimedBroadcasts"};
     EXPECT_EQ(keys, expected);
+    EXPECT_EQ(doc["claimedBroadcasts"], "[]");
     // Absent texts are empty strings and the collections object is always there.
     EXPECT_EQ(doc["username"], "");
     EXPECT_EQ(doc["loyaltyStartDate"], "");

@@ -101,7 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"achievements", {"--scene", "achievements", "--at", "4.5"}},
                       Screen{"paytable", {"--scene", "paytable", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"table_mid_draw",
-                             {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}}),
+                             {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}},
+                      Screen{"wheel", {"--scene", "wheel", "--at", "6"}},
+                      Screen{"wheel_spin", {"--scene", "wheel-spin", "--at", "14"}},
+                      Screen{"reward", {"--scene", "reward", "--at", "4"}},
+                      Screen{"reward_collect", {"--scene", "reward-collect", "--at", "4"}},
+                      Screen{"gift", {"--scene", "gift", "--at", "4"}},
+                      Screen{"piggy", {"--scene", "piggy", "--at", "4"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 TEST(ImageCompare, ToleratesAntiAliasingButNotChanges) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,10 +132,20 @@ TEST_F(AdminRoutesTest, BroadcastReachesItsDeviceOnceAndAnAllDeviceBroadcastReac
     EXPECT_TRUE(all.body["device"].is_null());
     EXPECT_GT(all.body["id"].get<long long>(), one.body["id"].get<long long>());
 
+    // Each gift taken is saved with the profile at once, as the game does.
+    std::map<std::string, Json> claimed;
+    int plays = 100;
     auto next = [&](const char* who, char secret) {
         const Response r = device("GET", std::string("/broadcasts/") + who + "/", "", secret);
         EXPECT_TRUE(succeeded(r));
-        return r.body.contains("broadcast") ? r.body["broadcast"] : Json();
+        if (!r.body.contains("broadcast")) return Json();
+        Json& ids = claimed.try_emplace(who, Json::array()).first->second;
+        ids.push_back(r.body["broadcast"]["id"]);
+        Json doc = kProfile;
+        doc["plays"] = ++plays;
+        doc["claimedBroadcasts"] = ids.dump();
+        EXPECT_TRUE(succeeded(device("PUT", std::string("/users/") + who + "/?platform=android", doc.dump(), secret)));
+        return r.body["broadcast"];
     };
     const Json first = next("dev-1", 'A');
     EXPECT_EQ(first["msg"], "Sorry about the outage");

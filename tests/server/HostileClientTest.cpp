@@ -124,18 +124,22 @@ TEST_P(SqliteHostileClientTest, BrokenAndEndlessFramingsAreRefusedAndClosed) {
         {"endless trailer", chunkedPut + "0\r\nX-Trailer: " + std::string(200 * 1024, 't'), 413},
         {"chunk lines past the head limit", chunkedPut + manyExtensions + "0\r\n\r\n", 413},
         {"a lone CR before the request", "\rGET /healthz HTTP/1.1\r\n\r\n", 400},
-        {"CRLF blank lines past the head limit", [] {
+        {"CRLF blank lines past the head limit",
+         [] {
              std::string s;
              for (int i = 0; i < 5000; ++i) s += "\r\n";
              return s + "GET /healthz HTTP/1.1\r\n\r\n";
-         }(), 413},
+         }(),
+         413},
         {"bare LF line ends", "GET /healthz HTTP/1.1\nHost: x\n\n", 400},
         {"bare LF in a field", "GET /healthz HTTP/1.1\r\nHost: x\nX: y\r\n\r\n", 400},
-        {"chunked not last", "PUT " + kProfilePath + "dev-1/ HTTP/1.1\r\nHost: x\r\n" + kAuth +
-                                 "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        {"chunked not last",
+         "PUT " + kProfilePath + "dev-1/ HTTP/1.1\r\nHost: x\r\n" + kAuth +
+             "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          400},
-        {"chunked and a length", "PUT " + kProfilePath + "dev-1/ HTTP/1.1\r\nHost: x\r\n" + kAuth +
-                                     "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
+        {"chunked and a length",
+         "PUT " + kProfilePath + "dev-1/ HTTP/1.1\r\nHost: x\r\n" + kAuth +
+             "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
          400},
         {"thirty thousand tiny fields", manyFields + "\r\n", 431},
         {"more fields than allowed", someFields + "\r\n", 431},
@@ -208,7 +212,8 @@ TEST_P(SqliteHostileClientTest, HeadAnswersLikeGetWithoutTheBody) {
     client.send(request("GET", "/healthz"));
     RawResponse get = client.read();
     // Pipelined: a body after the HEAD's headers would be read as the next status line.
-    client.send(request("HEAD", "/healthz") + request("HEAD", "/games/Velmora%20Keno/versions/142/?platform=a") +
+    client.send(request("HEAD", "/healthz") +
+                request("HEAD", "/games/Velmora%20Keno/versions/142/?platform=a") +
                 request("GET", "/healthz"));
     RawResponse head = client.read(false);
     EXPECT_EQ(head.status, 200);
@@ -275,17 +280,14 @@ TEST_P(SqliteHostileClientTest, DeviceIdsAreTheGamesFormAndLogLinesAreEscaped) {
         int status;
     };
     const std::vector<Case> cases = {
-        {"dev-1", 404},
-        {"0f3c9a2e-7b41-4d0e-9a55-1c2b3d4e5f60", 404},
-        {"Ab_9.~x", 404},
-        {"a%C2%85b", 400},        // NEL
-        {"a%E2%80%A8b", 400},     // LINE SEPARATOR
-        {"a%E2%80%A9b", 400},     // PARAGRAPH SEPARATOR
-        {"a%C2%9Bb", 400},        // C1 control
-        {"a%FFb", 400},           // not UTF-8
-        {"a%0Ab", 400},           // line feed
-        {"a%20b", 400},
-        {"a%3Ab", 400},
+        {"dev-1", 404},       {"0f3c9a2e-7b41-4d0e-9a55-1c2b3d4e5f60", 404},
+        {"Ab_9.~x", 404},     {"a%C2%85b", 400},  // NEL
+        {"a%E2%80%A8b", 400},                     // LINE SEPARATOR
+        {"a%E2%80%A9b", 400},                     // PARAGRAPH SEPARATOR
+        {"a%C2%9Bb", 400},                        // C1 control
+        {"a%FFb", 400},                           // not UTF-8
+        {"a%0Ab", 400},                           // line feed
+        {"a%20b", 400},       {"a%3Ab", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -294,7 +296,9 @@ TEST_P(SqliteHostileClientTest, DeviceIdsAreTheGamesFormAndLogLinesAreEscaped) {
     for (const std::string& line : logLines()) {
         for (unsigned char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
     }
-    EXPECT_EQ(server::escapeForLog("a\nb\xC2\x85" "c\\"), "a\\x0ab\\xc2\\x85c\\x5c");
+    EXPECT_EQ(server::escapeForLog("a\nb\xC2\x85"
+                                   "c\\"),
+              "a\\x0ab\\xc2\\x85c\\x5c");
 }
 
 TEST_P(SqliteHostileClientTest, GuessedSecretsCostTheGuesserNotTheDevice) {
@@ -311,9 +315,10 @@ TEST_P(SqliteHostileClientTest, GuessedSecretsCostTheGuesserNotTheDevice) {
     int refused = 0;
     for (int i = 0; i < 6; ++i) {
         // The attacker hides behind made-up entries left of the proxy's: the proxy's own entry counts.
-        int status = send(request("GET", kProfilePath + "victim/", {},
-                                  "X-Forwarded-For: 10.9.9." + std::to_string(i) + ", 203.0.113.5\r\n" + wrong))
-                         .status;
+        int status =
+            send(request("GET", kProfilePath + "victim/", {},
+                         "X-Forwarded-For: 10.9.9." + std::to_string(i) + ", 203.0.113.5\r\n" + wrong))
+                .status;
         refused += status == 429;
         EXPECT_TRUE(status == 401 || status == 429) << status;
     }
@@ -382,7 +387,9 @@ TEST_P(SqliteHostileClientTest, HealthFailsWhileTheDatabaseRefusesWrites) {
     ASSERT_EQ(send(request("GET", "/healthz")).status, 200);
     // A trigger stands in for a full disk: reads work, every write is refused.
     auto db = _database->connect();
-    db->exec("CREATE TRIGGER refuse_profiles BEFORE INSERT ON profiles BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+    db->exec(
+        "CREATE TRIGGER refuse_profiles BEFORE INSERT ON profiles BEGIN SELECT RAISE(FAIL, 'disk full'); "
+        "END");
     EXPECT_EQ(send(request("PUT", kProfilePath + "dev-1/", R"({"plays":1})", kAuth)).status, 500);
     RawResponse health = send(request("GET", "/healthz"));
     EXPECT_EQ(health.status, 503);
@@ -401,15 +408,17 @@ TEST_P(HostileClientTest, TextTheDatabaseCannotHoldIsRefusedAtTheEdgeAlike) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"NUL in an order number", request("PUT", purchases, R"({"order_number":"GPA.1\u0000x","qty":1})", kAuth)},
+        {"NUL in an order number",
+         request("PUT", purchases, R"({"order_number":"GPA.1\u0000x","qty":1})", kAuth)},
         {"NUL in a support message",
          request("POST", "/games/Velmora%20Keno/messages/",
                  R"({"id":"dev-1","name":"Mira","email":"m@x.org","msg":"hi\u0000there"})", kAuth)},
-        {"NUL in an e-mail",
-         request("PUT", "/games/Velmora%20Keno/messages/dev-1", R"({"email":"m\u0000@x.org","optIn":"1"})", kAuth)},
+        {"NUL in an e-mail", request("PUT", "/games/Velmora%20Keno/messages/dev-1",
+                                     R"({"email":"m\u0000@x.org","optIn":"1"})", kAuth)},
         {"NUL in a key", request("PUT", purchases, R"({"order_number":"GPA.2","a\u0000":1})", kAuth)},
         {"device id that is not UTF-8", request("GET", kProfilePath + "%C3%28/", {}, kAuth)},
-        {"query value that is not UTF-8", request("GET", "/games/Velmora%20Keno/versions/1/?platform=%E2%82", {})},
+        {"query value that is not UTF-8",
+         request("GET", "/games/Velmora%20Keno/versions/1/?platform=%E2%82", {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,10 +439,13 @@ TEST(ConnectionStringTest, PasswordsAreRedacted) {
         const char* redacted;
     };
     for (const Case& c : std::vector<Case>{
-             {"invalid URI: \"postgresql://u:SECRET@[bad/db\"", "invalid URI: \"postgresql://u:***@[bad/db\""},
-             {"postgres://keno:p%40ss@db:5432/keno?sslmode=require", "postgres://keno:***@db:5432/keno?sslmode=require"},
+             {"invalid URI: \"postgresql://u:SECRET@[bad/db\"",
+              "invalid URI: \"postgresql://u:***@[bad/db\""},
+             {"postgres://keno:p%40ss@db:5432/keno?sslmode=require",
+              "postgres://keno:***@db:5432/keno?sslmode=require"},
              {"postgresql://u@host/db", "postgresql://u@host/db"},
-             {"postgresql://host/db?user=u&password=SECRET&x=1", "postgresql://host/db?user=u&password=***&x=1"},
+             {"postgresql://host/db?user=u&password=SECRET&x=1",
+              "postgresql://host/db?user=u&password=***&x=1"},
              {"host=db password = 'SE CRET' user=u", "host=db password = *** user=u"},
              {"PASSWORD=SECRET", "PASSWORD=***"},
          }) {

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -111,8 +113,22 @@ TEST_P(ServiceTest, ProfileIsStoredAndReadBackInItsKeyOrder) {
 
     Response back = device("GET", "/users/dev-1/");
     ASSERT_TRUE(succeeded(back)) << back.body;
+    // The one field the server sets itself.
+    doc["loyaltyStartDate"] = back.body["player"]["loyaltyStartDate"];
     EXPECT_EQ(back.body["player"].dump(), doc.dump());
     EXPECT_EQ(storage().getProfile("dev-1")->revision, 7);
+}
+
+TEST_P(ServiceTest, TheFirstSaveSetsTheLoyaltyStartDateAndLaterSavesKeepIt) {
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(1))));
+    const std::string first = device("GET", "/users/dev-1/").body["player"]["loyaltyStartDate"];
+    ASSERT_EQ(first.size(), 20u) << first;
+    EXPECT_EQ(first[4], '-');
+    EXPECT_EQ(first.back(), 'Z');
+    // Whatever the device sends, or leaves out.
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(2, {{"loyaltyStartDate", "2001-01-01T00:00:00Z"}}))));
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(3, {{"loyaltyStartDate", ""}}))));
+    EXPECT_EQ(device("GET", "/users/dev-1/").body["player"]["loyaltyStartDate"], first);
 }
 
 TEST_P(ServiceTest, OlderRevisionIsRefusedAsStale) {
@@ -203,8 +219,8 @@ TEST_P(ServiceTest, PurchaseIsRecordedOncePerOrderNumber) {
     EXPECT_EQ(storage().listPurchases(std::nullopt).size(), 1u);
 }
 
-TEST_P(ServiceTest, BroadcastsArriveOldestFirstOncePerDeviceWithTheProfileIdentity) {
-    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(1))));
+TEST_P(ServiceTest, BroadcastsAreOfferedOldestFirstUntilAStoredSaveAcknowledgesThem) {
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(10))));
     storage().createBroadcast(std::nullopt, "Welcome back!", 500, 2);
     storage().createBroadcast(std::string("dev-1"), "Sorry about the outage", 1000, 0);
 
@@ -217,23 +233,41 @@ TEST_P(ServiceTest, BroadcastsArriveOldestFirstOncePerDeviceWithTheProfileIdenti
     ASSERT_TRUE(first.body["broadcast"]["attached"].is_string());
     EXPECT_EQ(Json::parse(first.body["broadcast"]["attached"].get<std::string>()),
               Json::parse(R"({"coins":500,"powerups":2})"));
+    const long long welcome = first.body["broadcast"]["id"];
 
-    EXPECT_EQ(device("GET", "/broadcasts/dev-1/").body["broadcast"]["msg"], "Sorry about the outage");
+    // The device died before saving the gift: it is offered again, to it.
+    EXPECT_EQ(device("GET", "/broadcasts/dev-1/").body["broadcast"]["id"], welcome);
+    const std::string claimed = "[" + std::to_string(welcome) + "]";
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(11, {{"claimedBroadcasts", claimed}}))));
+    Response second = device("GET", "/broadcasts/dev-1/");
+    EXPECT_EQ(second.body["broadcast"]["msg"], "Sorry about the outage");
+    const long long sorry = second.body["broadcast"]["id"];
+    const std::string both = "[" + std::to_string(welcome) + "," + std::to_string(sorry) + "]";
+
+    // A stale copy is about to be replaced by the server's, gifts and all: it acknowledges nothing.
+    EXPECT_FALSE(succeeded(putProfile("dev-1", profile(3, {{"claimedBroadcasts", both}}))));
+    // Nor can another device acknowledge a gift that is not its own.
+    ASSERT_TRUE(succeeded(putProfile("dev-2", profile(1, {{"claimedBroadcasts", both}}), 'B')));
+    EXPECT_EQ(device("GET", "/broadcasts/dev-1/").body["broadcast"]["id"], sorry);
+
+    ASSERT_TRUE(succeeded(putProfile("dev-1", profile(12, {{"claimedBroadcasts", both}}))));
     Response none = device("GET", "/broadcasts/dev-1/");
     EXPECT_TRUE(succeeded(none));
     EXPECT_FALSE(none.body.contains("broadcast"));
 
-    // Another device gets the one for everyone only; without a profile its identity fields are empty.
-    Response other = device("GET", "/broadcasts/dev-2/", {}, 'B');
-    EXPECT_EQ(other.body["broadcast"]["msg"], "Welcome back!");
-    EXPECT_EQ(other.body["showName"], "");
+    // The other device acknowledged the one for everyone with its own save above; a third has it waiting.
     EXPECT_FALSE(device("GET", "/broadcasts/dev-2/", {}, 'B').body.contains("broadcast"));
+    Response third = device("GET", "/broadcasts/dev-3/", {}, 'C');
+    EXPECT_EQ(third.body["broadcast"]["msg"], "Welcome back!");
+    EXPECT_EQ(third.body["showName"], "");
+    EXPECT_EQ(storage().listBroadcasts().back().claims, 2);
 }
 
-TEST_P(ServiceTest, ConcurrentClaimsHandOutOneGiftPerDevice) {
+TEST_P(ServiceTest, ConcurrentOffersToOneDeviceNameOneGift) {
     storage().createBroadcast(std::nullopt, "Gift", 100, 1);
-    device("GET", "/users/dev-1/");  // binds the secret, so every claim below is the same device
-    std::atomic<int> gifts{0};
+    device("GET", "/users/dev-1/");  // binds the secret, so every request below is the same device
+    std::mutex mutex;
+    std::set<long long> offered;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
@@ -241,12 +275,13 @@ TEST_P(ServiceTest, ConcurrentClaimsHandOutOneGiftPerDevice) {
             for (int k = 0; k < 5; ++k) {
                 Response r = device("GET", "/broadcasts/dev-1/");
                 if (!succeeded(r)) ++failures;
-                if (r.body.contains("broadcast")) ++gifts;
+                std::lock_guard lock(mutex);
+                if (r.body.contains("broadcast")) offered.insert(r.body["broadcast"]["id"].get<long long>());
             }
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_EQ(gifts.load(), 1);
+    EXPECT_EQ(offered.size(), 1u);
     EXPECT_EQ(failures.load(), 0);
 }
 

@@ -93,17 +93,33 @@ TEST(UtilsWeightedRandom, BothNamesDrawTheSameWay) {
     EXPECT_EQ(a, b);
 }
 
-TEST(UtilsWeightedRandom, AMissFallsBackToTheFirstIndex) {
+TEST(UtilsWeightedRandom, ZeroWeightsAreNeverDrawnAndTheRestKeepTheirProportions) {
     engine::Random::seed(7);
-    int misses = 0;
-    for (int i = 0; i < 2000; ++i) {
-        EXPECT_EQ(Utils::weightedRandom({}), 0);
-        // Weights summing to one half: the other half of the draws fall off the end and give 0.
-        const int index = Utils::weightedRandom({0.0f, 0.5f});
-        ASSERT_LE(index, 1);
-        misses += index == 0 ? 1 : 0;
+    struct Case {
+        std::vector<float> weights;
+        std::vector<double> expected;
+    } cases[] = {
+        // A draw of 0 used to land on the first slice, weight or not.
+        {{0.0f, 0.0f, 1.0f, 0.0f}, {0, 0, 1, 0}},
+        // Weights summing to one half are scaled up, not padded with misses that fall on slice 0.
+        {{0.0f, 0.5f}, {0, 1}},
+        {{0.1f, 0.3f, 0.0f}, {0.25, 0.75, 0}},
+        // Negative and NaN weights are no chance at all.
+        {{-1.0f, 0.5f, std::nanf("")}, {0, 1, 0}},
+    };
+    constexpr int kDraws = 4000;
+    for (const Case& c : cases) {
+        std::vector<int> hits(c.weights.size(), 0);
+        for (int i = 0; i < kDraws; ++i) ++hits[static_cast<std::size_t>(Utils::weightedRandom(c.weights))];
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (c.expected[i] == 0)
+                EXPECT_EQ(hits[i], 0) << "index " << i;
+            else
+                EXPECT_NEAR(static_cast<double>(hits[i]) / kDraws, c.expected[i], 0.03) << "index " << i;
+        }
     }
-    EXPECT_NEAR(misses / 2000.0, 0.5, 0.05);
+    EXPECT_EQ(Utils::weightedRandom({}), 0);
+    EXPECT_EQ(Utils::weightedRandom({0.0f, 0.0f}), 0);
 }
 
 TEST(UtilsPluralize, OnlyExactlyOneIsSingular) {

@@ -64,8 +64,9 @@ TEST(ProfileDocumentTest, RefusesMoreThanSixtyFourKibibytes) {
 
 TEST(ProfileDocumentTest, KeysComeInTheDocumentsOrder) {
     const auto& keys = wire::profileDocumentKeys();
-    ASSERT_EQ(keys.size(), 23u);
+    ASSERT_EQ(keys.size(), 24u);
     EXPECT_EQ(keys.front(), (wire::ProfileDocumentKey{"forcePush", wire::DocumentType::BOOLEAN}));
     EXPECT_EQ(keys[11], (wire::ProfileDocumentKey{"nextCollect", wire::DocumentType::NUMBER}));
-    EXPECT_EQ(keys.back(), (wire::ProfileDocumentKey{"dailyGoalsStats", wire::DocumentType::STRING}));
+    EXPECT_EQ(keys[22], (wire::ProfileDocumentKey{"dailyGoalsStats", wire::DocumentType::STRING}));
+    EXPECT_EQ(keys.back(), (wire::ProfileDocumentKey{"claimedBroadcasts", wire::DocumentType::STRING}));
 }

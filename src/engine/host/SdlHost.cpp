@@ -307,4 +307,14 @@ void SdlHost::scrollAt(World& world, Vec2 canvasPoint, int direction, float whee
     }
 }
 
+void SdlHost::raise() {
+    if (_impl == nullptr || _impl->window == nullptr) return;
+    if ((SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(_impl->window);
+    SDL_RaiseWindow(_impl->window);
+}
+
+void SdlHost::showMessage(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+}
+
 }  // namespace engine

@@ -64,6 +64,10 @@ public:
     // Runs frames until quit; returns the number of frames run.
     long long run(World& world, const Renderer& renderer, const Callbacks& callbacks);
     void requestQuit() { _quit = true; }
+    // Brings the window to the front (restoring it when minimised), for a second start of the game.
+    void raise();
+    // A modal message box of its own, for when there is no game window to speak through.
+    static void showMessage(const std::string& title, const std::string& text);
     // The window's normal (not maximised) geometry and its maximised flag, as last seen.
     Placement placement() const { return _placement; }
 

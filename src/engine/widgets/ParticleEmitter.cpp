@@ -55,12 +55,12 @@ void ParticleEmitter::burst(int count) {
 
 void ParticleEmitter::emitOne() {
     Particle p;
-    p.position = {Random::range(-0.5f, 0.5f) * _emitArea.x, Random::range(-0.5f, 0.5f) * _emitArea.y};
-    const float angle = (_directionDegrees + Random::range(-0.5f, 0.5f) * _spreadDegrees) * kDegreesToRadians;
-    const float speed = Random::range(_speedMin, _speedMax);
+    p.position = {Random::cosmeticRange(-0.5f, 0.5f) * _emitArea.x, Random::cosmeticRange(-0.5f, 0.5f) * _emitArea.y};
+    const float angle = (_directionDegrees + Random::cosmeticRange(-0.5f, 0.5f) * _spreadDegrees) * kDegreesToRadians;
+    const float speed = Random::cosmeticRange(_speedMin, _speedMax);
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
-    p.lifetime = _lifetime * (1.0f - Random::range(0.0f, _lifetimeVariance));
-    p.startSize = Random::range(_sizeMin, _sizeMax);
+    p.lifetime = _lifetime * (1.0f - Random::cosmeticRange(0.0f, _lifetimeVariance));
+    p.startSize = Random::cosmeticRange(_sizeMin, _sizeMax);
     p.size = p.startSize;
     p.color = _startColor;
     _particles.push_back(p);

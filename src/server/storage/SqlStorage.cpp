@@ -363,6 +363,37 @@ std::optional<Broadcast> SqlStorage::claimBroadcast(const std::string& device) {
     });
 }
 
+std::optional<Broadcast> SqlStorage::offerBroadcast(const std::string& device) {
+    return autocommit([&](SqlConnection& db) -> std::optional<Broadcast> {
+        auto next = db.exec(
+            "SELECT b.id, b.message, b.coins, b.powerups FROM broadcasts b"
+            " WHERE (b.device IS NULL OR b.device = $1) AND NOT EXISTS"
+            " (SELECT 1 FROM broadcast_claims c WHERE c.broadcast_id = b.id AND c.device = $1)"
+            " ORDER BY b.id LIMIT 1",
+            {text(device)});
+        if (next.rows.empty()) return std::nullopt;
+        const auto& row = next.rows.front();
+        return Broadcast{number(row, 0), value(row, 1), number(row, 2), number(row, 3)};
+    });
+}
+
+int SqlStorage::acknowledgeBroadcasts(const std::string& device, const std::vector<long long>& ids) {
+    if (ids.empty()) return 0;
+    return transaction([&](SqlConnection& db) {
+        int acknowledged = 0;
+        for (long long id : ids) {
+            // Only a broadcast meant for this device can be acknowledged by it.
+            auto inserted = db.exec(
+                "INSERT INTO broadcast_claims (broadcast_id, device, claimed_at)"
+                " SELECT b.id, $2, $3 FROM broadcasts b WHERE b.id = $1 AND (b.device IS NULL OR b.device = $2)"
+                " ON CONFLICT (broadcast_id, device) DO NOTHING",
+                {integer(id), text(device), integer(nowMs())});
+            acknowledged += static_cast<int>(inserted.affected);
+        }
+        return acknowledged;
+    });
+}
+
 std::vector<BroadcastRecord> SqlStorage::listBroadcasts(int limit) {
     limit = std::max(0, limit);
     return autocommit([&](SqlConnection& db) {

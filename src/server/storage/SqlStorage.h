@@ -26,6 +26,8 @@ public:
     long long createBroadcast(const std::optional<std::string>& device, const std::string& message,
                               long long coins, long long powerups) override;
     std::optional<Broadcast> claimBroadcast(const std::string& device) override;
+    std::optional<Broadcast> offerBroadcast(const std::string& device) override;
+    int acknowledgeBroadcasts(const std::string& device, const std::vector<long long>& ids) override;
     std::vector<BroadcastRecord> listBroadcasts(int limit) override;
 
     long long addSupportMessage(const std::string& device, const std::string& name, const std::string& email,

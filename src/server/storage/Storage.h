@@ -155,6 +155,15 @@ public:
     // The oldest broadcast addressed to this device or to everyone that this device has not received
     // yet, marked received in the same transaction: concurrent calls never hand out one gift twice.
     virtual std::optional<Broadcast> claimBroadcast(const std::string& device) = 0;
+    // The oldest broadcast for this device (or everyone) that it has not acknowledged, marking nothing:
+    // a device that dies before saving the gift is offered it again, and only it. The defaults keep
+    // storages that know no acknowledgement on claimBroadcast.
+    virtual std::optional<Broadcast> offerBroadcast(const std::string& device) { return claimBroadcast(device); }
+    // The device has saved these gifts: they are never offered to it again. Ids not meant for this
+    // device are ignored; repeating an acknowledgement changes nothing. Returns how many were new.
+    virtual int acknowledgeBroadcasts(const std::string& /*device*/, const std::vector<long long>& /*ids*/) {
+        return 0;
+    }
     // Newest first, at most `limit`.
     virtual std::vector<BroadcastRecord> listBroadcasts(int limit = 1000) = 0;
 
