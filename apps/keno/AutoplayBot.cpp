@@ -202,6 +202,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
     }
     if (handleDailyGoalsPopup(top, outcome)) return true;
     if (handleRewardPopup(top, outcome)) return true;
+    if (handleMeterRewardPopup(top, outcome)) return true;
     if (handleStore(top, outcome)) return _step != Step::BUY;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         const std::string title = message->titleText != nullptr ? message->titleText->plainText() : "";

@@ -105,6 +105,8 @@ private:
     bool handlePopups(Outcome& outcome);
     // The goals screen on top: close it (its closing sequence turns in and claims) and wait.
     bool handleDailyGoalsPopup(velmora::system::Popup* top, Outcome& outcome);
+    // The meter's gift and wheel: the one of their buttons a finger can reach now.
+    bool handleMeterRewardPopup(velmora::system::Popup* top, Outcome& outcome);
     // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
     bool openGoalsWhenOneWaits();
     void writeGoalsSummary(engine::Json& summary) const;

@@ -6,6 +6,8 @@
 #include "goals/DailyGoalManager.h"
 #include "goals/DailyGoalsPopup.h"
 #include "locations/LocationContextExtensions.h"
+#include "rewards/BonusWheelPopup.h"
+#include "rewards/GiftPopup.h"
 #include "ui/Popup.h"
 
 #include <fmt/format.h>
@@ -55,3 +57,29 @@ void AutoplayBot::writeGoalsSummary(engine::Json& summary) const {
     summary["notifications"] = engine::Json::array();
 }
 
+
+namespace {
+
+engine::Object* findReachable(engine::Object* root, const std::string& name) {
+    for (const auto& child : root->children()) {
+        if (child->name() == name && child->activeInHierarchy()) return child.get();
+        if (engine::Object* deeper = findReachable(child.get(), name)) return deeper;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool AutoplayBot::handleMeterRewardPopup(velmora::system::Popup* top, Outcome& outcome) {
+    // The gift and the wheel the goals meter opens: open the gift and take it, spin the wheel.
+    if (dynamic_cast<GiftPopup*>(top) == nullptr && dynamic_cast<BonusWheelPopup*>(top) == nullptr) return false;
+    for (const char* name : {"GiftButton", "SpinButton", "DoneButton"}) {
+        engine::Object* button = findReachable(top, name);
+        if (button != nullptr && hittable(button)) {
+            tap(button);
+            return true;
+        }
+    }
+    if (_world.time().time - _popupSince > kPopupPatienceSeconds) outcome = fail(fmt::format("the popup '{}' stays open", top->name()));
+    return true;
+}
