@@ -162,15 +162,32 @@ void purchases(const engine::Json& reply) {
         fmt::print("no purchases\n");
         return;
     }
-    fmt::print("{:<6}  {:<23}  {:<24}  {:<24}  {:<28}  {:>4}  {:>9}  {}\n", "id", "recorded", "device",
-               "order", "product", "qty", "cost", "hacked");
+    fmt::print("{:<6}  {:<23}  {:<24}  {:<24}  {:<28}  {:>4}  {:>9}  {:<6}  {}\n", "id", "recorded", "device",
+               "order", "product", "qty", "cost", "hacked", "refunded");
     for (const engine::Json& p : list) {
         const auto bodyIt = p.find("purchase");
         const engine::Json& body = bodyIt != p.end() ? *bodyIt : engine::Json::object();
-        fmt::print("{:<6}  {:<23}  {:<24}  {:<24}  {:<28}  {:>4}  {:>9}  {}\n", number(p, "id"),
+        fmt::print("{:<6}  {:<23}  {:<24}  {:<24}  {:<28}  {:>4}  {:>9}  {:<6}  {}\n", number(p, "id"),
                    utcTime(number(p, "createdAt")), text(p, "device"), text(p, "order_number"),
                    text(body, "purchased"), text(body, "qty"), text(body, "cost"),
-                   flag(body, "hacked") ? "yes" : "no");
+                   flag(body, "hacked") ? "yes" : "no", utcTime(number(p, "refundedAt")));
+    }
+}
+
+void refunded(const engine::Json& reply) {
+    fmt::print("purchase {} marked refunded\n", text(reply, "order_number"));
+}
+
+void analytics(const engine::Json& reply) {
+    const engine::Json& list = array(reply, "events");
+    if (list.empty()) {
+        fmt::print("no analytics events\n");
+        return;
+    }
+    fmt::print("{:<28}  {:<12}  {:>9}  {:>8}\n", "event", "kind", "count", "devices");
+    for (const engine::Json& e : list) {
+        fmt::print("{:<28}  {:<12}  {:>9}  {:>8}\n", text(e, "name"), text(e, "kind"), number(e, "count"),
+                   number(e, "devices"));
     }
 }
 

@@ -16,6 +16,8 @@ void inbox(const engine::Json& reply);
 void profile(const engine::Json& reply);
 void profilePushed(const engine::Json& reply);
 void purchases(const engine::Json& reply);
+void refunded(const engine::Json& reply);
+void analytics(const engine::Json& reply);
 
 // "2024-05-01 12:00:03 UTC"; "-" for 0.
 std::string utcTime(long long unixMs);

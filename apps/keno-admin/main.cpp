@@ -313,6 +313,28 @@ int main(int argc, char** argv) {
         };
     });
 
+    // purchases refund ORDER
+    CLI::App* purchasesRefund = purchases->add_subcommand("refund", "Mark a purchase refunded (its record stays)");
+    std::string rOrder;
+    purchasesRefund->add_option("ORDER", rOrder, "The store's order number")->required();
+    purchasesRefund->callback([&] {
+        buildCall = [&] {
+            return Call{"POST", "/admin/purchases/" + percentEncode(rOrder) + "/refund", "", AdminPrinter::refunded};
+        };
+    });
+
+    // analytics
+    CLI::App* analytics = app.add_subcommand("analytics", "Uploaded analytics events, counted by event");
+    std::string aDevice;
+    analytics->add_option("--device", aDevice, "Only this device's events");
+    analytics->callback([&] {
+        buildCall = [&] {
+            std::string path = "/admin/analytics";
+            if (!aDevice.empty()) path += "?device=" + percentEncode(aDevice);
+            return Call{"GET", path, "", AdminPrinter::analytics};
+        };
+    });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Event.h"
+#include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
@@ -38,6 +39,8 @@ public:
         std::uint64_t seed = 0;
         // Whenever a goal waits to be turned in, open the goals screen and close it again.
         bool claimGoals = false;
+        // Keep a powerup running: press the powerup button before a round whenever none is on.
+        bool powerup = false;
         // Before the rounds: take the free collect, then the double dip (a video, then its coins).
         bool collect = false;
         bool doubleDip = false;
@@ -91,6 +94,8 @@ private:
         std::vector<std::pair<int, bool>> landed;
         int matches = 0;
         int payout = 0;
+        // The bonus game the round opened: {game, steps: [{text, won, winnings}], total}; null if none.
+        engine::Json bonus;
     };
 
     static const char* toString(Step step);
@@ -110,6 +115,11 @@ private:
     // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
     bool openGoalsWhenOneWaits();
     void writeGoalsSummary(engine::Json& summary) const;
+    // Plays an open bonus game by tapping what the hit test reaches; true while one is open.
+    bool handleBonusGame(Outcome& outcome);
+    // With --powerup: presses the powerup button when none is running and the player has one;
+    // true when it pressed (the round waits a frame).
+    bool powerupWanted();
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);
@@ -172,6 +182,20 @@ private:
     int _ticketsStart = 0;
     int _playsStart = 0;
 
+    // Bonus games: the open one, what was tapped in it and whether the game took the last tap.
+    engine::Ref<engine::Object> _bonusGame;
+    engine::ScopedConnection _bonusStepConnection;
+    std::vector<engine::Ref<engine::Object>> _bonusTaken;
+    std::vector<engine::Ref<engine::Object>> _bonusRefused;
+    engine::Ref<engine::Object> _bonusPending;
+    double _bonusTapAt = -1;
+    double _bonusOpenedAt = 0;
+    int _bonusStepsSeen = 0;
+    int _bonusStateAtTap = 0;
+    int _bonusGames = 0;
+    long long _bonusWon = 0;
+    // The round before which the powerup button was last pressed (pressed once per round at most).
+    int _powerupTapRound = -1;
     // The collect step: what is asked for next and what was paid.
     enum class CollectPhase : int { COLLECT = 0, WAIT_COLLECT, DOUBLE_DIP, WAIT_DOUBLE_DIP, DONE };
     CollectPhase _collectPhase = CollectPhase::COLLECT;

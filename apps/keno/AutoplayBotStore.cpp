@@ -89,7 +89,8 @@ AutoplayBot::Outcome AutoplayBot::stepBuy() {
             return _outcome;
         }
         // The sheet asks the player; with an automatic outcome it answers by itself.
-        if (PaymentSheet* sheet = PaymentSheet::current()) tap(sheet->buyButton);
+        if (PaymentSheet* sheet = PaymentSheet::current(); sheet != nullptr && !sheet->answersByItself())
+            tap(sheet->buyButton);
         // A failed or cancelled purchase ends without a credit once the overlay is gone.
         if (PaymentSheet::current() == nullptr && !Loading::showing() &&
             _world.time().time - _buyStarted > 1.0 && _credits == _creditsAtBuyStart) {

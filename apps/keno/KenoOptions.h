@@ -32,6 +32,10 @@ struct KenoOptions {
     std::string summaryFile;
     std::string roundsLogFile;
     std::string saveLogFile;
+    // Autoplay: keep a powerup running.
+    bool powerup = false;
+    // --scene bonus: taps the game resolves before the frame is taken.
+    int bonusTaps = 0;
     // Autoplay, before the rounds: the free collect and the double dip.
     bool collect = false;
     bool doubleDip = false;
@@ -45,7 +49,8 @@ struct KenoOptions {
     int screenshotWidth = 1104;
     int screenshotHeight = 621;
     // Puts the game into one screen for screenshots: "table" (the classic room, no round), "big-win"
-    // (the table with the big-win overlay) or "error" (the message box over the lobby). Empty: none.
+    // (the table with the big-win overlay), "error" (the message box over the lobby) or "bonus" (the
+    // bonus game of --location, opened over its table, after --bonus-taps resolved taps). Empty: none.
     std::string scene;
     // With --screenshot: the visible labels' texts, top to bottom, as a JSON array.
     std::string textsFile;

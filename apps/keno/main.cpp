@@ -2,6 +2,7 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "AutoplayBot.h"
+#include "BonusScene.h"
 #include "KenoOptions.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
@@ -212,6 +213,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
         botOptions.claimGoals = options.claimGoals;
+        botOptions.powerup = options.powerup;
         botOptions.collect = options.collect;
         botOptions.doubleDip = options.doubleDip;
         botOptions.buys = options.buys;
@@ -252,8 +254,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool sceneStarted = false;
     double sceneTableTime = -1;
     bool sceneOverlayShown = false;
+    BonusScene bonusScene(world, options.location, options.bonusTaps);
+    bool sceneFailed = false;
     auto driveScene = [&](MainGame* game) {
-        if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
+        if (options.scene.empty() || game == nullptr || !lobbyUsableReported || sceneFailed) return;
+        if (options.scene == "bonus") {
+            std::string why;
+            if (!bonusScene.drive(game, why)) {
+                sceneFailed = true;
+                std::fprintf(stderr, "keno: --scene bonus: %s\n", why.c_str());
+            }
+            return;
+        }
         if (!sceneStarted) {
             sceneStarted = true;
             if (options.scene == "daily-goals") {
@@ -314,6 +326,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                               msSince(wallStart), world.time().time);
         }
         driveScene(game);
+        if (sceneFailed) return false;
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
             world.time().time + 1e-9 >= *options.screenshotAt) {
@@ -360,12 +373,25 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = [&host, &afterTick] {
+            bool windowWarmed = false;
+            callbacks.afterTick = [&]() -> bool {
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
                 }
-                return afterTick();
+                const bool go = afterTick();
+                // While the loading screen still shows: every screen's art, at the window's size.
+                if (lobbyReported && !windowWarmed) {
+                    windowWarmed = true;
+                    int w = 0, h = 0;
+                    host.outputSize(w, h);
+                    const auto warmStart = std::chrono::steady_clock::now();
+                    renderer.warm(world, w, h);
+                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
+                                      h, msSince(warmStart), renderer.cachedRasters(),
+                                      renderer.cachedRasterBytes() >> 20);
+                }
+                return go;
             };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
@@ -390,6 +416,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #endif
         std::vector<double> frameMs;
         double lobbyRss = 0;
+        [[maybe_unused]] bool warmed = false;
         while (gStopSignal == 0 && !quitRequested) {
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
@@ -404,11 +431,19 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.tick(kFrameSeconds);
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
+                // The art of every screen is rasterised while the loading screen still shows, as
+                // the window does; the figures count the frames after it.
+                if (lobbyReported && !warmed) {
+                    warmed = true;
+                    renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
+                }
                 cairo_t* cr = cairo_create(statsSurface);
                 renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
-                frameMs.push_back(msSince(frameStart));
-                if (lobbyRss == 0 && lobbyReported) lobbyRss = residentMegabytes();
+                if (lobbyUsableReported) {
+                    frameMs.push_back(msSince(frameStart));
+                    if (lobbyRss == 0) lobbyRss = residentMegabytes();
+                }
             }
 #endif
             if (!afterTick()) break;
@@ -419,10 +454,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (!frameMs.empty()) {
             std::sort(frameMs.begin(), frameMs.end());
             auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
-            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
-                        "resident %.0f MB in the lobby, %.0f MB at the end\n",
+            const auto slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.0; });
+            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end\n",
                         frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
-                        frameMs.back(), lobbyRss, residentMegabytes());
+                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes());
         }
     }
 #if KENO_HAS_WINDOW
@@ -438,7 +474,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     world.setApplicationPaused(true);
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();
 
-    int code = EXIT_OK;
+    int code = sceneFailed ? EXIT_USAGE : EXIT_OK;
     std::string outcomeText = "completed";
     if (bot) {
         const int played = bot->roundsPlayed();

@@ -4,6 +4,7 @@
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
 #include "store/AdManager.h"
+#include "store/AnalyticsUploader.h"
 #include "ui/PopupManager.h"
 #include "util/SoundBank.h"
 #include "util/SoundManager.h"
@@ -32,6 +33,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             sounds->sounds = SoundBank::clipNames();
                             game->addChild<MessageManager>();
                             game->addChild<AdManager>();
+                            game->addChild<AnalyticsUploader>();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);
                             popupLayer->stretchToParent();

@@ -12,9 +12,11 @@
 #include "engine/platform/Preferences.h"
 #include "goals/DailyGoalManager.h"
 #include "keno/KenoGame.h"
+#include "keno/RoundInFlight.h"
 #include "locations/MainLobby.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardRequest.h"
+#include "store/AnalyticsManager.h"
 #include "store/IAPManager.h"
 #include "ui/PopupManager.h"
 #include "util/SoundManager.h"
@@ -237,6 +239,8 @@ void MainGame::start() {
     KenoGame::create();
     switchState(GameState::MAIN_LOBBY);
     user->finalizeLogin();
+    // A round the last run took the bet for but never credited (killed, closed) is paid now, once.
+    RoundInFlight::settlePending();
     if (LoginManager* login = LoginManager::instance()) login->hide();
     PostLoginManager::instance()->Execute();
 }
@@ -272,6 +276,8 @@ void MainGame::handleBackKey() {
 }
 
 void MainGame::onApplicationPause(bool paused) {
+    // A phone pauses the game exactly when it loses focus; the analytics services want both edges.
+    AnalyticsManager::OnApplicationFocus(!paused);
     if (!paused) return;
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
     if (!user->loggedIn()) return;

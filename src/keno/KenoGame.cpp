@@ -24,6 +24,7 @@
 #include "locations/minigames/MiniGame.h"
 #include "profile/UserInfo.h"
 #include "store/AdManager.h"
+#include "store/AnalyticsEvents.h"
 #include "store/AnalyticsManager.h"
 #include "store/OutOfPopup.h"
 #include "ui/PopupManager.h"
@@ -193,9 +194,7 @@ void KenoGame::onDestroy() {
 
 void KenoGame::init(const LocationContext& location) {
     Loading::show(false);
-    AnalyticsManager::LogEvent(
-        "Location_Loaded", {{"location", location.displayName()},
-                            {"firstsession", AnalyticsManager::flag(UserInfo::instance()->firstSession())}});
+    AnalyticsEvents::locationLoaded(location.displayName(), UserInfo::instance()->firstSession());
 
     _currentLocation = std::make_unique<LocationContext>(location);
     if (backgroundImage != nullptr) {
@@ -228,7 +227,7 @@ void KenoGame::setBet(int amount, bool wasAdjusted) {
     _currentBetAmount = amount;
     BetAmountSetEvent.raise(amount, amount == max, wasAdjusted);
     if (_currentBetAmount == maxBet())
-        AnalyticsManager::LogEvent("Max_Bet_Pushed", {{"bet", std::to_string(amount)}});
+        AnalyticsEvents::maxBetPushed(amount);
     if (UserInfo::instance()->Coins() < _currentBetAmount) OutOfPopup::open(true, nullptr);
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->setInt(kLastBetKey, amount);
 }
@@ -244,8 +243,7 @@ void KenoGame::activatePowerup() {
         user->setPowerPlays(10);
     }
     _powerupActive = true;
-    AnalyticsManager::LogEvent("Used_Powerup", {{"powerups", std::to_string(user->Powerups())},
-                                                {"location", currentLocationName()}});
+    AnalyticsEvents::usedPowerup(user->Powerups(), currentLocationName());
     PowerupActivatedEvent.raise();
 }
 
@@ -293,7 +291,7 @@ void KenoGame::play() {
         reportGoal("bet_100");
         if (_currentBetAmount >= 1000) {
             reportGoal("bet_1000");
-            AnalyticsManager::LogEvent("bet_1000");
+            AnalyticsEvents::bet1000();
         }
     }
 
@@ -361,6 +359,7 @@ void KenoGame::handlePlaying() {
     playSound(SoundManager::Sound::PLAY);
     UserInfo* user = UserInfo::instance();
     user->setPlays(user->Plays() + 1);
+    holdRoundInFlight();
     user->setCoins(user->Coins() - _currentBetAmount);
     user->setTickets(KenoPayouts::ticketsAfterBet(user->Tickets(), _currentBetAmount));
     _redBallCount = 0;
@@ -439,6 +438,7 @@ void KenoGame::handleCheckMiniGame() {
 }
 
 void KenoGame::handleAwardWinnings() {
+    clearRoundInFlight();
     awardUser();
     UserInfo* user = UserInfo::instance();
     user->setExperience(user->Experience() + _currentBetAmount);
@@ -517,11 +517,14 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
     const int last = static_cast<int>(_chosenNumbers.size()) - 1;
     const engine::Ref<KenoGame> self = refAs<KenoGame>();
     auto done = std::make_shared<std::function<void()>>(std::move(onComplete));
+    _drawnRed.clear();
+    std::vector<std::function<void()>> instantLandings;
 
     for (int i = 0; i <= last; ++i) {
         const int number = _chosenNumbers[static_cast<std::size_t>(i)];
         // Every ball draws its own value; a chance of 0 means no red balls at all.
         const bool isRed = engine::Random::value() <= chance && chance > 0;
+        _drawnRed.push_back(isRed);
         if (isRed && picked.contains(number)) {
             _wonMiniGame = true;
             _redBallCount += 1;
@@ -535,7 +538,8 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
             if (isLast && *done) (*done)();
         };
         if (_instantRounds) {
-            landed();
+            // Landed once every ball is decided and the draw is on the device, as in an animated round.
+            instantLandings.push_back(std::move(landed));
             continue;
         }
         const float delay = static_cast<float>(i) * perBall;
@@ -552,6 +556,9 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
         if (column != nullptr) rect->setParent(column);
         ball->animateIn(delay, std::move(landed));
     }
+    // Every red ball is decided: the draw joins the round in flight before any ball lands.
+    recordDrawInFlight();
+    for (const std::function<void()>& land : instantLandings) land();
 }
 
 void KenoGame::calculateWinners(const std::vector<int>& chosen, const std::vector<int>& picked) {
@@ -632,16 +639,19 @@ void KenoGame::showMiniGameBanner(bool show, std::function<void()> onComplete) {
 
 void KenoGame::startMiniGame(std::function<void(int winnings)> onMiniGameComplete) {
     const UserInfo* user = UserInfo::instance();
-    AnalyticsManager::LogEvent("MiniGame_Played",
-                               {{"location", currentLocationName()},
-                                {"level", std::to_string(user->Level())},
-                                {"purchaser", AnalyticsManager::flag(user->isPurchaser())},
-                                {"firstsession", AnalyticsManager::flag(user->firstSession())}});
+    AnalyticsEvents::miniGamePlayed(currentLocationName(), user->Level(), user->isPurchaser(), user->firstSession());
     if (_currentLocation == nullptr) {
         if (onMiniGameComplete) onMiniGameComplete(0);
         return;
     }
     MiniGame::open(_currentLocation->miniGame(), std::move(onMiniGameComplete));
+    if (MiniGame* game = MiniGame::instance()) {
+        recordBonusInFlight(0);
+        // The game dies with its connection list; the table outlives it.
+        game->StepResolvedEvent.add([self = refAs<KenoGame>()](const std::string&, int winnings) {
+            if (KenoGame* table = self.get()) table->recordBonusInFlight(winnings);
+        });
+    }
 }
 
 // --- helpers ----------------------------------------------------------------------------------------

@@ -335,6 +335,12 @@ WebRequest VelmoraWebServices::savePurchase(const wire::PurchaseContext& context
                     envelopeHandler(std::move(completed), std::move(error)));
 }
 
+WebRequest VelmoraWebServices::postAnalytics(const std::string& batchJson, std::function<void()> completed,
+                                             OnRequestError error) {
+    return dispatch(buildRequest("POST", devicePath(ANALYTICS_URL) + "/", batchJson),
+                    envelopeHandler(std::move(completed), std::move(error)));
+}
+
 WebRequest VelmoraWebServices::checkBroadcasts(OnBroadcastCompleted completed, OnRequestError error) {
     auto onReply = [completed = std::move(completed)](const wire::BroadcastMessageResponse& reply,
                                                       const std::string&) {

@@ -51,6 +51,7 @@ public:
     static constexpr const char* MESSAGES_URL = "/messages/";
     static constexpr const char* VERSIONS_URL = "/versions/";
     static constexpr const char* CHALLENGES_URL = "/challenges/";
+    static constexpr const char* ANALYTICS_URL = "/analytics/";
     static constexpr const char* PLATFORM_PREFIX = "/?platform=";
     static constexpr const char* DRAFTS_PREFIX = "&drafts=";
     static constexpr const char* PROXY_URL = "";
@@ -114,6 +115,8 @@ public:
     WebRequest savePurchase(const wire::PurchaseContext& context, OnSavePurchaseCompleted completed,
                             OnRequestError error);
     WebRequest checkBroadcasts(OnBroadcastCompleted completed, OnRequestError error);
+    // A batch of analytics lines, {"events": [{"offset": N, "line": "..."}]}, as the uploader builds it.
+    WebRequest postAnalytics(const std::string& batchJson, std::function<void()> completed, OnRequestError error);
     WebRequest sendSupportMessage(const wire::SupportMessageContext& messageContext,
                                   OnSupportMessageSentCompleted completed, OnRequestError error);
     // Nothing is sent (and no callback runs) without a device identity.

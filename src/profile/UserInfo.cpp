@@ -16,6 +16,7 @@
 #include "profile/UserInfoExtensions.h"
 #include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
+#include "store/AnalyticsEvents.h"
 #include "store/AnalyticsManager.h"
 #include "util/Utils.h"
 
@@ -356,14 +357,7 @@ void UserInfo::checkLevelUp() {
     LevelUpPopup::open(_level, _currentLevelChipTotal, _currentLevelPowerupTotal);
 
     if (LevelUpEvent.hasSubscribers()) {
-        const AnalyticsParameters parameters = {
-            {"level", std::to_string(_level)},
-            {"purchaser", AnalyticsManager::flag(isPurchaser())},
-            {"firstsession", AnalyticsManager::flag(firstSession())},
-        };
-        AnalyticsManager::LogEvent("LevelUp", parameters);
-        if (_level == 10) AnalyticsManager::LogEvent("Level_Ten", parameters);
-        if (_level == 20) AnalyticsManager::LogEvent("Level_Twenty", parameters);
+        AnalyticsEvents::levelUp(_level, isPurchaser(), firstSession());
         if (_level == 3 || _level == 8) _forceWin = 8;
         DailyGoalManager::instance()->tryCompleteGoal("level_up", Location::NONE, 1, 0);
         LevelUpEvent.raise(_level);
@@ -385,8 +379,7 @@ void UserInfo::collectBonus() {
 
     auto onParticlesComplete = [this, alive, coinAmount, bonusAmount] {
         if (alive.expired()) return;
-        AnalyticsManager::LogEvent("Collected_Bonus",
-                                   {{"coins", std::to_string(_coins)}, {"level", std::to_string(_level)}});
+        AnalyticsEvents::collectedBonus(_coins, _level);
         // The time, the coins and the count reach the device together or not at all.
         RewardCredit::Transaction transaction;
         DailyGoalManager::instance()->tryCompleteGoal("collect", Location::NONE, 1, 0);
@@ -466,9 +459,7 @@ void UserInfo::incrementAchievement(const LocationContext& locationContext, cons
     if (achievement != nullptr) {
         const BadgeColor after = achievement->badgeColor();
         if (static_cast<int>(after) > static_cast<int>(before)) {
-            AnalyticsManager::LogEvent("Achievement_LevelUp", {{"achievement", achievement->trait()},
-                                                               {"level", toString(after)},
-                                                               {"location", locationContext.displayName()}});
+            AnalyticsEvents::achievementLevelUp(achievement->trait(), toString(after), locationContext.displayName());
             AchievementLevelUpEvent.raise(locationContext, *achievement);
         }
     }

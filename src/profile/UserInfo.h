@@ -166,6 +166,12 @@ public:
     const Counters& AchievementStatsDict() const { return _achievementStatsDict; }
     const std::string& achievementStats() const { return _achievementStats; }
     const std::string& dailyGoalsStats() const { return _dailyGoalsStats; }
+    // The round between its bet and its credit (RoundInFlight's JSON text; empty when none). Written
+    // by the next save, so the bet's save and the credit's save carry it in and out.
+    const std::string& roundInFlight() const { return _roundInFlight; }
+    void setRoundInFlight(std::string text) { _roundInFlight = std::move(text); }
+    // Pays an interrupted round's `coins` and `experience` and forgets it, in one save.
+    void settleRoundInFlight(int coins, int experience);
     const std::string& loyaltyStartDateText() const { return _loyaltyStartDate; }
     // Broadcast gifts this profile has been credited, by the server's id; a save carrying them is
     // the device's acknowledgement, and an offer the server repeats is not credited twice.
@@ -267,6 +273,7 @@ public:
         v("achievementStats", _achievementStats);
         v("dailyGoalsStats", _dailyGoalsStats);
         v("claimedBroadcasts", _claimedBroadcasts);
+        v("roundInFlight", _roundInFlight);
     }
 
 private:
@@ -336,6 +343,7 @@ private:
     ::Collections _collections;
     std::string _achievementStats;
     std::string _dailyGoalsStats;
+    std::string _roundInFlight;
 
     Counters _achievementStatsDict;
     // The counters as last unpacked or last taken by the server: the live map minus these is what this

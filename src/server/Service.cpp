@@ -217,6 +217,7 @@ Service::Service(Storage& storage, ServiceOptions options)
     _router.add("GET", game + "/users/{device}/", bind(&Service::getProfile), {GET_LIMIT});
     _router.add("PUT", game + "/users/{device}/", bind(&Service::putProfile), {PROFILE_LIMIT});
     _router.add("PUT", game + "/purchases/{device}/", bind(&Service::putPurchase), {PURCHASE_LIMIT});
+    _router.add("POST", game + "/analytics/{device}/", bind(&Service::postAnalytics), {ANALYTICS_LIMIT});
     _router.add("GET", game + "/broadcasts/{device}/", bind(&Service::getBroadcast), {GET_LIMIT});
     _router.add("POST", game + "/messages/", bind(&Service::postSupportMessage), {SUPPORT_LIMIT});
     _router.add("PUT", game + "/messages/{device}", bind(&Service::putAccount), {ACCOUNT_LIMIT});

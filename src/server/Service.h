@@ -60,6 +60,10 @@ public:
     Storage& storage() { return _storage; }
     bool adminEnabled() const { return !_options.adminToken.empty(); }
 
+    // One analytics upload: at most this many lines, each at most ANALYTICS_LINE_LIMIT bytes.
+    static constexpr std::size_t MAX_ANALYTICS_EVENTS = 500;
+    static constexpr std::size_t ANALYTICS_LIMIT = 256 * 1024;
+
     // For admin handlers that name a device: printable ASCII, at most MAX_DEVICE_ID long.
     static bool isValidDeviceId(std::string_view device);
     // What the game routes take: the form the game makes its ids in.
@@ -77,6 +81,7 @@ private:
     void keepLoyaltyStartDate(const std::string& device, Json& document);
     void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
     Response putPurchase(const Request& request, const RouteParams& params);
+    Response postAnalytics(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);
     Response postSupportMessage(const Request& request, const RouteParams& params);
     Response putAccount(const Request& request, const RouteParams& params);

@@ -42,12 +42,14 @@ public:
     static constexpr const char* PURCHASE_TIMER_NAME = "purchaseLoadTimeout";
     static constexpr const char* REINIT_TIMER_NAME = "reInitTimeout";
 
-    // Preference keys. The ledger is a JSON array of the order numbers already credited (newest
-    // last, the most recent kLedgerSize kept); the outbox a JSON array of server purchase records not
-    // yet acknowledged.
+    // Preference keys. The ledger is a JSON array of the order numbers already credited, newest last.
+    // Only the most recent kLedgerSize are kept: a store delivers again only payments it has not
+    // consumed, and every start consumes them, so an order older than that never comes back; a short
+    // list keeps each credit one small write. The outbox is a JSON array of the server purchase
+    // records not yet acknowledged.
     static constexpr const char* LEDGER_KEY = "PurchaseLedger";
     static constexpr const char* OUTBOX_KEY = "PurchaseOutbox";
-    static constexpr std::size_t kLedgerSize = 1000;
+    static constexpr std::size_t kLedgerSize = 200;
 
     // A pack was credited: the entry, the store's product, the coins and powerups it added (the piggy
     // bank's tickets included) and whether no caller was waiting for it (a restored purchase).

@@ -31,6 +31,9 @@ public:
     // Shows a sheet for the request (the sandbox store's presenter).
     static void present(engine::SandboxStore::SheetRequest request);
 
+    // The sheet presses a button by itself (the sandbox's outcome says which); nobody needs to.
+    bool answersByItself() const { return _request.autoAnswer.has_value(); }
+
     void onBuy();
     void onCancel();
     void close() override;

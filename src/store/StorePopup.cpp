@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/Log.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "hud/TopHud.h"
 #include "store/IAPDisplayItem.h"
@@ -58,14 +59,26 @@ StorePopup::DisplayPage StorePopup::currentPage() const {
     return DisplayPage::NONE;
 }
 
+namespace {
+
+// The page on show has its tab lit; the other tab is dimmed until tapped.
+void lightTab(engine::Button* tab, bool current) {
+    if (tab == nullptr) return;
+    tab->setInteractable(!current);
+    if (auto* face = tab->findChild<engine::Image>("Background"))
+        face->setColor(current ? engine::Color{1, 1, 1, 1} : engine::Color{0.55f, 0.5f, 0.7f, 1});
+}
+
+}  // namespace
+
 void StorePopup::showCoins() {
     if (currentPage() == DisplayPage::COINS) return;
     if (title != nullptr) title->setText("get coins");
     if (subTitle != nullptr) subTitle->setText("Get up to 100% bonus coins!");
     if (coinDisplay != nullptr) coinDisplay->setActive(true);
     if (powerupDisplay != nullptr) powerupDisplay->setActive(false);
-    if (getCoinsButton != nullptr) getCoinsButton->setInteractable(false);
-    if (getPowerupsButton != nullptr) getPowerupsButton->setInteractable(true);
+    lightTab(getCoinsButton, true);
+    lightTab(getPowerupsButton, false);
 }
 
 void StorePopup::showPowerups() {
@@ -74,8 +87,8 @@ void StorePopup::showPowerups() {
     if (subTitle != nullptr) subTitle->setText("Use powerups to win bonuses!");
     if (coinDisplay != nullptr) coinDisplay->setActive(false);
     if (powerupDisplay != nullptr) powerupDisplay->setActive(true);
-    if (getCoinsButton != nullptr) getCoinsButton->setInteractable(true);
-    if (getPowerupsButton != nullptr) getPowerupsButton->setInteractable(false);
+    lightTab(getCoinsButton, false);
+    lightTab(getPowerupsButton, true);
 }
 
 void StorePopup::initItems(const std::vector<IAPContext>& iaps) {

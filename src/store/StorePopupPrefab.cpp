@@ -19,10 +19,10 @@ constexpr float kPanelWidth = 2000;
 constexpr float kPanelHeight = 1160;
 constexpr engine::Vec2 kTileSize{560, 400};
 constexpr float kTileGapX = 40;
-constexpr float kTileGapY = 30;
+constexpr float kTileGapY = 24;
 constexpr int kColumns = 3;
 // The pages sit below the title, subtitle and tabs.
-constexpr float kPageCentreY = -150;
+constexpr float kPageCentreY = -135;
 
 // Lays out the page's tiles in rows of three, centred, the last row centred on its own.
 std::vector<engine::Vec2> tilePositions(int count) {
@@ -75,15 +75,15 @@ IAPDisplayItem* addTile(engine::Object* page, int index, engine::Vec2 position) 
     item->_purchaseButton->ClickedEvent.add([item] { item->onPurchaseClicked(); });
 
     auto* popular = item->addChild<engine::Image>("PopularTag", "art/store/badge_popular.svg");
-    popular->setSize(160, 160);
-    popular->setLocalPosition(-240, 170);
+    popular->setSize(150, 150);
+    popular->setLocalPosition(-250, 175);
     popular->setRaycastTarget(false);
     popular->setActive(false);
     item->_popularTag = popular;
 
     auto* value = item->addChild<engine::Image>("ValueTag", "art/store/badge_best_value.svg");
-    value->setSize(160, 160);
-    value->setLocalPosition(-240, 170);
+    value->setSize(150, 150);
+    value->setLocalPosition(-250, 175);
     value->setRaycastTarget(false);
     value->setActive(false);
     item->_valueTag = value;

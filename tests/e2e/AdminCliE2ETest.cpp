@@ -1,7 +1,11 @@
 // keno-admin as an operator runs it: its command line, its exit codes, and every command against a
 // real keno-server on loopback.
 
+#include "AutoplayRunner.h"
+
 #include "engine/Json.h"
+#include "engine/platform/SqlitePreferences.h"
+#include "engine/platform/SandboxStore.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,6 +383,176 @@ TEST_F(AdminCliE2ETest, RefusalsExitWithOneAndTheServersReason) {
     o = admin({"inbox", "list"});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.err.find("not found"), std::string::npos) << o.err;
+}
+
+
+// --- the store against the real server ------------------------------------------------------------
+
+// A player buying through the sandbox store while keno is killed at the worst moments, then the
+// operator looking at the records.
+class StoreE2ETest : public AdminCliE2ETest {
+protected:
+    void SetUp() override {
+        AdminCliE2ETest::SetUp();
+        if (IsSkipped()) return;
+        startServer();
+        _data = _dir / "keno-data";
+        fs::create_directories(_data);
+    }
+
+    autoplay::Exit keno(std::vector<std::string> extra, int rounds = 1) {
+        std::vector<std::string> args = {"--headless", "--data-dir", _data.string(), "--server", _server.url(),
+                                         "--autoplay", std::to_string(rounds), "--location", "Classic", "--picks",
+                                         "5", "--bet", "10", "--summary", (_dir / "summary.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::error_code ignored;
+        fs::remove(_dir / "summary.json", ignored);
+        return autoplay::runKeno(args, _dir / "keno-stderr.txt", std::chrono::minutes(2));
+    }
+    engine::Json summary() const {
+        return engine::parseJson(readFile(_dir / "summary.json")).value_or(engine::Json::object());
+    }
+    std::vector<engine::SandboxStore::Payment> payments() const {
+        engine::SandboxStore store((_data / engine::SandboxStore::kFileName).string(), {},
+                                   engine::SandboxStore::Outcome::ASK);
+        return store.payments();
+    }
+    // Order numbers the server holds, from keno-admin's list.
+    std::set<std::string> serverOrders() {
+        std::set<std::string> orders;
+        Outcome o = admin({"--json", "purchases", "list"});
+        auto json = engine::parseJson(o.out);
+        if (!json) return orders;
+        for (const auto& p : (*json)["purchases"]) orders.insert(p["order_number"].get<std::string>());
+        return orders;
+    }
+
+    std::size_t unsentRecords() const {
+        engine::SqlitePreferences prefs((_data / "prefs.db").string());
+        auto outbox = engine::parseJson(prefs.getString("PurchaseOutbox", "[]"));
+        return outbox && outbox->is_array() ? outbox->size() : 0;
+    }
+
+    fs::path _data;
+};
+
+TEST_F(StoreE2ETest, AKilledPurchaseIsCreditedOnceAtTheNextStartAndRecordedOnce) {
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    autoplay::Exit died = keno({"--buy", "coins2", "--store-outcome", "kill-after-pay"});
+    ASSERT_EQ(died.signal, SIGKILL) << died.stderrText;
+    ASSERT_EQ(payments().size(), 1u);
+    EXPECT_EQ(payments()[0].state, "paid");
+
+    autoplay::Exit next = keno({});
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    engine::Json s = summary();
+    ASSERT_EQ(s["purchases"].size(), 1u) << s.dump(2);
+    EXPECT_EQ(s["purchases"][0]["sku"], "coins2");
+    EXPECT_EQ(s["purchases"][0]["coins"], 6000);
+    EXPECT_EQ(s["purchases"][0]["restored"], true);
+    EXPECT_NE(std::find(s["messages"].begin(), s["messages"].end(), "Purchase Restored!"), s["messages"].end())
+        << s.dump(2);
+    EXPECT_EQ(payments()[0].state, "consumed");
+
+    // Killed after the credit, before the store consumed it: the next start consumes it unpaid.
+    died = keno({"--buy", "coins2", "--store-outcome", "kill-before-consume"});
+    ASSERT_EQ(died.signal, SIGKILL) << died.stderrText;
+    ASSERT_EQ(payments().size(), 2u);
+    EXPECT_EQ(payments()[1].state, "paid");
+    next = keno({}, 2);
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    s = summary();
+    EXPECT_TRUE(s["purchases"].empty()) << s.dump(2);
+    EXPECT_EQ(s["coinsEnd"].get<long long>(),
+              s["coinsStart"].get<long long>() - s["totalBet"].get<long long>() + s["totalWon"].get<long long>() +
+                  s["levelUpCoins"].get<long long>())
+        << s.dump(2);
+    EXPECT_EQ(payments()[1].state, "consumed");
+
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
+    std::set<std::string> expected;
+    for (const auto& p : payments()) expected.insert(p.transactionId);
+    EXPECT_EQ(serverOrders(), expected) << "one server record per payment, never a test order";
+
+    // The operator refunds one; the list keeps the record and shows when.
+    const std::string order = *expected.begin();
+    Outcome o = admin({"purchases", "refund", order});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("marked refunded"), std::string::npos) << o.out;
+    o = admin({"purchases", "refund", order});
+    EXPECT_EQ(o.exitCode, 1) << "a second refund of the same order is refused";
+    o = admin({"purchases", "refund", "SANDBOX.nosuchorder"});
+    EXPECT_EQ(o.exitCode, 1);
+    o = admin({"purchases", "list"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("refunded"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("UTC", o.out.find(order)), std::string::npos) << o.out;
+    EXPECT_EQ(serverOrders().size(), 2u);
+
+    // The runs' analytics reached the server, each line once however often a batch was sent.
+    next = keno({}, 3);
+    ASSERT_TRUE(next.exited && next.code == 0) << next.stderrText;
+    o = admin({"--json", "analytics"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    auto counts = engine::parseJson(o.out);
+    ASSERT_TRUE(counts) << o.out;
+    long long loaded = 0;
+    for (const auto& e : (*counts)["events"]) {
+        if (e["name"] == "Location_Loaded") loaded = e["count"].get<long long>();
+    }
+    std::size_t linesInFile = 0;
+    for (const auto& line : autoplay::readJsonLines(_data / "analytics.jsonl"))
+        linesInFile += line.value("name", "") == "Location_Loaded" ? 1 : 0;
+    EXPECT_GE(loaded, 1) << o.out;
+    EXPECT_LE(loaded, static_cast<long long>(linesInFile)) << "never more than the device logged";
+    o = admin({"analytics"});
+    EXPECT_NE(o.out.find("Location_Loaded"), std::string::npos) << o.out;
+}
+
+// Kill -9 at random moments of sessions that buy: every payment ends up credited exactly once and
+// recorded once. Bounded here; scripts/store-kill-loop runs the long version.
+TEST_F(StoreE2ETest, RandomKillsAroundBuyingNeverLoseOrDoubleAPayment) {
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> killAfterMs(300, 3000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    int kills = 0;
+    for (int i = 0; i < 8 && std::chrono::steady_clock::now() < deadline; ++i) {
+        autoplay::KenoProcess process;
+        std::vector<std::string> args = {"--headless", "--data-dir", _data.string(), "--server", _server.url(),
+                                         "--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10",
+                                         "--buy", "coins1", "--buy", "powerups1", "--store-outcome", "success"};
+        ASSERT_TRUE(process.start(args, _dir / "kill-stderr.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        process.signal(SIGKILL);
+        autoplay::Exit e = process.wait(std::chrono::seconds(30));
+        kills += e.signal == SIGKILL;
+    }
+    autoplay::Exit last = keno({}, 1);
+    ASSERT_TRUE(last.exited && last.code == 0) << last.stderrText;
+    // A record still unsent when that run ended goes out with the next session, as on a phone.
+    for (int run = 0; run < 3 && unsentRecords() > 0; ++run) keno({}, 2);
+
+    EXPECT_EQ(unsentRecords(), 0u);
+    std::set<std::string> paid;
+    for (const auto& p : payments()) {
+        EXPECT_EQ(p.state, "consumed") << p.transactionId;
+        paid.insert(p.transactionId);
+    }
+    engine::SqlitePreferences prefs((_data / "prefs.db").string());
+    auto ledger = engine::parseJson(prefs.getString("PurchaseLedger", "[]"));
+    ASSERT_TRUE(ledger);
+    std::set<std::string> credited;
+    for (const auto& order : *ledger) EXPECT_TRUE(credited.insert(order.get<std::string>()).second) << order;
+    EXPECT_EQ(credited, paid) << "every payment credited, none twice";
+    auto profile = engine::parseJson(prefs.getString("UserInfo"));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ((*profile)["purchases"].get<std::size_t>(), paid.size());
+    EXPECT_EQ(serverOrders(), paid);
+    EXPECT_GT(kills, 0);
+    RecordProperty("kills", kills);
+    RecordProperty("payments", static_cast<int>(paid.size()));
 }
 
 }  // namespace

@@ -219,6 +219,49 @@ TEST_P(ServiceTest, PurchaseIsRecordedOncePerOrderNumber) {
     EXPECT_EQ(storage().listPurchases(std::nullopt).size(), 1u);
 }
 
+TEST_P(ServiceTest, AnalyticsUploadsAreStoredOncePerLineAndCountedByEvent) {
+    const std::string batch =
+        Json{{"events", Json::array({{{"offset", 0}, {"line", R"({"name":"LevelUp","parameters":{"level":"2"}})"}},
+                                     {{"offset", 52}, {"line", R"({"name":"FTD","kind":"conversion"})"}},
+                                     {{"offset", 90}, {"line", "not a record"}}})}}
+            .dump();
+    Response first = device("POST", "/analytics/dev-1/", batch);
+    ASSERT_TRUE(succeeded(first)) << first.body.dump();
+    EXPECT_EQ(first.body["stored"], 2);
+    EXPECT_EQ(first.body["refused"], 1);
+    // The same batch again (its reply was lost): nothing new.
+    Response again = device("POST", "/analytics/dev-1/", batch);
+    EXPECT_EQ(again.body["stored"], 0);
+    // Another device's lines at the same offsets are its own.
+    EXPECT_EQ(device("POST", "/analytics/dev-2/", batch, 'B').body["stored"], 2);
+
+    const auto counts = storage().countAnalytics(std::nullopt);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].count, 2);
+    EXPECT_EQ(counts[0].devices, 2);
+    EXPECT_EQ(storage().countAnalytics(std::string("dev-1"))[0].devices, 1);
+
+    for (const std::string& bad : {std::string("[]"), std::string(R"({"events": 3})"),
+                                   std::string(R"({"events": [{"offset": -1, "line": "{}"}]})"),
+                                   std::string(R"({"events": [{"offset": 1}]})"), std::string("{")}) {
+        EXPECT_EQ(device("POST", "/analytics/dev-1/", bad).status, 400) << bad;
+    }
+    // A wrong secret is refused like on every device route.
+    EXPECT_EQ(device("POST", "/analytics/dev-1/", batch, 'Z').status, 401);
+}
+
+TEST_P(ServiceTest, ARefundKeepsThePurchaseRecordAndIsNotedOnce) {
+    ASSERT_TRUE(succeeded(device("PUT", "/purchases/dev-1/?platform=android",
+                                 R"({"order_number":"SANDBOX.1","purchased":"coins2","qty":6000,"cost":4.99,)"
+                                 R"("hacked":false})")));
+    EXPECT_EQ(storage().refundPurchase("SANDBOX.1"), server::RefundResult::REFUNDED);
+    EXPECT_EQ(storage().refundPurchase("SANDBOX.1"), server::RefundResult::ALREADY_REFUNDED);
+    EXPECT_EQ(storage().refundPurchase("SANDBOX.2"), server::RefundResult::UNKNOWN_ORDER);
+    const auto purchases = storage().listPurchases(std::nullopt);
+    ASSERT_EQ(purchases.size(), 1u);
+    EXPECT_GT(purchases[0].refundedAtMs, 0);
+}
+
 TEST_P(ServiceTest, BroadcastsAreOfferedOldestFirstUntilAStoredSaveAcknowledgesThem) {
     ASSERT_TRUE(succeeded(putProfile("dev-1", profile(10))));
     storage().createBroadcast(std::nullopt, "Welcome back!", 500, 2);

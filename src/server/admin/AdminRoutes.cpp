@@ -294,9 +294,35 @@ Response listPurchases(Storage& storage, const Request& request) {
                              {"device", p.device},
                              {"order_number", p.orderNumber},
                              {"purchase", storedJson(p.bodyJson)},
-                             {"createdAt", p.createdAtMs}});
+                             {"createdAt", p.createdAtMs},
+                             {"refundedAt", p.refundedAtMs}});
     }
     return Response::ok({{"purchases", std::move(purchases)}});
+}
+
+Response refundPurchase(Storage& storage, const std::string& orderNumber) {
+    if (orderNumber.empty()) throw BadRequest{"no order number"};
+    switch (storage.refundPurchase(orderNumber)) {
+        case RefundResult::REFUNDED:
+            Log::info("admin: purchase {} marked refunded", orderNumber);
+            return Response::ok({{"order_number", orderNumber}, {"refunded", true}});
+        case RefundResult::ALREADY_REFUNDED: return Response::error(409, "already refunded");
+        case RefundResult::UNKNOWN_ORDER: return Response::error(404, "no such order");
+    }
+    return Response::error(500, "internal error");
+}
+
+Response countAnalytics(Storage& storage, const Request& request) {
+    std::optional<std::string> device;
+    if (std::optional<std::string_view> d = request.queryValue("device"); d && !d->empty()) {
+        device = std::string(*d);
+        checkDevice(*device);
+    }
+    Json events = Json::array();
+    for (const AnalyticsCount& c : storage.countAnalytics(device)) {
+        events.push_back({{"name", c.name}, {"kind", c.kind}, {"count", c.count}, {"devices", c.devices}});
+    }
+    return Response::ok({{"events", std::move(events)}});
 }
 
 std::string param(const RouteParams& params, std::string_view name) {
@@ -337,6 +363,12 @@ void addAdminRoutes(Router& router, Storage& storage) {
                admin);
     router.add("GET", "/admin/purchases",
                guarded([s](const Request& r, const RouteParams&) { return listPurchases(*s, r); }), admin);
+    router.add("POST", "/admin/purchases/{order}/refund", guarded([s](const Request&, const RouteParams& p) {
+                   return refundPurchase(*s, param(p, "order"));
+               }),
+               admin);
+    router.add("GET", "/admin/analytics",
+               guarded([s](const Request& r, const RouteParams&) { return countAnalytics(*s, r); }), admin);
 }
 
 }  // namespace server

@@ -95,6 +95,22 @@ const std::vector<std::vector<std::string>>& migrationTexts() {
             " challenges TEXT NOT NULL,"
             " published_at BIGINT NOT NULL)",
         },
+        {
+            // Uploaded analytics lines: a line is known by where it stood in the device's file and a
+            // hash of its text, so a batch sent twice (a lost reply) is stored once.
+            "CREATE TABLE analytics_events ("
+            " device TEXT NOT NULL,"
+            " line_offset BIGINT NOT NULL,"
+            " line_hash TEXT NOT NULL,"
+            " name TEXT NOT NULL,"
+            " kind TEXT NOT NULL,"
+            " body TEXT NOT NULL,"
+            " received_at BIGINT NOT NULL,"
+            " PRIMARY KEY (device, line_offset, line_hash))",
+            "CREATE INDEX analytics_events_by_name ON analytics_events (name)",
+            // A refunded purchase keeps its record; the refund is noted beside it.
+            "ALTER TABLE purchases ADD COLUMN refunded_at BIGINT",
+        },
     };
     return texts;
 }

@@ -109,7 +109,7 @@ bool sameHash(const std::string& storedHex, const SecretHash& hash) {
 }
 
 PurchaseRecord purchaseFrom(const SqlRow& row) {
-    return {number(row, 0), value(row, 1), value(row, 2), value(row, 3), number(row, 4)};
+    return {number(row, 0), value(row, 1), value(row, 2), value(row, 3), number(row, 4), number(row, 5)};
 }
 
 SupportMessage supportMessageFrom(const SqlRow& row) {
@@ -309,12 +309,13 @@ std::vector<PurchaseRecord> SqlStorage::listPurchases(const std::optional<std::s
         SqlResult result;
         if (device) {
             result = db.exec(
-                "SELECT id, device, order_number, body, created_at FROM purchases WHERE device = $1"
+                "SELECT id, device, order_number, body, created_at, COALESCE(refunded_at, 0) FROM purchases"
+                " WHERE device = $1"
                 " ORDER BY id DESC LIMIT $2",
                 {text(*device), integer(limit)});
         } else {
             result = db.exec(
-                "SELECT id, device, order_number, body, created_at FROM purchases"
+                "SELECT id, device, order_number, body, created_at, COALESCE(refunded_at, 0) FROM purchases"
                 " ORDER BY id DESC LIMIT $1",
                 {integer(limit)});
         }
@@ -323,6 +324,51 @@ std::vector<PurchaseRecord> SqlStorage::listPurchases(const std::optional<std::s
             purchases.push_back(purchaseFrom(row));
         }
         return purchases;
+    });
+}
+
+RefundResult SqlStorage::refundPurchase(const std::string& orderNumber) {
+    return transaction([&](SqlConnection& db) {
+        auto updated = db.exec("UPDATE purchases SET refunded_at = $1 WHERE order_number = $2 AND refunded_at IS NULL",
+                               {integer(nowMs()), text(orderNumber)});
+        if (updated.affected == 1) return RefundResult::REFUNDED;
+        auto known = db.exec("SELECT id FROM purchases WHERE order_number = $1", {text(orderNumber)});
+        return known.rows.empty() ? RefundResult::UNKNOWN_ORDER : RefundResult::ALREADY_REFUNDED;
+    });
+}
+
+long long SqlStorage::recordAnalytics(const std::string& device, const std::vector<AnalyticsEventRecord>& events) {
+    return transaction([&](SqlConnection& db) {
+        long long inserted = 0;
+        const long long now = nowMs();
+        for (const AnalyticsEventRecord& event : events) {
+            auto result = db.exec(
+                "INSERT INTO analytics_events (device, line_offset, line_hash, name, kind, body, received_at)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (device, line_offset, line_hash) DO NOTHING",
+                {text(device), integer(event.offset), text(event.lineHash), text(event.name), text(event.kind),
+                 text(event.bodyJson), integer(now)});
+            inserted += result.affected;
+        }
+        return inserted;
+    });
+}
+
+std::vector<AnalyticsCount> SqlStorage::countAnalytics(const std::optional<std::string>& device) {
+    return autocommit([&](SqlConnection& db) {
+        SqlResult result;
+        if (device) {
+            result = db.exec(
+                "SELECT name, kind, COUNT(*), COUNT(DISTINCT device) FROM analytics_events WHERE device = $1"
+                " GROUP BY name, kind ORDER BY COUNT(*) DESC, name",
+                {text(*device)});
+        } else {
+            result = db.exec(
+                "SELECT name, kind, COUNT(*), COUNT(DISTINCT device) FROM analytics_events"
+                " GROUP BY name, kind ORDER BY COUNT(*) DESC, name");
+        }
+        std::vector<AnalyticsCount> counts;
+        for (const auto& row : result.rows) counts.push_back({value(row, 0), value(row, 1), number(row, 2), number(row, 3)});
+        return counts;
     });
 }
 

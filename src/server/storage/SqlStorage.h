@@ -22,6 +22,9 @@ public:
     bool recordPurchase(const std::string& device, const std::string& orderNumber,
                         const std::string& bodyJson) override;
     std::vector<PurchaseRecord> listPurchases(const std::optional<std::string>& device, int limit) override;
+    RefundResult refundPurchase(const std::string& orderNumber) override;
+    long long recordAnalytics(const std::string& device, const std::vector<AnalyticsEventRecord>& events) override;
+    std::vector<AnalyticsCount> countAnalytics(const std::optional<std::string>& device) override;
 
     long long createBroadcast(const std::optional<std::string>& device, const std::string& message,
                               long long coins, long long powerups) override;

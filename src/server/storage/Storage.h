@@ -48,6 +48,29 @@ struct PurchaseRecord {
     std::string orderNumber;
     std::string bodyJson;
     long long createdAtMs = 0;
+    // 0 while not refunded.
+    long long refundedAtMs = 0;
+};
+
+enum class RefundResult : int { REFUNDED = 0, ALREADY_REFUNDED, UNKNOWN_ORDER };
+
+// One line of a device's analytics file as uploaded.
+struct AnalyticsEventRecord {
+    // Where the line starts in the device's file.
+    long long offset = 0;
+    // Of the line's text, with the offset what makes an upload idempotent.
+    std::string lineHash;
+    std::string name;
+    // "event", "conversion", "purchase", "attribution".
+    std::string kind;
+    std::string bodyJson;
+};
+
+struct AnalyticsCount {
+    std::string name;
+    std::string kind;
+    long long count = 0;
+    long long devices = 0;
 };
 
 struct Broadcast {
@@ -146,6 +169,22 @@ public:
     virtual bool recordPurchase(const std::string& device, const std::string& orderNumber,
                                 const std::string& bodyJson) = 0;
     // Newest first, at most `limit`; all devices when `device` is absent.
+    // Notes a refund on the order's record (the record stays).
+    virtual RefundResult refundPurchase(const std::string& orderNumber) {
+        (void)orderNumber;
+        throw StorageError("refunds are not supported by this storage");
+    }
+    // Stores the lines not stored before; returns how many were new.
+    virtual long long recordAnalytics(const std::string& device, const std::vector<AnalyticsEventRecord>& events) {
+        (void)device;
+        (void)events;
+        throw StorageError("analytics are not supported by this storage");
+    }
+    // Lines by event name and kind, most frequent first; one device's only when given.
+    virtual std::vector<AnalyticsCount> countAnalytics(const std::optional<std::string>& device) {
+        (void)device;
+        throw StorageError("analytics are not supported by this storage");
+    }
     virtual std::vector<PurchaseRecord> listPurchases(const std::optional<std::string>& device,
                                                       int limit = 1000) = 0;
 
