@@ -1,6 +1,7 @@
 // keno-rtp: the designers' view of the pay table. Exact return to player and hit rate per pick count,
 // a Monte Carlo of the table's own draw, and whole rounds through the table's state machine.
 
+#include "Goals.h"
 #include "Bonus.h"
 #include "Rounds.h"
 #include "Simulate.h"
@@ -49,9 +50,11 @@ int printCheck(const std::string& dir) {
     for (const LocationContext& location : content.locations) {
         achievements += static_cast<int>(location.achievements().size());
     }
-    fmt::print("{}: ok ({} locations, {} achievements, {} popups, {} achievement rewards)\n", dir,
+    std::size_t goals = content.dailyGoals.size();
+    for (const LocationContext& location : content.locations) goals += location.dailyGoals().size();
+    fmt::print("{}: ok ({} locations, {} achievements, {} popups, {} achievement rewards, {} daily goals)\n", dir,
                content.locations.size(), achievements, content.popups.size(),
-               content.achievementRewards.size());
+               content.achievementRewards.size(), goals);
     return 0;
 }
 
@@ -255,6 +258,15 @@ int main(int argc, char** argv) {
         "check", "Validate every content file the game reads at start; lists each problem (exit 1)");
     check->add_option("--content-dir", checkContentDir, "Content folder (default: the game's own)");
 
+    int goalsLevel = 1;
+    std::uint64_t goalsSeed = 0;
+    bool goalsJson = false;
+    std::string goalsContentDir = ContentDirectory::path();
+    CLI::App* goals = app.add_subcommand("goals", "The twenty daily goals a player of a level is given");
+    goals->add_option("--level", goalsLevel, "Player level")->required()->check(CLI::Range(1, 1000));
+    CLI::Option* goalsSeedOption = goals->add_option("--seed", goalsSeed, "Generator seed (random when absent)");
+    goals->add_flag("--json", goalsJson, "Print one JSON array");
+    goals->add_option("--content-dir", goalsContentDir, "Content folder (default: the game's own)");
     BonusOptions bonusOptions;
     std::string bonusContentDir = ContentDirectory::path();
     CLI::App* bonus = app.add_subcommand(
@@ -279,6 +291,18 @@ int main(int argc, char** argv) {
 
     if (*exact) return printExact(exactBet, exactJson);
     if (*check) return printCheck(checkContentDir);
+    if (*goals) {
+        GameContent content;
+        std::vector<std::string> errors;
+        if (!loadContent(goalsContentDir, content, errors)) {
+            for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "keno-rtp: the content in %s has problems (see keno-rtp check)\n",
+                         goalsContentDir.c_str());
+            return kContentError;
+        }
+        if (goalsSeedOption->count() == 0) goalsSeed = std::random_device{}();
+        return printGoals(content, goalsLevel, goalsSeed, goalsJson);
+    }
     if (*bonus) {
         GameContent content;
         std::vector<std::string> errors;

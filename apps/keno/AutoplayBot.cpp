@@ -202,7 +202,9 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         outcome = outOfCoins();
         return true;
     }
+    if (handleDailyGoalsPopup(top, outcome)) return true;
     if (handleRewardPopup(top, outcome)) return true;
+    if (handleMeterRewardPopup(top, outcome)) return true;
     if (handleStore(top, outcome)) return _step != Step::BUY;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         const std::string title = message->titleText != nullptr ? message->titleText->plainText() : "";
@@ -354,6 +356,7 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["picks"] = _options.picks;
     summary["bet"] = _options.bet;
     summary["outcome"] = outcomeText;
+    writeGoalsSummary(summary);
     summary["bonusGames"] = _bonusGames;
     summary["bonusWon"] = _bonusWon;
     long long purchaseCoins = 0;
@@ -579,6 +582,7 @@ AutoplayBot::Outcome AutoplayBot::stepSetBet() {
 }
 
 AutoplayBot::Outcome AutoplayBot::stepPlay() {
+    if (_options.claimGoals && openGoalsWhenOneWaits()) return _outcome;
     if (UserInfo::instance()->Coins() < _options.bet) return outOfCoins();
     auto* play = findActive<PlayButton>(_world);
     if (play == nullptr) return fail("the table has no play button");

@@ -14,6 +14,7 @@
 namespace velmora::system {
 class Popup;
 }
+#include "engine/Json.h"
 
 namespace engine {
 class Object;
@@ -39,6 +40,8 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Whenever a goal waits to be turned in, open the goals screen and close it again.
+        bool claimGoals = false;
         // Keep a powerup running: press the powerup button before a round whenever none is on.
         bool powerup = false;
         // Before the rounds: take the free collect, then the double dip (a video, then its coins).
@@ -110,6 +113,13 @@ private:
     bool handlePopups(Outcome& outcome);
     // The challenge screens: collects a badge's reward, closes the challenges and badge screens.
     bool handleChallengePopups(velmora::system::Popup* top, Outcome& outcome);
+    // The goals screen on top: close it (its closing sequence turns in and claims) and wait.
+    bool handleDailyGoalsPopup(velmora::system::Popup* top, Outcome& outcome);
+    // The meter's gift and wheel: the one of their buttons a finger can reach now.
+    bool handleMeterRewardPopup(velmora::system::Popup* top, Outcome& outcome);
+    // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
+    bool openGoalsWhenOneWaits();
+    void writeGoalsSummary(engine::Json& summary) const;
     // Plays an open bonus game by tapping what the hit test reaches; true while one is open.
     bool handleBonusGame(Outcome& outcome);
     // With --powerup: presses the powerup button when none is running and the player has one;
@@ -163,6 +173,7 @@ private:
     int _playAttempts = 0;
     bool _autoPickedThisRound = false;
     int _tileTaps = 0;
+    double _goalsOpenedAt = -1;
 
     // Round bookkeeping.
     engine::ScopedConnection _stateConnection;

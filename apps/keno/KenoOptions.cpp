@@ -1,5 +1,7 @@
 #include "KenoOptions.h"
 
+#include "VisibleTexts.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -77,14 +79,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                        "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
                                        "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
                                        "rate-us, update-prompt, update-rewarded, update-force, push-notif), bonus and the challenge screens "
-                                       "(challenges, challenge-badges, challenge-reward)")
+                                       "(challenges, challenge-badges, challenge-reward) and daily-goals, achievements, notification, paytable")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
                                                    "payment-sheet", "ad", "support", "support-faq", "settings",
                                                    "how-to-play", "how-to-play-last", "opt-in", "save-reminder",
                                                    "rate-us", "update-prompt", "update-rewarded", "update-force",
                                                    "push-notif", "bonus", "challenges",
-                                                   "challenge-badges", "challenge-reward"}));
+                                                   "challenge-badges", "challenge-reward", "daily-goals",
+                                                   "achievements", "notification", "paytable"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")
@@ -95,6 +98,21 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
                     ->expected(1)
                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* textsOption = app.add_option("--texts", out.textsFile,
+                                       "screenshot: write the visible texts, top to bottom, as a JSON array here");
+    textsOption->needs(screenshot);
+    std::string startTime;
+    auto* startTimeOption =
+        app.add_option("--start-time", startTime, "the game clock starts at this UTC instant, e.g. 2027-01-10T18:52:46Z")
+            ->check(
+                [](const std::string& text) {
+                    long long ms = 0;
+                    return parseIsoInstant(text, ms) ? std::string()
+                                                     : std::string("must be an ISO 8601 instant like 2027-01-10T18:52:46Z");
+                },
+                "ISO8601");
+    auto* claimGoals = app.add_flag("--claim-goals", out.claimGoals,
+                                    "autoplay: open and close the goals screen whenever a goal waits (turns in, claims)");
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
@@ -117,7 +135,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {picks, bet, summary, roundsLog, powerup, collect, doubleDip, buy})
+    for (CLI::Option* part : {picks, bet, summary, roundsLog, powerup, collect, doubleDip, buy, claimGoals})
         part->needs(autoplay);
     bonusTaps->needs(sceneOption);
 
@@ -153,6 +171,11 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         out.speed = speed == "fast" ? KenoOptions::Speed::FAST : KenoOptions::Speed::NORMAL;
     if (seedOption->count() > 0) out.seed = seed;
     if (atOption->count() > 0) out.screenshotAt = at;
+    if (startTimeOption->count() > 0) {
+        long long ms = 0;
+        parseIsoInstant(startTime, ms);
+        out.startTimeMs = ms;
+    }
     if (sizeOption->count() > 0) {
         int w = 0, h = 0;
         char x = 0;

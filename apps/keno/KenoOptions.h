@@ -52,6 +52,12 @@ struct KenoOptions {
     // (the table with the big-win overlay), "error" (the message box over the lobby) or "bonus" (the
     // bonus game of --location, opened over its table, after --bonus-taps resolved taps). Empty: none.
     std::string scene;
+    // With --screenshot: the visible labels' texts, top to bottom, as a JSON array.
+    std::string textsFile;
+    // The game clock starts at this UTC instant (ms since 1970); the system clock when not given.
+    std::optional<long long> startTimeMs;
+    // Autoplay: whenever a goal waits, open and close the goals screen (which turns in and claims).
+    bool claimGoals = false;
     // Headless: also render every frame offscreen at this size and report frame times (0: off).
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;

@@ -11,6 +11,7 @@
 #include "ServiceScenes.h"
 #include "TestHooks.h"
 #include "StoreScenes.h"
+#include "VisibleTexts.h"
 
 #include "app/AppSettings.h"
 #include "app/ContentDirectory.h"
@@ -29,9 +30,15 @@
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
 #include "goals/TimedChallengeManager.h"
+#include "goals/DailyGoalManager.h"
+#include "goals/DailyGoalsPopup.h"
+#include "locations/AchievementsPopup.h"
 #include "hud/HudBars.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
+#include "keno/KenoBoard.h"
+#include "engine/widgets/Canvas.h"
+#include "keno/MatchedNumbersPanel.h"
 #include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
 #include "online/UUIDManager.h"
@@ -173,7 +180,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::chrono::steady_clock::time_point wallStart) {
     // Headless game time runs ahead of the wall clock; the game's clock follows game time so timers
     // on it (collects, goals) agree with what the player would have seen.
-    engine::ManualClock clock(engine::SystemClock().nowUtcMs() + std::llround(options.clockSkewSeconds * 1000.0));
+    engine::ManualClock clock((options.startTimeMs ? *options.startTimeMs : engine::SystemClock().nowUtcMs()) +
+                             std::llround(options.clockSkewSeconds * 1000.0));
     const std::int64_t clockStart = clock.nowUtcMs();
     engine::ScopedClock useClock(&clock);
 
@@ -214,6 +222,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     }
 
     HudBars::install();
+    DailyGoalManager::instance()->setTierRewards(content.dailyGoalsTierOneReward, content.dailyGoalsTierTwoReward);
     StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
     GameScenes::registerMainScene(world, content.mainGameContent(), content.popups);
@@ -229,6 +238,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.claimGoals = options.claimGoals;
         botOptions.powerup = options.powerup;
         botOptions.collect = options.collect;
         botOptions.doubleDip = options.doubleDip;
@@ -300,7 +310,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
         }
         if (!sceneStarted) {
             sceneStarted = true;
-            if (RewardScenes::isRewardScene(options.scene)) {
+            if (options.scene == "daily-goals") {
+                DailyGoalsPopup::open();
+            } else if (options.scene == "achievements") {
+                AchievementsPopup::open(game->getLocationContext(Location::CLASSIC));
+            } else if (RewardScenes::isRewardScene(options.scene)) {
                 RewardScenes::start(options.scene);
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
@@ -312,6 +326,15 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 game->startKenoGame(game->getLocationContext(Location::CLASSIC));
             }
             return;
+        }
+        if (options.scene == "paytable" && !sceneOverlayShown) {
+            KenoGame* table = KenoGame::instance();
+            if (table == nullptr || game->state() != GameState::IN_GAME || table->kenoBoard() == nullptr) return;
+            if (sceneTableTime < 0) sceneTableTime = world.time().time;
+            if (world.time().time - sceneTableTime < 1.0) return;
+            sceneOverlayShown = true;
+            for (int n = 1; n <= 3; ++n) table->kenoBoard()->selectNumber(n);
+            if (auto* panel = table->canvas->findChild<MatchedNumbersPanel>("MatchedNumbersPanel")) panel->onPanelClick();
         }
         RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
@@ -353,6 +376,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.time().time + 1e-9 >= *options.screenshotAt) {
             screenshotTaken = true;
             takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+            if (!options.textsFile.empty() && !writeVisibleTexts(world, options.textsFile))
+                std::fprintf(stderr, "keno: cannot write the texts %s\n", options.textsFile.c_str());
             // A screenshot on its own is the whole job; with the bot it captures a round in progress.
             if (!bot && !options.seconds) return false;
         }
@@ -483,6 +508,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #if KENO_HAS_WINDOW
     if (!options.screenshotFile.empty() && !screenshotTaken) {
         takeScreenshot(options.screenshotFile, options.screenshotWidth, options.screenshotHeight);
+        if (!options.textsFile.empty() && !writeVisibleTexts(world, options.textsFile))
+            std::fprintf(stderr, "keno: cannot write the texts %s\n", options.textsFile.c_str());
     }
     Utils::setScreenshotHook(nullptr);
 #endif

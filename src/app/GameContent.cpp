@@ -4,6 +4,7 @@
 #include "engine/Json.h"
 #include "goals/DailyGoalContext.h"
 #include "goals/TimedChallengeScreenContext.h"
+#include "goals/DailyGoalManager.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
 #include "locations/minigames/MiniGame.h"
@@ -372,22 +373,100 @@ void readAchievements(const Fields& entry, Location location, LocationContext& o
     out.setAchievements(std::move(achievements));
 }
 
-void readDailyGoals(const Fields& entry, LocationContext& out) {
-    const Json* list = entry.array("_dailyGoals", false);
-    if (list == nullptr) return;
+const char* objectiveName(DailyGoalContext::ObjectiveIndex index) {
+    return toString(index);
+}
+
+const char* goActionName(DailyGoalContext::GoAction action) {
+    return toString(action);
+}
+
+std::string goalLabel(const std::string& prefix, std::size_t index, const Json& item) {
+    std::string label = prefix == "entry" ? "entry " + std::to_string(index)
+                                          : prefix + "[" + std::to_string(index) + "]";
+    if (item.is_object()) {
+        auto it = item.find("_uniqueID");
+        if (it != item.end() && it->is_string()) label += " (" + it->get<std::string>() + ")";
+    }
+    return label;
+}
+
+// One goal definition. `owner` is the location whose list holds it (NONE for daily_goals.json).
+bool readGoal(const Fields& fields, Location owner, DailyGoalContext& goal) {
+    const int before = fields.faults().count();
+    for (const char* runtime : {"_complete", "_currentProgress", "_requirement"}) {
+        if (fields.find(runtime) != nullptr)
+            fields.fail(runtime, "is the day's state, set by the game (balancing sets _requirement); remove it");
+    }
+    fields.rejectUnknown({"_description", "_uniqueID", "_trait", "_progressToComplete", "_showNotifEveryX",
+                          "_objectiveIndex", "_iconSprite", "_goAction", "_location", "_information",
+                          "_autoCollect", "_complete", "_currentProgress", "_requirement"});
+    if (auto id = fields.text("_uniqueID")) goal.setUniqueID(*id);
+    auto action = fields.name("_goAction", 0, 12, goActionName, "a go-action");
+    if (action) goal.setGoAction(*action);
+    if (auto trait = fields.text("_trait")) {
+        // A video goal's trait is only ever reported by its own go-action.
+        const bool ownTrait = action && *action == DailyGoalContext::GoAction::WATCH_AD;
+        if (!ownTrait && !DailyGoalContext::isKnownTrait(*trait)) {
+            fields.fail("_trait", shown(Json(*trait)) + " is not a trait the game reports; use one of " +
+                                      joined(DailyGoalContext::traitVocabulary()));
+        }
+        goal.setTrait(*trait);
+    }
+    if (auto description = fields.text("_description")) {
+        if (description->find("{y}") != std::string::npos && goal.trait() != "win") {
+            fields.fail("_description", "{y} is the least payout a \"win\" goal counts; trait " +
+                                            shown(Json(goal.trait())) + " has none");
+        }
+        goal.setDescription(*description);
+    }
+    if (auto target = fields.integer("_progressToComplete", 1, INT32_MAX)) goal.setProgressToComplete(*target);
+    if (auto every = fields.integer("_showNotifEveryX", 0, INT32_MAX, false)) goal.setShowNotifEveryX(*every);
+    if (auto slot = fields.name("_objectiveIndex", 0, 20, objectiveName, "a slot")) goal.setObjectiveIndex(*slot);
+    if (fields.find("_iconSprite") != nullptr) {
+        if (auto icon = fields.artPath("_iconSprite", true)) goal.setIconSprite(*icon);
+    }
+    if (fields.find("_information") != nullptr) {
+        if (auto info = fields.text("_information")) goal.setInformation(*info);
+    }
+    if (auto autoCollect = fields.flag("_autoCollect")) goal.setAutoCollect(*autoCollect);
+    goal.setLocation(owner);
+    if (fields.find("_location") != nullptr) {
+        if (auto location = fields.name("_location", 0, kLocationCount, locationName, "a location", false)) {
+            if (owner != Location::NONE && *location != owner) {
+                fields.fail("_location", std::string(toString(*location)) + " in the list of " + toString(owner) +
+                                             "; a room's goals are bound to that room");
+            } else {
+                goal.setLocation(*location);
+            }
+        }
+    }
+    return fields.faults().count() == before;
+}
+
+std::vector<DailyGoalContext> readGoalList(Faults& faults, const std::string& entry, const Json& list,
+                                           const std::string& prefix, Location owner) {
     std::vector<DailyGoalContext> goals;
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
         DailyGoalContext goal;
-        std::string error;
-        if (!(*list)[i].is_object()) {
-            entry.fail("_dailyGoals[" + std::to_string(i) + "]",
-                       "expected an object, got " + shown((*list)[i]));
-        } else if (!engine::fromJson((*list)[i], goal, &error)) {
-            entry.fail("_dailyGoals[" + std::to_string(i) + "]", error);
+        const std::string label = goalLabel(prefix, i, list[i]);
+        if (!list[i].is_object()) {
+            if (entry.empty()) faults.at(label, "expected an object, got " + shown(list[i]));
+            else faults.at(entry, label + ": expected an object, got " + shown(list[i]));
+        } else if (entry.empty()) {
+            readGoal(Fields(faults, label, list[i]), owner, goal);
+        } else {
+            readGoal(Fields(faults, entry, list[i], label), owner, goal);
         }
         goals.push_back(std::move(goal));
     }
-    out.setDailyGoals(std::move(goals));
+    return goals;
+}
+
+void readDailyGoals(const Fields& entry, LocationContext& out) {
+    const Json* list = entry.array("_dailyGoals", false);
+    if (list == nullptr) return;
+    out.setDailyGoals(readGoalList(entry.faults(), entry.entry(), *list, "_dailyGoals", out.location()));
 }
 
 void readSounds(const Fields& entry, LocationContext& out) {
@@ -698,6 +777,106 @@ bool GameContent::parseLocations(std::string_view text, std::vector<LocationCont
     return faults.count() == 0;
 }
 
+bool GameContent::parseDailyGoals(std::string_view text, DailyGoalsFile& out, std::vector<std::string>& errors,
+                                  const std::string& source) {
+    Faults faults(source, errors);
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return false;
+    }
+    if (!json->is_object()) {
+        faults.file("expected an object with \"_dailyGoals\" and the two tier rewards, got " + shown(*json));
+        return false;
+    }
+    Fields top(faults, "file", *json);
+    top.rejectUnknown({"_dailyGoals", "_dailyGoalsTierOneReward", "_dailyGoalsTierTwoReward"});
+    if (const Json* list = top.array("_dailyGoals")) {
+        out.goals = readGoalList(faults, "", *list, "entry", Location::NONE);
+    }
+    auto readTier = [&](const char* key, DailyTierRewardContext& tier) {
+        std::optional<Fields> fields = top.object(key);
+        if (!fields) return;
+        fields->rejectUnknown({"_coins", "_powerups"});
+        // _coins is a percentage of the collect bonus.
+        if (auto coins = fields->integer("_coins", 0, 100000)) tier._coins = *coins;
+        if (auto powerups = fields->integer("_powerups", 0, 1000)) tier._powerups = *powerups;
+    };
+    readTier("_dailyGoalsTierOneReward", out.tierOne);
+    readTier("_dailyGoalsTierTwoReward", out.tierTwo);
+    return faults.count() == 0;
+}
+
+bool GameContent::checkDailyGoals(const std::vector<DailyGoalContext>& goals,
+                                  const std::vector<LocationContext>& locations, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+    struct Entry {
+        std::string where;
+        const DailyGoalContext* goal;
+        Location owner;
+    };
+    std::vector<Entry> all;
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        all.push_back({std::string(DAILY_GOALS_FILE) + ": entry " + std::to_string(i) + " (" + goals[i].uniqueID() + ")",
+                       &goals[i], Location::NONE});
+    }
+    for (std::size_t l = 0; l < locations.size(); ++l) {
+        const auto& list = locations[l].dailyGoals();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            all.push_back({std::string(LOCATIONS_FILE) + ": entry " + std::to_string(l + 1) + " (" +
+                               toString(locations[l].location()) + "): _dailyGoals[" + std::to_string(i) + "] (" +
+                               list[i].uniqueID() + ")",
+                           &list[i], locations[l].location()});
+        }
+    }
+    auto unlockLevel = [&](Location location) {
+        for (const LocationContext& context : locations) {
+            if (context.location() == location) return context.unlockLevel();
+        }
+        return INT32_MAX;
+    };
+    // A saved goal finds its definition by id alone.
+    for (std::size_t a = 0; a < all.size(); ++a) {
+        for (std::size_t b = 0; b < a; ++b) {
+            if (all[a].goal->uniqueID() == all[b].goal->uniqueID() && !all[a].goal->uniqueID().empty()) {
+                errors.push_back(all[a].where + ": _uniqueID: \"" + all[a].goal->uniqueID() + "\" is also " +
+                                 all[b].where.substr(0, all[b].where.find(':')) + " " +
+                                 all[b].where.substr(all[b].where.find(':') + 2));
+                break;
+            }
+        }
+    }
+    auto isBet = [](const DailyGoalContext& goal) { return goal.trait() == "bet_100" || goal.trait() == "bet_1000"; };
+    for (int slot = 0; slot < DailyGoalManager::NUM_DAILY_GOALS; ++slot) {
+        const auto index = static_cast<DailyGoalContext::ObjectiveIndex>(slot);
+        bool levelOne = false;
+        const Entry* bet100 = nullptr;
+        const Entry* bet1000 = nullptr;
+        for (const Entry& entry : all) {
+            if (entry.goal->objectiveIndex() != index) continue;
+            if (entry.goal->trait() == "bet_100" && bet100 == nullptr) bet100 = &entry;
+            if (entry.goal->trait() == "bet_1000" && bet1000 == nullptr) bet1000 = &entry;
+            if (!isBet(*entry.goal) &&
+                (entry.goal->location() == Location::NONE || unlockLevel(entry.goal->location()) <= 1))
+                levelOne = true;
+        }
+        if (!levelOne) {
+            errors.push_back(std::string(DAILY_GOALS_FILE) + ": _dailyGoals: _objectiveIndex: no goal for slot " +
+                             toString(index) +
+                             " that a level-1 player can be given (one without a bet trait, bound to no room or "
+                             "to one open from level 1)");
+        }
+        if ((bet100 == nullptr) != (bet1000 == nullptr)) {
+            const Entry* has = bet100 != nullptr ? bet100 : bet1000;
+            errors.push_back(has->where + ": _trait: slot " + toString(index) + " has a \"" + has->goal->trait() +
+                             "\" goal but no \"" + (bet100 != nullptr ? "bet_1000" : "bet_100") +
+                             "\" one; bet goals trade places by level and need both");
+        }
+    }
+    return errors.size() == before;
+}
+
 bool GameContent::parseAchievementRewards(std::string_view text, std::vector<int>& out,
                                           std::vector<std::string>& errors, const std::string& source) {
     Faults faults(source, errors);
@@ -860,6 +1039,15 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     readContentFile(ACHIEVEMENT_REWARDS_FILE, [&](const std::string& text) {
         parseAchievementRewards(text, out.achievementRewards, errors);
     });
+    readContentFile(DAILY_GOALS_FILE, [&](const std::string& text) {
+        DailyGoalsFile goals;
+        if (parseDailyGoals(text, goals, errors)) {
+            out.dailyGoals = std::move(goals.goals);
+            out.dailyGoalsTierOneReward = goals.tierOne;
+            out.dailyGoalsTierTwoReward = goals.tierTwo;
+            checkDailyGoals(out.dailyGoals, out.locations, errors);
+        }
+    });
 
     readContentFile(TimedChallengeScreenContext::FILE_NAME, [&](const std::string& text) {
         TimedChallengeScreenContext::parse(text, TimedChallengeScreenContext::current(), errors);
@@ -903,6 +1091,7 @@ velmora::system::MainGame::Content GameContent::mainGameContent(
     velmora::system::MainGame::Content base) const {
     base.locations = locations;
     base.achievementRewards = achievementRewards;
+    base.dailyGoals = dailyGoals;
     base.iaps = iaps;
     base.bonusSpinWheelContext = bonusSpinWheel;
     return base;

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
 #include "app/ServiceContent.h"
+#include "goals/DailyTierRewardContext.h"
 #include "locations/LocationContext.h"
 #include "locations/minigames/MiniGamesContext.h"
 #include "rewards/BonusSpinWheelContext.h"
@@ -18,12 +19,17 @@
 struct GameContent {
     static constexpr const char* LOCATIONS_FILE = "locations.json";
     static constexpr const char* ACHIEVEMENT_REWARDS_FILE = "achievement_rewards.json";
+    static constexpr const char* DAILY_GOALS_FILE = "daily_goals.json";
     static constexpr const char* IAPS_FILE = "iaps.json";
 
     // Every location, in lobby order (ordered by Location value from 1).
     std::vector<LocationContext> locations;
     // Bonus coins per free collect for each badge level: entry badge − 1 (BRONZE … DIAMOND).
     std::vector<int> achievementRewards;
+    // daily_goals.json: the goals of no location and what meter tiers 1 and 2 pay.
+    std::vector<DailyGoalContext> dailyGoals;
+    DailyTierRewardContext dailyGoalsTierOneReward;
+    DailyTierRewardContext dailyGoalsTierTwoReward;
     // The store's packs, in catalogue order.
     std::vector<IAPContext> iaps;
     // popups.json, one record per PopupId.
@@ -51,6 +57,17 @@ struct GameContent {
                                         std::vector<std::string>& errors,
                                         const std::string& source = ACHIEVEMENT_REWARDS_FILE);
 
+    struct DailyGoalsFile {
+        std::vector<DailyGoalContext> goals;
+        DailyTierRewardContext tierOne;
+        DailyTierRewardContext tierTwo;
+    };
+    static bool parseDailyGoals(std::string_view text, DailyGoalsFile& out, std::vector<std::string>& errors,
+                                const std::string& source = DAILY_GOALS_FILE);
+    // What only the goals of every file together show: an id used twice, a slot a new player cannot
+    // be given, a slot with one bet goal but not the other.
+    static bool checkDailyGoals(const std::vector<DailyGoalContext>& goals,
+                                const std::vector<LocationContext>& locations, std::vector<std::string>& errors);
     // iaps.json: every IAPContext field by its name, enums by name, unique skus, prices above 0 with
     // at most two decimals, and the piggy bank's "piggy1" (type NONE, off the store page).
     static bool parseIaps(std::string_view text, std::vector<IAPContext>& out, std::vector<std::string>& errors,
@@ -61,7 +78,7 @@ struct GameContent {
     static int requiredMultiplierCount(MiniGameContext::MiniGame miniGame,
                                        const MiniGamesContext& miniGames = MiniGamesContext::current());
 
-    // The scene data MainGame is created with (locations and achievement rewards; daily goals and
-    // first-run settings stay as `base` has them).
+    // The scene data MainGame is created with (locations, achievement rewards, daily goals and tier
+    // rewards; first-run settings stay as `base` has them).
     velmora::system::MainGame::Content mainGameContent(velmora::system::MainGame::Content base = {}) const;
 };

@@ -10,6 +10,7 @@
 #include "engine/platform/AppInfo.h"
 #include "engine/platform/NativeActivity.h"
 #include "engine/platform/Preferences.h"
+#include "goals/DailyGoalManager.h"
 #include "keno/KenoGame.h"
 #include "keno/RoundInFlight.h"
 #include "locations/MainLobby.h"
@@ -248,6 +249,7 @@ void MainGame::physicsStep() {
     engine::World* w = world();
     if (w == nullptr) return;
     const std::int64_t frame = w->time().frameCount;
+    DailyGoalManager::instance()->physicsStep(frame);
     // Several steps can run in one frame; the press counts once.
     const bool pressedNow = w->input().getKeyDown(engine::Key::BACK) && _backKeyFrame != frame;
     if (!pressedNow && !_backKeyPending) return;

@@ -1,6 +1,7 @@
 #include "goals/BaseGoalContext.h"
 
 #include <algorithm>
+#include <limits>
 
 float BaseGoalContext::progressPercentage() const {
     if (_progressToComplete <= 0) return 1.0f;
@@ -14,6 +15,7 @@ void BaseGoalContext::increment(int amount) {
         _complete = true;
         return;
     }
-    _currentProgress += amount;
+    const long long sum = static_cast<long long>(_currentProgress) + std::max(0, amount);
+    _currentProgress = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
     if (_currentProgress >= _progressToComplete) _complete = true;
 }

@@ -5,6 +5,7 @@
 #include "locations/Location.h"
 
 #include <string>
+#include <vector>
 
 // One daily goal: a definition (design data) or the day's copy of one in its slot.
 class DailyGoalContext : public BaseGoalContext {
@@ -84,8 +85,10 @@ public:
     // The description with {x} → target, "times" → "time"/"times" by the target, {y} → requirement,
     // prefixed by the bound location's name in yellow.
     std::string fullDescriptionTotal() const override;
-    // Progress grows by amount without a cap; turning in is left to DailyGoalManager (autoCollect).
+    // Progress grows by amount without a cap (saturating at the int range); turning in is left to DailyGoalManager (autoCollect).
     void increment(int amount = 1) override;
+    // Slots LOCATION_11…LOCATION_15, whose unbound goals are bound to a room when drawn.
+    bool isLocationSlot() const;
     bool Equals(const DailyGoalContext& other) const { return _uniqueID == other._uniqueID; }
 
     DailyGoalSaveContext toSave() const;
@@ -101,6 +104,10 @@ public:
         v("_autoCollect", _autoCollect);
     }
 
+    // Every trait play reports (a WATCH_AD goal may own one of its own).
+    static const std::vector<std::string>& traitVocabulary();
+    static bool isKnownTrait(const std::string& trait);
+
 private:
     ObjectiveIndex _objectiveIndex = ObjectiveIndex::GENERAL_1;
     std::string _iconSprite;
@@ -109,3 +116,7 @@ private:
     std::string _information;
     bool _autoCollect = false;
 };
+
+const char* toString(DailyGoalContext::ObjectiveIndex index);
+const char* toString(DailyGoalContext::GoAction action);
+const char* toString(DailyGoalContext::DailyGoalState state);

@@ -5,6 +5,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "goals/TimedChallengeButton.h"
+#include "goals/DailyGoalButton.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ std::unique_ptr<BottomHud> BottomHud::createPrefab() {
     row->setChildAlignment(engine::Alignment::MIDDLE_CENTER);
     hud->buttonRow = row;
     row->attach(TimedChallengeButton::createPrefab());
+    row->attach(DailyGoalButton::createPrefab());
     return hud;
 }
 

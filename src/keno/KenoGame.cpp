@@ -461,6 +461,13 @@ void KenoGame::handleAwardWinnings() {
 }
 
 void KenoGame::handleCheckDailyGoals() {
+    // A goals-screen action asked for during the round runs now, between rounds.
+    if (DailyGoalManager* goals = DailyGoalManager::instance(); goals->hasQueuedDailyGoalAction()) {
+        setAutoSpinActive(false);
+        std::function<void()> action = goals->queuedDailyGoalAction();
+        goals->setQueuedDailyGoalAction(nullptr);
+        action();
+    }
     if (_currentLocation != nullptr && TimedChallengeManager::instance() != nullptr) {
         TimedChallengeManager::instance()->tryAddSpinProgress(*_currentLocation, _currentPayout,
                                                               _currentBetAmount);

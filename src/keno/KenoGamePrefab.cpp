@@ -6,6 +6,7 @@
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "goals/TimedChallengeNavButton.h"
+#include "goals/DailyGoalNavButton.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -13,6 +14,8 @@
 #include "keno/ControlNotif.h"
 #include "keno/KenoBall.h"
 #include "keno/KenoBoard.h"
+#include "keno/MatchedNumbersPanel.h"
+#include "keno/PayoutsNotif.h"
 #include "keno/KenoPayouts.h"
 #include "keno/MaxBetButton.h"
 #include "keno/PlayButton.h"
@@ -140,6 +143,16 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     game->setKenoBoard(board);
     addControls(game.get(), board, right);
 
+    // The goals button sits at the top of the left ball column, under the top bar.
+    DailyGoalNavButton* goalsButton = left->attach(DailyGoalNavButton::createPrefab());
+    goalsButton->setAnchors({0.5f, 1}, {0.5f, 1});
+    goalsButton->setPivot({0.5f, 1});
+    goalsButton->setLocalPosition(0, -170);
+
+    MatchedNumbersPanel* matched = MatchedNumbersPanel::buildInto(canvas);
+    matched->kenoGame = game.get();
+    matched->kenoBoard = board;
+
     std::vector<KenoBall*> balls;
     for (int i = 0; i < KenoPayouts::DRAWN_NUMBERS; ++i) {
         KenoBall* ball = pool->attach(KenoBall::createPrefab());
@@ -160,6 +173,11 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     bannerText->setBold(true);
     banner->setActive(false);
     game->miniGameBanner = banner;
+
+    PayoutsNotif* payTable = canvas->attach(PayoutsNotif::createPrefab());
+    // Over the left ball column, which is empty between rounds when the notice can show.
+    payTable->setLocalPosition(-engine::Canvas::kDefaultReferenceSize.x / 2 + PayoutsNotif::kWidth / 2 + 24, 40);
+    matched->payoutsNotif = payTable;
 
     RedBallMultiplierBanner* redBanner = canvas->attach(RedBallMultiplierBanner::createPrefab());
     game->redBallMultiplierBanner = redBanner;

@@ -1,10 +1,13 @@
 #include "locations/AchievementProgressDisplay.h"
 
+#include "locations/AchievementsPopup.h"
+
 #include "app/GameState.h"
 #include "app/MainGame.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "locations/AchievementsPopup.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardPopup.h"
 #include "util/Utils.h"
@@ -85,8 +88,11 @@ void AchievementProgressDisplay::setProgressBar(float percentage) {
 }
 
 void AchievementProgressDisplay::OnClickIcon() {
-    // Until the achievements screen is in the game, only the chest does something here.
-    if (_collected || !showsClosedChest()) return;
+    if (_collected) return;
+    if (!showsClosedChest()) {
+        AchievementsPopup::open(_locationContext);
+        return;
+    }
     _collected = true;
     if (iconImage != nullptr) iconImage->setSprite(chestOpenSprite);
     const AchievementPayout& payout = _locationContext.achievementPayout();

@@ -67,10 +67,12 @@ int LocationContext::achievementBonusTotal() const {
 
 void LocationContext::collectAchievementPayout() const {
     if (achievementPayoutCollected() || achievementCompletionPercentage() < 1.0f) return;
-    _achievementPayout.collect();
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
-    // An empty location record: no badge logic runs and the key is exactly "<prefix>_collected".
-    user->incrementAchievement(LocationContext(),
-                               LocationContextExtensions::achievementKey(_location, "_collected"), 1);
-    user->save(false);
+    // The "collected" mark and the chest's coins and powerups reach the device in one forced save: a
+    // kill in between must neither pay twice nor record a chest that never paid.
+    const std::string key = LocationContextExtensions::achievementKey(_location, "_collected");
+    const auto& counters = user->AchievementStatsDict();
+    const auto it = counters.find(key);
+    user->setAchievementUnsaved(key, (it != counters.end() ? it->second : 0) + 1);
+    user->creditReward(_achievementPayout.coins(), _achievementPayout.powerups(), true);
 }

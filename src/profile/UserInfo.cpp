@@ -30,6 +30,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace velmora::data {
@@ -76,6 +77,17 @@ void UserInfo::setCoins(int value) {
     _coins = value;
     UserInfoUpdatedEvent.raise();
     save(false);
+}
+
+void UserInfo::creditReward(int coins, int powerups, bool forceRemote) {
+    auto add = [](int balance, int amount) {
+        const long long sum = static_cast<long long>(balance) + amount;
+        return static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
+    };
+    _coins = add(_coins, coins);
+    _powerups = add(_powerups, powerups);
+    UserInfoUpdatedEvent.raise();
+    save(forceRemote);
 }
 
 void UserInfo::setTickets(int value) {
@@ -416,9 +428,13 @@ void UserInfo::offerRatingPopup() {
 // --- achievement counters ------------------------------------------------------------------
 
 void UserInfo::setAchievement(const std::string& trait, int count) {
+    setAchievementUnsaved(trait, count);
+    save(false);
+}
+
+void UserInfo::setAchievementUnsaved(const std::string& trait, int count) {
     _achievementStatsDict.insert_or_assign(trait, count);
     noteEarlyCount(trait, count, 0);
-    save(false);
 }
 
 void UserInfo::incrementAchievement(const std::string& traitSuffix, int count) {
@@ -444,7 +460,9 @@ void UserInfo::incrementAchievement(const LocationContext& locationContext, cons
 
     int& counter = _achievementStatsDict.try_emplace(trait, 0).first->second;
     if (count < 2) {
-        counter += count;
+        // Saturates: a counter that wrapped would take every badge of it away.
+        counter = counter > std::numeric_limits<int>::max() - std::max(0, count) ? std::numeric_limits<int>::max()
+                                                                                 : counter + count;
         noteEarlyCount(trait, std::nullopt, count);
     } else {
         counter = count;

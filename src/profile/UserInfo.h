@@ -198,8 +198,14 @@ public:
     // the interval, saved; true when it changed.
     bool clampNextCollect();
     void notifyUpdate() { UserInfoUpdatedEvent.raise(); }
+    // Adds coins and powerups (saturating) and saves once: a reward that is recorded elsewhere in the
+    // profile (a meter tier, a chest) reaches the stored document together with its record.
+    void creditReward(int coins, int powerups, bool forceRemote);
     // Sets or creates the counter under the full trait and saves.
     void setAchievement(const std::string& trait, int count);
+    // The same without saving, for a record that must reach the device in the same save as what it
+    // pays (creditReward right after).
+    void setAchievementUnsaved(const std::string& trait, int count);
     // Counts for the table's current location.
     void incrementAchievement(const std::string& traitSuffix, int count = 1);
     // A count below 2 is added; 2 or more replaces the counter (version numbers are stored this way).

@@ -110,8 +110,9 @@ void UserInfo::unpackAfterMerge() {
     if (_dailyGoalsInitialized) {
         auto context = std::make_unique<GoalManagerContext>();
         if (engine::fromJsonText(_dailyGoalsStats, *context)) _goalManagerContext = std::move(context);
-        // TODO(goals): DailyGoalManager keeps its own copy of the day's goals and writes it back at its
-        // next save; it needs a way to re-read goalManagerContext after the profile was replaced.
+        // The manager keeps its own copy of the day's goals; without re-reading it would write the
+        // pre-merge set back over the merged one at its next save.
+        if (DailyGoalManager::instance()->initialized()) DailyGoalManager::instance()->reloadFromProfile();
     }
 }
 

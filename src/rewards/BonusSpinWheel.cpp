@@ -8,6 +8,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "goals/DailyGoalManager.h"
 #include "profile/UserInfo.h"
 #include "rewards/BonusSpinWheelItem.h"
 #include "rewards/BonusWheelPopup.h"
@@ -442,7 +443,8 @@ void BonusSpinWheel::showReward() {
                 RewardCredit::Transaction transaction;
                 user->setCoins(RewardCredit::add(user->Coins(), coins));
                 user->setPowerups(RewardCredit::add(user->Powerups(), powerups));
-                // TODO(goals): DailyGoalManager::claimDailyRewardTier(3) once the meter's tiers are claimed.
+                // A wheel from the goals meter records its tier with this credit, in the save below.
+                DailyGoalManager::instance()->recordMeterWheelTier();
                 if (engine::Preferences* prefs = engine::Preferences::instance())
                     prefs->deleteKey(SAVED_WHEEL_REWARD_KEY);
                 user->save(true);

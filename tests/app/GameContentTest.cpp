@@ -63,8 +63,8 @@ public:
         fs::remove_all(_dir);
         fs::create_directories(_dir);
         for (const char* file :
-             {"locations.json", "achievement_rewards.json", "popups.json", "settings.json", "minigames.json",
-              "bonus_wheel.json", "iaps.json", "challenges.json"}) {
+             {"locations.json", "achievement_rewards.json", "daily_goals.json", "popups.json", "settings.json",
+              "minigames.json", "bonus_wheel.json", "iaps.json", "challenges.json"}) {
             fs::copy_file(fs::path(kShipped) / file, _dir / file);
         }
     }
@@ -430,6 +430,67 @@ TEST(KenoRtpCheckTest, RoundsInALocationFromTheContent) {
     // With a powerup running red balls are common, and in Old Grove every one starts the bonus game.
     EXPECT_GT((*result)["bonusGames"].get<int>(), 0);
     EXPECT_EQ((*result)["redBallRounds"], 0);
+}
+
+TEST(GameContentTest, DailyGoalFaultsNameFileEntryAndField) {
+    QuietLog quiet;
+    const Json goals = *engine::parseJson(readText(fs::path(kShipped) / GameContent::DAILY_GOALS_FILE));
+    auto findGoal = [](Json& list, const std::string& id) -> Json& {
+        for (Json& goal : list) {
+            if (goal["_uniqueID"] == id) return goal;
+        }
+        ADD_FAILURE() << id;
+        return list[0];
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Json& goals, Json& locations)> breakIt;
+        std::string expected;
+    } cases[] = {
+        {"unknown trait", [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "spin_10")["_trait"] = "spinn"; },
+         R"(daily_goals.json: entry 0 (spin_10): _trait: "spinn" is not a trait the game reports)"},
+        {"target below 1", [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "spin_20")["_progressToComplete"] = 0; },
+         "daily_goals.json: entry 1 (spin_20): _progressToComplete: expected an integer of at least 1, got 0"},
+        {"{y} outside win",
+         [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "match_15")["_description"] = "Match {x} for {y}"; },
+         "daily_goals.json: entry 9 (match_15): _description: {y} is the least payout"},
+        {"runtime field", [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "spin_10")["_currentProgress"] = 4; },
+         "daily_goals.json: entry 0 (spin_10): _currentProgress: is the day's state"},
+        {"art outside art/", [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "spin_10")["_iconSprite"] = "../x.svg"; },
+         "daily_goals.json: entry 0 (spin_10): _iconSprite: expected a path under art/"},
+        {"duplicate id across files",
+         [&](Json&, Json& l) { l[1]["_dailyGoals"][0]["_uniqueID"] = "spin_10"; },
+         "locations.json: entry 2 (CLASSIC): _dailyGoals[0] (spin_10): _uniqueID: \"spin_10\" is also daily_goals.json"},
+        {"location goal bound elsewhere",
+         [&](Json&, Json& l) { l[1]["_dailyGoals"][0]["_location"] = "FRONTIER"; },
+         "locations.json: entry 2 (CLASSIC): _dailyGoals[0] (classic_red_ball)._location: FRONTIER in the list of "
+         "CLASSIC"},
+        {"slot no new player can be given",
+         [&](Json& g, Json&) {
+             for (Json& goal : g["_dailyGoals"]) {
+                 if (goal["_objectiveIndex"] == "GENERAL_1") goal["_location"] = "FRONTIER";
+             }
+         },
+         "daily_goals.json: _dailyGoals: _objectiveIndex: no goal for slot GENERAL_1 that a level-1 player can be "
+         "given"},
+        {"bet slot without bet_1000",
+         [&](Json& g, Json&) { findGoal(g["_dailyGoals"], "bet_1000_10")["_trait"] = "bet_max"; },
+         R"(_trait: slot GENERAL_10 has a "bet_100" goal but no "bet_1000" one)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentCopy copy;
+        Json g = goals;
+        Json l = shippedLocations();
+        c.breakIt(g, l);
+        copy.write(GameContent::DAILY_GOALS_FILE, engine::dumpJson(g, 2));
+        copy.write(GameContent::LOCATIONS_FILE, engine::dumpJson(l, 2));
+        GameContent content;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(GameContent::load(copy.dir().string(), content, errors));
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " / " + errors.back());
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+    }
 }
 
 TEST(GameContentTest, EachBonusGameContentFaultIsNamedByFileGameAndField) {

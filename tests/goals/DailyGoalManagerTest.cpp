@@ -199,7 +199,7 @@ TEST(GoalManagerContextTest, JsonUsesTheShortKeys) {
     context.setDailyTimestamp(1700000000000.0);
     context.setDailyRewardIndex(2);
     const std::string text = engine::toJsonText(context);
-    EXPECT_EQ(text, R"({"_dgs":[{"i":"a","p":3,"c":1}],"_dts":1700000000000.0,"_dri":2})");
+    EXPECT_EQ(text, R"({"_dgs":[{"i":"a","p":3,"c":1,"l":0}],"_dts":1700000000000.0,"_dri":2})");
     GoalManagerContext back;
     ASSERT_TRUE(engine::fromJsonText(text, back));
     EXPECT_TRUE(back.dailyGoalSaves().at(0).complete());

@@ -2,6 +2,7 @@
 // pictures in tests/screenshot/reference. On a mismatch the picture and a difference image (red
 // where they differ) are written next to the test program. KENO_UPDATE_SCREENSHOTS=1 rewrites the
 // references after an intended change of the look.
+#include "engine/Json.h"
 #include "engine/host/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,8 @@ const fs::path kReferenceDir = fs::path(KENO_SOURCE_DIR) / "tests" / "screenshot
 int runKeno(const std::vector<std::string>& args, const fs::path& log) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // Local midnight (the goals' countdown) is the same wherever the tests run.
+        setenv("TZ", "UTC", 1);
         std::vector<char*> argv;
         std::string program = std::string(KENO_BIN_DIR) + "/keno";
         argv.push_back(program.data());
@@ -91,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
                       Screen{"challenges_empty", {"--scene", "challenges", "--at", "4"}},
+                      Screen{"daily_goals",
+                             {"--scene", "daily-goals", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
+                      Screen{"achievements", {"--scene", "achievements", "--at", "4.5"}},
+                      Screen{"paytable", {"--scene", "paytable", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"store", {"--scene", "store", "--at", "5"}},
                       Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
                       Screen{"payment_sheet", {"--scene", "payment-sheet", "--at", "5"}},
@@ -144,4 +154,45 @@ TEST(ImageCompare, ToleratesAntiAliasingButNotChanges) {
     EXPECT_TRUE(different.readable);
     EXPECT_FALSE(different.matches);
     EXPECT_FALSE(engine::compareImages("/nonexistent.png", a.string()).readable);
+}
+
+TEST(SceneTexts, TheGoalsScreenCountsDownToLocalMidnightAndThePayTableShowsItsOdds) {
+    if (!fs::exists(std::string(KENO_BIN_DIR) + "/keno")) GTEST_SKIP() << "the keno program is not built";
+    const fs::path out = fs::current_path() / "screenshots";
+    fs::create_directories(out);
+    struct Case {
+        const char* scene;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"daily-goals", {"DAILY GOALS", "New goals in: 5:07:09", "TO DO", "NEW GOALS"}},
+        // Classic, three picks at 10: the rows from three matches down with their exact chances.
+        {"paytable", {"PAYS FOR 3 PICKS", "3:", "80", "1.4%", "2:", "20", "13.9%", "1:", "10", "43.1%",
+                      "Pays back 81.94% of every bet"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const fs::path data = out / (std::string("texts-") + c.scene + "-data");
+        fs::remove_all(data);
+        const fs::path texts = out / (std::string("texts-") + c.scene + ".json");
+        const int status =
+            runKeno({"--headless", "--offline", "--seed", "7", "--data-dir", data.string(), "--scene", c.scene,
+                     "--start-time", "2027-01-10T18:52:46Z", "--screenshot", (out / "texts.png").string(), "--texts",
+                     texts.string(), "--at", "4.5"},
+                    out / (std::string("texts-") + c.scene + ".log"));
+        ASSERT_EQ(status, 0);
+        std::ifstream in(texts);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto json = engine::parseJson(text.str());
+        ASSERT_TRUE(json && json->is_array());
+        std::vector<std::string> seen;
+        for (const auto& item : *json) seen.push_back(item.get<std::string>());
+        // In this order, top to bottom (other labels may come between).
+        std::size_t at = 0;
+        for (const std::string& want : c.expected) {
+            auto it = std::find(seen.begin() + static_cast<long>(at), seen.end(), want);
+            ASSERT_NE(it, seen.end()) << "missing or out of order: " << want;
+            at = static_cast<std::size_t>(it - seen.begin()) + 1;
+        }
+    }
 }
