@@ -298,6 +298,68 @@ int main(int argc, char** argv) {
         };
     });
 
+    // push send | list
+    CLI::App* pushCommand = app.add_subcommand("push", "Push messages through the relay (sent while the game runs)");
+    pushCommand->require_subcommand(1);
+    CLI::App* pushSend = pushCommand->add_subcommand("send", "Queue a push message for one device or for all");
+    std::string hDevice, hMessage;
+    bool hAll = false, hAllowDebit = false;
+    std::optional<long long> hCoins, hPowerups;
+    CLI::Option* hDeviceOpt = pushSend->add_option("--device", hDevice, "Device id of the one recipient");
+    CLI::Option* hAllOpt = pushSend->add_flag("--all", hAll, "Every registered device");
+    hDeviceOpt->excludes(hAllOpt);
+    pushSend->add_option("--message", hMessage, "Text of the popup (at most 200 characters)");
+    pushSend->add_option("--coins", hCoins, "Coins to credit")->check(CLI::Range(-2147483647LL, 2147483647LL));
+    pushSend->add_option("--powerups", hPowerups, "Powerups to credit")->check(CLI::Range(-2147483647LL, 2147483647LL));
+    pushSend->add_flag("--allow-debit", hAllowDebit, "Allow negative amounts (they take from the balance)");
+    pushSend->callback([&] {
+        if (hDevice.empty() && !hAll) throw CLI::ValidationError("give --device ID or --all");
+        buildCall = [&] {
+            if (hMessage.empty() && !hCoins && !hPowerups)
+                throw UsageError("give at least one of --message, --coins, --powerups");
+            std::size_t characters = 0;
+            for (unsigned char c : hMessage) characters += (c & 0xC0) != 0x80;
+            if (characters > 200) throw UsageError("--message is over 200 characters");
+            if (((hCoins && *hCoins < 0) || (hPowerups && *hPowerups < 0)) && !hAllowDebit)
+                throw UsageError("negative amounts take from the player's balance; add --allow-debit");
+            engine::Json body = engine::Json::object();
+            if (hAll) body["all"] = true; else body["device"] = hDevice;
+            if (!hMessage.empty()) body["message"] = hMessage;
+            if (hCoins) body["coins"] = *hCoins;
+            if (hPowerups) body["powerups"] = *hPowerups;
+            if (hAllowDebit) body["allowDebit"] = true;
+            return Call{"POST", "/admin/push", engine::dumpJson(body), [](const engine::Json& reply) {
+                            if (reply.contains("queued")) {
+                                fmt::print("push queued for {} devices, {} skipped (opted out or queue full)\n",
+                                           reply.value("queued", 0LL), reply.value("skipped", 0LL));
+                            } else {
+                                fmt::print("push queued for device {} as message {}\n", reply.value("device", ""),
+                                           reply.value("seq", 0LL));
+                            }
+                        }};
+        };
+    });
+    CLI::App* pushList = pushCommand->add_subcommand("list", "Push messages not yet delivered, newest first");
+    std::string hListDevice;
+    pushList->add_option("--device", hListDevice, "Only this device's messages");
+    pushList->callback([&] {
+        buildCall = [&] {
+            std::string path = "/admin/push";
+            if (!hListDevice.empty()) path += "?device=" + percentEncode(hListDevice);
+            return Call{"GET", path, "", [](const engine::Json& reply) {
+                            const engine::Json empty = engine::Json::array();
+                            const engine::Json& list = reply.contains("messages") ? reply["messages"] : empty;
+                            if (list.empty()) fmt::print("no push messages waiting\n");
+                            for (const engine::Json& m : list) {
+                                const engine::Json data = m.value("data", engine::Json::object());
+                                fmt::print("{}  #{}  coins {}  powerups {}  {}\n", m.value("device", ""),
+                                           m.value("seq", 0LL), data.value("coins", "0"), data.value("powerups", "0"),
+                                           data.value("message", ""));
+                            }
+                        }};
+        };
+    });
+
     // purchases list
     CLI::App* purchases = app.add_subcommand("purchases", "Recorded store purchases");
     purchases->require_subcommand(1);

@@ -1,5 +1,7 @@
 #include "Rounds.h"
 
+#include "BonusPlayer.h"
+
 #include "engine/Assets.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -16,12 +18,16 @@
 #include "locations/minigames/MiniGame.h"
 #include "profile/UserInfo.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// Bonus games run in coarser steps: nothing in them needs more than a tenth of a second.
+constexpr double kBonusStep = 0.05;
 // Longest a round may take on the game clock: the draw, a red-ball banner, a big-win overlay and slack.
 constexpr double kRoundTimeLimit = 120.0;
 // The player is topped up to this when a bet would not be covered.
@@ -66,13 +72,6 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
     }
     KenoGame::resetKenoGame(true);
     const LocationContext room = options.location ? *options.location : classicRoom();
-    // A bonus game whose layout is not in this program would be logged on every red ball; a bare game
-    // stands in for it, and is closed like a real one below.
-    engine::Assets& assets = engine::Assets::instance();
-    const std::string& bonusAsset = room.miniGame().assetPath();
-    if (room.hasMiniGame() && !bonusAsset.empty() && !assets.has(bonusAsset)) {
-        assets.registerPrefab(bonusAsset, [] { return std::make_unique<MiniGame>("StandInMiniGame"); });
-    }
     table->init(room);
     for (int n = 1; n <= options.picks; ++n) table->kenoBoard()->selectNumber(n);
     world.advanceFrames(1);
@@ -88,6 +87,13 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
     });
     engine::ScopedConnection redBalls(table->RedBallPayoutMultipliedEvent,
                                       [&](int) { result.redBallRounds += 1; });
+    engine::ScopedConnection perRound(table->KenoGameStateChangedEvent, [&](KenoGameState state) {
+        if (state != KenoGameState::CHECK_DAILY_GOALS || table->currentBetAmount() <= 0) return;
+        const double r = static_cast<double>(table->currentPayout()) / table->currentBetAmount();
+        result.returnSum += r;
+        result.returnSquares += r * r;
+    });
+    BonusPlayer player(options.seed);
 
     const auto started = std::chrono::steady_clock::now();
     int refusedInARow = 0;
@@ -127,7 +133,17 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
         while (table->state() != KenoGameState::PICKING_NUMBERS) {
             if (MiniGame* bonus = MiniGame::instance()) {
                 result.bonusGames += 1;
-                bonus->close();
+                int won = 0;
+                engine::ScopedConnection steps(bonus->StepResolvedEvent,
+                                               [&won](const std::string&, int winnings) { won = winnings; });
+                // The real game, pressed through to its end in coarse steps (its timers and tweens
+                // run on game time, so the outcome is the same as at 60 frames a second).
+                if (!player.playOpenGame(world, kBonusStep, kRoundTimeLimit,
+                                         [&](double dt) { clock.advanceSeconds(dt); })) {
+                    result.error = "a bonus game did not end on the game clock";
+                    return result;
+                }
+                result.bonusWon += won;
             }
             world.tick(kFrame);
             clock.advanceSeconds(kFrame);
@@ -143,4 +159,12 @@ RoundsResult runTableRounds(const RoundsOptions& options) {
     result.gameSeconds = world.time().time;
     result.finalLevel = user->Level();
     return result;
+}
+
+double RoundsResult::halfWidth99() const {
+    if (rounds < 2) return 0;
+    const double n = rounds;
+    const double mean = returnSum / n;
+    const double variance = std::max(0.0, (returnSquares - n * mean * mean) / (n - 1));
+    return 2.5758293035489 * std::sqrt(variance / n);
 }

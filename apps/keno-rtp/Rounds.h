@@ -26,8 +26,15 @@ struct RoundsResult {
     std::int64_t totalBets = 0;
     std::int64_t totalPayouts = 0;
     int redBallRounds = 0;
-    // Bonus games the red balls started; they need a player, so they are closed at once and pay 0.
+    // Bonus games the red balls started, each played to its end, and what they paid in all (part of
+    // totalPayouts).
     int bonusGames = 0;
+    std::int64_t bonusWon = 0;
+    // Sums of each round's payout in bets and its square, for the confidence of the observed RTP.
+    double returnSum = 0;
+    double returnSquares = 0;
+    // Half-width of the 99 % confidence interval of the observed RTP (fractions of 1).
+    double halfWidth99() const;
     int powerupsActivated = 0;
     int coinTopUps = 0;
     std::int64_t coinsToppedUp = 0;

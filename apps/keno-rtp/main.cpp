@@ -1,6 +1,7 @@
 // keno-rtp: the designers' view of the pay table. Exact return to player and hit rate per pick count,
 // a Monte Carlo of the table's own draw, and whole rounds through the table's state machine.
 
+#include "Bonus.h"
 #include "Rounds.h"
 #include "Simulate.h"
 
@@ -157,6 +158,8 @@ int printRounds(const RoundsOptions& options, bool json) {
                             {"location", options.location ? options.location->displayName() : "Classic"},
                             {"redBallRounds", r.redBallRounds},
                             {"bonusGames", r.bonusGames},
+                            {"bonusWon", r.bonusWon},
+                            {"rtpHalfWidth99", r.halfWidth99() * 100},
                             {"powerupsActivated", r.powerupsActivated},
                             {"coinTopUps", r.coinTopUps},
                             {"coinsToppedUp", r.coinsToppedUp},
@@ -172,13 +175,11 @@ int printRounds(const RoundsOptions& options, bool json) {
     fmt::print("Whole rounds through the table, {} ({}): {} picks, {} rounds, seed {}{}\n", room,
                bonusRoom ? "red balls start the bonus game" : "red balls double", options.picks, r.rounds,
                options.seed, options.powerup ? ", powerups kept running" : "");
-    fmt::print("  bets {}   payouts {}   observed RTP {:.4f} % ({})\n", r.totalBets, r.totalPayouts,
-               rtp * 100, bonusRoom ? "without bonus-game winnings" : "red balls included");
+    fmt::print("  bets {}   payouts {}   observed RTP {:.4f} % ± {:.4f} % (99 % confidence; {})\n", r.totalBets,
+               r.totalPayouts, rtp * 100, r.halfWidth99() * 100,
+               bonusRoom ? "bonus-game winnings included" : "red balls included");
     if (bonusRoom) {
-        fmt::print(
-            "  bonus games started: {} (they need a player: closed at once, their winnings are not "
-            "included)",
-            r.bonusGames);
+        fmt::print("  bonus games played: {}, paying {} coins", r.bonusGames, r.bonusWon);
     } else {
         fmt::print("  rounds with a red ball on a pick: {}", r.redBallRounds);
     }
@@ -254,6 +255,20 @@ int main(int argc, char** argv) {
         "check", "Validate every content file the game reads at start; lists each problem (exit 1)");
     check->add_option("--content-dir", checkContentDir, "Content folder (default: the game's own)");
 
+    BonusOptions bonusOptions;
+    std::string bonusContentDir = ContentDirectory::path();
+    CLI::App* bonus = app.add_subcommand(
+        "bonus", "Exact payout of each room's bonus game and the whole round's return per pick count");
+    bonus->add_option("--bet", bonusOptions.bet, "Bet in coins (winnings truncate at it; up to the ladder's top)")
+        ->check(CLI::Range(1, 10000));
+    bonus->add_flag("--json", bonusOptions.json, "Print one JSON array, one object per room");
+    CLI::Option* bonusSimulate =
+        bonus->add_option("--simulate", bonusOptions.simulate, "Also play this many real games per room")
+            ->check(CLI::Range(1, 10000000));
+    CLI::Option* bonusSeed = bonus->add_option("--seed", bonusOptions.seed, "Seed of --simulate (random when absent)");
+    bonusSeed->needs(bonusSimulate);
+    bonus->add_option("--content-dir", bonusContentDir, "Content folder (default: the game's own)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -264,6 +279,19 @@ int main(int argc, char** argv) {
 
     if (*exact) return printExact(exactBet, exactJson);
     if (*check) return printCheck(checkContentDir);
+    if (*bonus) {
+        GameContent content;
+        std::vector<std::string> errors;
+        if (!loadContent(bonusContentDir, content, errors)) {
+            for (const std::string& line : errors) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "keno-rtp: the content in %s has problems (see keno-rtp check)\n",
+                         bonusContentDir.c_str());
+            return kContentError;
+        }
+        if (bonusSeed->count() == 0)
+            bonusOptions.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+        return printBonus(content, bonusOptions);
+    }
     if (*simulate) {
         if (seedOption->count() == 0)
             simSeed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();

@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     app.add_option("--rate-ip", rateIp, "requests per second per client address, PER_SEC[:BURST]")
         ->envname("KENO_RATE_IP")
         ->capture_default_str();
+    int pushTtlDays = 28;
+    app.add_option("--push-ttl-days", pushTtlDays, "days a push message waits for its device before it is dropped")
+        ->envname("KENO_PUSH_TTL_DAYS")
+        ->check(CLI::Range(1, 365))
+        ->capture_default_str();
     app.add_option("--max-connections", maxConnections,
                    "open connections in all (lowered to what the open-file limit allows)")
         ->envname("KENO_MAX_CONNECTIONS")
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
     }
 
     server::ServerConfig config;
+    config.service.pushTtlDays = pushTtlDays;
     std::string problem;
     if (!server::parseListenAddress(listen, config.host, config.port)) {
         return usageError(app, "--listen wants HOST:PORT, got \"" + listen + "\"");

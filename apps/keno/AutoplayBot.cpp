@@ -185,6 +185,7 @@ bool AutoplayBot::scrollTowards(engine::Object* tile) {
 // --- popups ----------------------------------------------------------------------------------------
 
 bool AutoplayBot::handlePopups(Outcome& outcome) {
+    if (handleBonusGame(outcome)) return true;
     PopupManager* popups = PopupManager::instance();
     if (popups == nullptr) return false;
     std::vector<velmora::system::Popup*> open = popups->openPopups();
@@ -220,6 +221,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         }
         return true;
     }
+    if (handleServicePopup(top, outcome)) return true;
     // The level-up popup (and the like) closes by itself.
     if (_world.time().time - _popupSince > kPopupPatienceSeconds) {
         outcome =
@@ -259,6 +261,7 @@ void AutoplayBot::connectTable() {
                     _current.matches = static_cast<int>(table->winningNumbers().size());
                     _current.drawn = table->chosenNumbers();
                     _totalWon += _current.payout;
+                    if (!_current.bonus.is_null()) _bonusWon += _current.bonus["total"].get<int>();
                     break;
                 case KenoGameState::PICKING_NUMBERS:
                     if (_roundRunning) recordRoundEnd();
@@ -298,6 +301,7 @@ void AutoplayBot::writeRoundLine(int index, const Round& round) {
     line["red"] = std::move(red);
     line["matches"] = round.matches;
     line["payout"] = round.payout;
+    if (!round.bonus.is_null()) line["bonus"] = round.bonus;
     line["coinsAfter"] = user->Coins();
     line["level"] = user->Level();
     line["plays"] = user->Plays();
@@ -341,6 +345,8 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["picks"] = _options.picks;
     summary["bet"] = _options.bet;
     summary["outcome"] = outcomeText;
+    summary["bonusGames"] = _bonusGames;
+    summary["bonusWon"] = _bonusWon;
     long long purchaseCoins = 0;
     engine::Json purchases = engine::Json::array();
     for (const Purchase& p : _purchases) {
@@ -568,6 +574,7 @@ AutoplayBot::Outcome AutoplayBot::stepPlay() {
     auto* play = findActive<PlayButton>(_world);
     if (play == nullptr) return fail("the table has no play button");
     if (!play->isInteractable()) return _outcome;
+    if (_options.powerup && powerupWanted()) return _outcome;
     if (tap(play)) {
         _playAttempts += 1;
         goTo(Step::WAIT_ROUND_START);

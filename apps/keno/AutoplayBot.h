@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Event.h"
+#include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
@@ -34,6 +35,8 @@ public:
         std::string summaryFile;
         std::string roundsLogFile;
         std::uint64_t seed = 0;
+        // Keep a powerup running: press the powerup button before a round whenever none is on.
+        bool powerup = false;
         // Before the rounds: take the free collect, then the double dip (a video, then its coins).
         bool collect = false;
         bool doubleDip = false;
@@ -87,6 +90,8 @@ private:
         std::vector<std::pair<int, bool>> landed;
         int matches = 0;
         int payout = 0;
+        // The bonus game the round opened: {game, steps: [{text, won, winnings}], total}; null if none.
+        engine::Json bonus;
     };
 
     static const char* toString(Step step);
@@ -99,6 +104,14 @@ private:
     bool hittable(engine::Object* target, engine::Vec2* centre = nullptr) const;
     // Handles an open popup; true while one is in the way.
     bool handlePopups(Outcome& outcome);
+    // Plays an open bonus game by tapping what the hit test reaches; true while one is open.
+    bool handleBonusGame(Outcome& outcome);
+    // With --powerup: presses the powerup button when none is running and the player has one;
+    // true when it pressed (the round waits a frame).
+    bool powerupWanted();
+    // Update prompt, reminders, rating prompt, settings screens and the push gift popup; false when
+    // `top` is none of them (AutoplayBotServicePopups.cpp).
+    bool handleServicePopup(velmora::system::Popup* top, Outcome& outcome);
     void connectTable();
     void recordRoundEnd();
     void writeRoundLine(int index, const Round& round);
@@ -160,6 +173,20 @@ private:
     int _ticketsStart = 0;
     int _playsStart = 0;
 
+    // Bonus games: the open one, what was tapped in it and whether the game took the last tap.
+    engine::Ref<engine::Object> _bonusGame;
+    engine::ScopedConnection _bonusStepConnection;
+    std::vector<engine::Ref<engine::Object>> _bonusTaken;
+    std::vector<engine::Ref<engine::Object>> _bonusRefused;
+    engine::Ref<engine::Object> _bonusPending;
+    double _bonusTapAt = -1;
+    double _bonusOpenedAt = 0;
+    int _bonusStepsSeen = 0;
+    int _bonusStateAtTap = 0;
+    int _bonusGames = 0;
+    long long _bonusWon = 0;
+    // The round before which the powerup button was last pressed (pressed once per round at most).
+    int _powerupTapRound = -1;
     // The collect step: what is asked for next and what was paid.
     enum class CollectPhase : int { COLLECT = 0, WAIT_COLLECT, DOUBLE_DIP, WAIT_DOUBLE_DIP, DONE };
     CollectPhase _collectPhase = CollectPhase::COLLECT;

@@ -6,6 +6,7 @@
 #include "hud/TopHud.h"
 #include "profile/UserInfo.h"
 #include "rewards/CollectButton.h"
+#include "rewards/GiftPopup.h"
 #include "rewards/RewardPanel.h"
 #include "rewards/RewardPopup.h"
 #include "ui/Popup.h"
@@ -15,6 +16,17 @@
 using velmora::data::UserInfo;
 
 bool AutoplayBot::handleRewardPopup(velmora::system::Popup* top, Outcome& outcome) {
+    if (auto* gift = dynamic_cast<GiftPopup*>(top)) {
+        // Open the present once it takes a tap, then take the coins with the done button.
+        if (gift->_doneButtonCanvasGroup != nullptr && gift->_doneButtonCanvasGroup->activeInHierarchy()) {
+            tap(gift->_doneButtonCanvasGroup->find("DoneButton"));
+        } else if (!gift->giftInputBlocked() && gift->_giftButtonCanvasGroup != nullptr) {
+            tap(gift->_giftButtonCanvasGroup->find("GiftButton"));
+        } else if (_world.time().time - _popupSince > kPopupPatienceSeconds) {
+            outcome = fail("the gift popup stays open");
+        }
+        return true;
+    }
     auto* reward = dynamic_cast<RewardPopup*>(top);
     if (reward == nullptr) return false;
     RewardPanel* panel = reward->rewardPanel;
@@ -40,12 +52,14 @@ AutoplayBot::Outcome AutoplayBot::stepCollect() {
                 return _outcome;
             }
             if (!user->collectReady()) {
-                engine::Log::info("autoplay: no collect to take, the next is at {}", user->nextCollectDateTime().toString());
+                engine::Log::info("autoplay: no collect to take, the next is at {}",
+                                  user->nextCollectDateTime().toString());
                 _collectPhase = CollectPhase::DOUBLE_DIP;
                 return _outcome;
             }
             _collectsAtTap = user->Collects();
-            _pendingCollectCoins = static_cast<long long>(user->collectBonusAmount()) + user->achievementBonusAmount();
+            _pendingCollectCoins =
+                static_cast<long long>(user->collectBonusAmount()) + user->achievementBonusAmount();
             if (tap(button)) _collectPhase = CollectPhase::WAIT_COLLECT;
             return _outcome;
         case CollectPhase::WAIT_COLLECT:
@@ -76,7 +90,9 @@ AutoplayBot::Outcome AutoplayBot::stepCollect() {
                 _collectPhase = CollectPhase::DONE;
             }
             return _outcome;
-        case CollectPhase::DONE: goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY); return _outcome;
+        case CollectPhase::DONE:
+            goTo(_options.buys.empty() ? Step::OPEN_LOCATION : Step::BUY);
+            return _outcome;
     }
     return _outcome;
 }

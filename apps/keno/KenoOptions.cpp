@@ -47,11 +47,16 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     auto* autoplay = app.add_option("--autoplay", out.autoplayRounds,
                                     "play this many rounds through the table's own buttons")
                          ->check(CLI::PositiveNumber);
-    auto* location = app.add_option("--location", out.location, "autoplay: the location's display name");
+    auto* location = app.add_option("--location", out.location,
+                                    "autoplay, --scene bonus: the location's display name");
     auto* picks = app.add_option("--picks", out.picks, "autoplay: numbers to pick")->check(CLI::Range(1, 80));
     auto* bet = app.add_option("--bet", out.bet, "autoplay: bet per round")->check(CLI::PositiveNumber);
     auto* summary = app.add_option("--summary", out.summaryFile, "autoplay: write a JSON summary here");
     auto* roundsLog = app.add_option("--rounds-log", out.roundsLogFile, "autoplay: one JSON line per round");
+    auto* powerup = app.add_flag("--powerup", out.powerup, "autoplay: keep a powerup running while the player has one");
+    auto* bonusTaps = app.add_option("--bonus-taps", out.bonusTaps,
+                                     "--scene bonus: resolved taps to make in the bonus game before the frame")
+                          ->check(CLI::NonNegativeNumber);
     app.add_option("--save-log", out.saveLogFile,
                    "one JSON line per profile save, written just before the save is stored");
     auto* collect = app.add_flag("--collect", out.collect, "autoplay: take the free collect before the rounds");
@@ -69,10 +74,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     sizeOption->needs(screenshot);
     auto* sceneOption = app.add_option("--scene", out.scene,
                                        "screenshots: table, big-win, error, wheel, wheel-spin, reward, "
-                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet or ad")
+                                       "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
+                                       "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
+                                       "rate-us, update-prompt, update-rewarded, update-force, push-notif)")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
-                                                   "payment-sheet", "ad"}));
+                                                   "payment-sheet", "ad", "support", "support-faq", "settings",
+                                                   "how-to-play", "how-to-play-last", "opt-in", "save-reminder",
+                                                   "rate-us", "update-prompt", "update-rewarded", "update-force",
+                                                   "push-notif", "bonus"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")
@@ -86,11 +96,15 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
     std::string frameStats;
     auto* frameStatsOption = app.add_option("--frame-stats", frameStats,
                                             "headless: render every frame offscreen at WIDTHxHEIGHT and report frame times");
+    app.add_flag("--realtime", out.realtime, "headless: frames at wall-clock pace (timing against a real server)");
+    app.add_option("--url-log", out.urlLogFile, "append every URL the game opens to this file instead of opening it");
+    app.add_flag("--no-push", out.noPush, "do not receive push messages this run");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
-    for (CLI::Option* part : {location, picks, bet, summary, roundsLog, collect, doubleDip, buy})
+    for (CLI::Option* part : {picks, bet, summary, roundsLog, powerup, collect, doubleDip, buy})
         part->needs(autoplay);
+    bonusTaps->needs(sceneOption);
 
     try {
         app.parse(argc, argv);
@@ -105,6 +119,20 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         return EXIT_USAGE;
     }
 
+    // --location belongs to the autoplay and to the bonus-game scene, which needs it.
+    const bool bonusScene = out.scene == "bonus";
+    if (location->count() > 0 && !out.autoplay() && !bonusScene) {
+        std::cerr << "keno: --location needs --autoplay or --scene bonus\n";
+        return EXIT_USAGE;
+    }
+    if (bonusScene && location->count() == 0) {
+        std::cerr << "keno: --scene bonus needs --location (the room whose bonus game to show)\n";
+        return EXIT_USAGE;
+    }
+    if (bonusTaps->count() > 0 && !bonusScene) {
+        std::cerr << "keno: --bonus-taps belongs to --scene bonus\n";
+        return EXIT_USAGE;
+    }
     if (secondsOption->count() > 0) out.seconds = seconds;
     if (speedOption->count() > 0)
         out.speed = speed == "fast" ? KenoOptions::Speed::FAST : KenoOptions::Speed::NORMAL;

@@ -32,6 +32,10 @@ struct KenoOptions {
     std::string summaryFile;
     std::string roundsLogFile;
     std::string saveLogFile;
+    // Autoplay: keep a powerup running.
+    bool powerup = false;
+    // --scene bonus: taps the game resolves before the frame is taken.
+    int bonusTaps = 0;
     // Autoplay, before the rounds: the free collect and the double dip.
     bool collect = false;
     bool doubleDip = false;
@@ -45,11 +49,18 @@ struct KenoOptions {
     int screenshotWidth = 1104;
     int screenshotHeight = 621;
     // Puts the game into one screen for screenshots: "table" (the classic room, no round), "big-win"
-    // (the table with the big-win overlay) or "error" (the message box over the lobby). Empty: none.
+    // (the table with the big-win overlay), "error" (the message box over the lobby) or "bonus" (the
+    // bonus game of --location, opened over its table, after --bonus-taps resolved taps). Empty: none.
     std::string scene;
     // Headless: also render every frame offscreen at this size and report frame times (0: off).
     int frameStatsWidth = 0;
     int frameStatsHeight = 0;
+    // Headless frames paced to the wall clock, for timing against a real server.
+    bool realtime = false;
+    // URLs the game asks the system to open are appended here, one a line, instead of launched.
+    std::string urlLogFile;
+    // No push messages this run.
+    bool noPush = false;
 
     // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
     std::string storeOutcome;

@@ -19,7 +19,8 @@ bool spinPressed = false;
 }  // namespace
 
 bool isRewardScene(const std::string& scene) {
-    static constexpr std::array<const char*, 6> kScenes = {"wheel", "wheel-spin", "reward", "reward-collect", "gift", "piggy"};
+    static constexpr std::array<const char*, 6> kScenes = {"wheel",          "wheel-spin", "reward",
+                                                           "reward-collect", "gift",       "piggy"};
     for (const char* name : kScenes) {
         if (scene == name) return true;
     }
@@ -48,8 +49,9 @@ void start(const std::string& scene) {
 void drive(const std::string& scene) {
     if (scene != "wheel-spin" || spinPressed) return;
     auto* manager = velmora::system::PopupManager::instance();
-    auto* popup = manager != nullptr ? manager->getOpenPopup<BonusWheelPopup>(velmora::system::PopupId::BONUS_WHEEL)
-                                     : nullptr;
+    auto* popup = manager != nullptr
+                      ? manager->getOpenPopup<BonusWheelPopup>(velmora::system::PopupId::BONUS_WHEEL)
+                      : nullptr;
     BonusSpinWheel* wheel = popup != nullptr ? popup->wheel() : nullptr;
     if (wheel == nullptr || !wheel->showing() || !wheel->interactable()) return;
     spinPressed = true;

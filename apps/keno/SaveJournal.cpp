@@ -24,9 +24,17 @@ void SaveJournal::note(const std::string& document) {
         auto it = json->find(key);
         return it != json->end() && it->is_number_integer() ? it->get<long long>() : -1;
     };
+    // Whether a round is in flight in this save, and whether it is inside its bonus game.
+    std::string inFlight;
+    if (json && json->is_object()) {
+        auto it = json->find("roundInFlight");
+        if (it != json->end() && it->is_string()) inFlight = it->get<std::string>();
+    }
+    const bool inBonus = inFlight.find("\"bonusWinnings\"") != std::string::npos;
     const std::string line =
-        fmt::format("{{\"plays\":{},\"coins\":{},\"level\":{},\"tickets\":{}}}\n", number("plays"),
-                    number("coins"), number("level"), number("tickets"));
+        fmt::format("{{\"plays\":{},\"coins\":{},\"level\":{},\"tickets\":{},\"inFlight\":{},\"inBonus\":{}}}\n",
+                    number("plays"), number("coins"), number("level"), number("tickets"),
+                    inFlight.empty() ? "false" : "true", inBonus ? "true" : "false");
     // One write per line, so a kill leaves whole lines behind.
     std::fwrite(line.data(), 1, line.size(), _file);
     std::fflush(_file);

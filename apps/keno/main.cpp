@@ -2,10 +2,12 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "AutoplayBot.h"
+#include "BonusScene.h"
 #include "KenoOptions.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
+#include "ServiceScenes.h"
 #include "StoreScenes.h"
 
 #include "app/AppSettings.h"
@@ -20,6 +22,7 @@
 #include "engine/World.h"
 #include "engine/platform/DesktopAppInfo.h"
 #include "engine/platform/DesktopNativeActivity.h"
+#include "engine/platform/RelayPushService.h"
 #include "engine/platform/DataDirectoryLock.h"
 #include "engine/platform/SqlitePreferences.h"
 #include "engine/widgets/EventSystem.h"
@@ -28,6 +31,7 @@
 #include "keno/KenoGame.h"
 #include "locations/Location.h"
 #include "online/OfflineHttpClient.h"
+#include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
 #include "store/AnalyticsManager.h"
 #include "store/StorePopup.h"
@@ -186,6 +190,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
     VelmoraWebServices::instance()->setHttpClient(http.get());
     if (!options.server.empty()) VelmoraWebServices::instance()->setBaseUrl(options.server);
 
+    // Push messages come through the game server's relay on a connection of their own, so a waiting
+    // long-poll never counts as a game request in the headless pacing below.
+    std::unique_ptr<engine::RelayPushService> push;
+    if (!options.offline && !options.noPush) {
+        push = std::make_unique<engine::RelayPushService>(
+            [] {
+                engine::RelayPushService::Options relay;
+                relay.baseUrl = VelmoraWebServices::instance()->serverUrl();
+                while (!relay.baseUrl.empty() && relay.baseUrl.back() == '/') relay.baseUrl.pop_back();
+                relay.baseUrl += "/push/v1";
+                relay.device = UUIDManager::device();
+                relay.authorization = "Device " + UUIDManager::deviceSecret();
+                return relay;
+            },
+            world.dispatcher());
+        engine::PushService::setInstance(push.get());
+    }
+
     HudBars::install();
     StorePopup::installOpenHooks();
     GameScenes::registerLoadingScene(world);
@@ -202,6 +224,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
         botOptions.summaryFile = options.summaryFile;
         botOptions.roundsLogFile = options.roundsLogFile;
         botOptions.seed = options.seed.value_or(0);
+        botOptions.powerup = options.powerup;
         botOptions.collect = options.collect;
         botOptions.doubleDip = options.doubleDip;
         botOptions.buys = options.buys;
@@ -242,8 +265,18 @@ int runGame(const KenoOptions& options, const GameContent& content,
     bool sceneStarted = false;
     double sceneTableTime = -1;
     bool sceneOverlayShown = false;
+    BonusScene bonusScene(world, options.location, options.bonusTaps);
+    bool sceneFailed = false;
     auto driveScene = [&](MainGame* game) {
-        if (options.scene.empty() || game == nullptr || !lobbyUsableReported) return;
+        if (options.scene.empty() || game == nullptr || !lobbyUsableReported || sceneFailed) return;
+        if (options.scene == "bonus") {
+            std::string why;
+            if (!bonusScene.drive(game, why)) {
+                sceneFailed = true;
+                std::fprintf(stderr, "keno: --scene bonus: %s\n", why.c_str());
+            }
+            return;
+        }
         if (!sceneStarted) {
             sceneStarted = true;
             if (RewardScenes::isRewardScene(options.scene)) {
@@ -251,6 +284,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             } else if (options.scene == "error") {
                 velmora::system::ErrorPopup::showMessage("Connection lost",
                                         "We could not reach the game server.\nYour coins are safe on this device.");
+            } else if (startServiceScene(options.scene)) {
             } else if (isStoreScene(options.scene)) {
                 startStoreScene(options.scene);
             } else {
@@ -291,6 +325,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                               msSince(wallStart), world.time().time);
         }
         driveScene(game);
+        if (sceneFailed) return false;
 #if KENO_HAS_WINDOW
         if (!options.screenshotFile.empty() && !screenshotTaken && options.screenshotAt &&
             world.time().time + 1e-9 >= *options.screenshotAt) {
@@ -335,12 +370,25 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 engine::Audio::setInstance(&audio);
             }
             engine::SdlHost::Callbacks callbacks;
-            callbacks.afterTick = [&host, &afterTick] {
+            bool windowWarmed = false;
+            callbacks.afterTick = [&]() -> bool {
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
                 }
-                return afterTick();
+                const bool go = afterTick();
+                // While the loading screen still shows: every screen's art, at the window's size.
+                if (lobbyReported && !windowWarmed) {
+                    windowWarmed = true;
+                    int w = 0, h = 0;
+                    host.outputSize(w, h);
+                    const auto warmStart = std::chrono::steady_clock::now();
+                    renderer.warm(world, w, h);
+                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
+                                      h, msSince(warmStart), renderer.cachedRasters(),
+                                      renderer.cachedRasterBytes() >> 20);
+                }
+                return go;
             };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             host.run(world, renderer, callbacks);
@@ -357,7 +405,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             std::fprintf(stderr, "keno: built without a window; running headless in real time\n");
         }
         auto lastFrameWall = std::chrono::steady_clock::now();
-        const bool realTime = !options.headless && !KENO_HAS_WINDOW;
+        const bool realTime = options.realtime || (!options.headless && !KENO_HAS_WINDOW);
 #if KENO_HAS_WINDOW
         cairo_surface_t* statsSurface = nullptr;
         if (options.frameStatsWidth > 0)
@@ -365,6 +413,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #endif
         std::vector<double> frameMs;
         double lobbyRss = 0;
+        [[maybe_unused]] bool warmed = false;
         while (gStopSignal == 0 && !quitRequested) {
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
@@ -379,11 +428,19 @@ int runGame(const KenoOptions& options, const GameContent& content,
             world.tick(kFrameSeconds);
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
+                // The art of every screen is rasterised while the loading screen still shows, as
+                // the window does; the figures count the frames after it.
+                if (lobbyReported && !warmed) {
+                    warmed = true;
+                    renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
+                }
                 cairo_t* cr = cairo_create(statsSurface);
                 renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
-                frameMs.push_back(msSince(frameStart));
-                if (lobbyRss == 0 && lobbyReported) lobbyRss = residentMegabytes();
+                if (lobbyUsableReported) {
+                    frameMs.push_back(msSince(frameStart));
+                    if (lobbyRss == 0) lobbyRss = residentMegabytes();
+                }
             }
 #endif
             if (!afterTick()) break;
@@ -394,10 +451,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (!frameMs.empty()) {
             std::sort(frameMs.begin(), frameMs.end());
             auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
-            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
-                        "resident %.0f MB in the lobby, %.0f MB at the end\n",
+            const auto slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.0; });
+            std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end\n",
                         frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
-                        frameMs.back(), lobbyRss, residentMegabytes());
+                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes());
         }
     }
 #if KENO_HAS_WINDOW
@@ -411,7 +469,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
     world.setApplicationPaused(true);
     if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->save();
 
-    int code = EXIT_OK;
+    int code = sceneFailed ? EXIT_USAGE : EXIT_OK;
     std::string outcomeText = "completed";
     if (bot) {
         const int played = bot->roundsPlayed();
@@ -449,6 +507,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
     if (gStopSignal != 0) engine::Log::info("keno: signal {} received; saved and stopping", int(gStopSignal));
 
     bot.reset();
+    if (push) {
+        push->stop();
+        engine::PushService::setInstance(nullptr);
+    }
     VelmoraWebServices::instance()->setHttpClient(nullptr);
     http.reset();
     engine::NativeActivity::setInstance(nullptr);
@@ -471,10 +533,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "keno: the content in %s was refused\n", ContentDirectory::path().c_str());
         return EXIT_FAILURE_RUNTIME;
     }
+    ServiceContent::setCurrent(content.service);
 
     engine::DesktopAppInfo appInfo(options.dataDir);
     engine::AppInfo::setInstance(&appInfo);
     const std::filesystem::path dataDir = appInfo.dataDirectory();
+    if (!options.urlLogFile.empty()) {
+        const std::string urlLog = options.urlLogFile;
+        appInfo.setUrlOpener([urlLog](const std::string& url) {
+            std::ofstream out(urlLog, std::ios::app);
+            out << url << '\n';
+            return static_cast<bool>(out.flush());
+        });
+    }
 
     if (options.seed) engine::Random::seed(*options.seed);
 

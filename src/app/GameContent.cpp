@@ -886,6 +886,9 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     }
     out.settings = settings;
 
+    out.service = ServiceContent::defaults();
+    ServiceContent::load(dir, out.service, errors);
+
     if (errors.size() != before) return false;
     // The games' layouts are built from it whenever a red ball opens one.
     MiniGamesContext::setCurrent(out.miniGames);

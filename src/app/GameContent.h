@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
+#include "app/ServiceContent.h"
 #include "locations/LocationContext.h"
 #include "locations/minigames/MiniGamesContext.h"
 #include "rewards/BonusSpinWheelContext.h"
@@ -29,6 +30,8 @@ struct GameContent {
     std::vector<velmora::system::PopupContext> popups;
     // settings.json over the built-in values.
     AppSettings settings;
+    // service.json and how_to_play.json.
+    ServiceContent service;
     // bonus_wheel.json.
     BonusSpinWheelContext bonusSpinWheel;
     // minigames.json: what the bonus games' layouts and rules read.

@@ -11,6 +11,7 @@
 #include "engine/platform/NativeActivity.h"
 #include "engine/platform/Preferences.h"
 #include "keno/KenoGame.h"
+#include "keno/RoundInFlight.h"
 #include "locations/MainLobby.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardRequest.h"
@@ -237,6 +238,8 @@ void MainGame::start() {
     KenoGame::create();
     switchState(GameState::MAIN_LOBBY);
     user->finalizeLogin();
+    // A round the last run took the bet for but never credited (killed, closed) is paid now, once.
+    RoundInFlight::settlePending();
     if (LoginManager* login = LoginManager::instance()) login->hide();
     PostLoginManager::instance()->Execute();
 }

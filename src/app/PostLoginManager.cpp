@@ -1,6 +1,12 @@
 #include "app/PostLoginManager.h"
 
 #include "app/LoginManager.h"
+#include "app/UpdatePromptPopup.h"
+#include "app/UpdateSnooze.h"
+#include "engine/Clock.h"
+#include "engine/platform/Preferences.h"
+#include "online/OptInPopup.h"
+#include "online/SaveReminderPopup.h"
 #include "engine/Log.h"
 #include "online/BroadcastPopup.h"
 #include "profile/UserInfo.h"
@@ -70,10 +76,8 @@ void PostLoginManager::handleStateChange() {
         case State::NONE: return;
         case State::VERSION_CHECK: checkVersionUpdate(); return;
         case State::BROADCASTS_CHECK: showLoginBroadcast(); return;
-        // The what's-new pause, and the reminders whose popups are not part of the game yet, pass on
-        // so that the chain still reaches COMPLETE.
+        case State::EMAIL_REMINDER_POPUP: checkEmailReminder(); return;
         case State::WHATS_NEW_POPUP:
-        case State::EMAIL_REMINDER_POPUP:
         case State::DAILYGOALS_CHECK: processNext(); return;
         case State::COMPLETE: subscribeToEvents(false); return;
     }
@@ -83,9 +87,23 @@ void PostLoginManager::checkVersionUpdate() {
     const LoginManager* login = LoginManager::instance();
     const wire::VersionCheckAction action =
         login != nullptr ? login->versionAction() : wire::VersionCheckAction::UP_TO_DATE;
+    if (action == wire::VersionCheckAction::RECOMMEND_UPDATE || action == wire::VersionCheckAction::OFFER_REWARDED_UPDATE) {
+        if (isVersionUpdateSnoozed()) {
+            processNext();
+            return;
+        }
+        // The chain waits for the prompt's close, so the broadcast and the reminders come after it
+        // instead of under it.
+        const std::weak_ptr<int> alive = _lifetime;
+        UpdatePromptPopup::open(action == wire::VersionCheckAction::OFFER_REWARDED_UPDATE
+                                    ? UpdatePromptPopup::UpdateType::REWARDED
+                                    : UpdatePromptPopup::UpdateType::PROMPT,
+                                [this, alive] {
+                                    if (!alive.expired()) processNext();
+                                });
+        return;
+    }
     if (action != wire::VersionCheckAction::UP_TO_DATE) {
-        // The update prompts are not part of the game yet; the chain must not stop here, since the
-        // later steps credit the login broadcast.
         processNext();
         return;
     }
@@ -106,6 +124,34 @@ void PostLoginManager::checkVersionUpdate() {
                                 user->save(true);
                                 processNext();
                             });
+}
+
+bool PostLoginManager::isVersionUpdateSnoozed() {
+    const std::string stored = engine::Preferences::instance()->getString(UpdatePromptPopup::SNOOZE_DATE_KEY, "");
+    return UpdateSnooze::isSnoozed(stored, UpdateSnooze::nowLocal());
+}
+
+void PostLoginManager::checkEmailReminder() {
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    const std::weak_ptr<int> alive = _lifetime;
+    auto next = [this, alive] {
+        if (!alive.expired()) processNext();
+    };
+    if (user->Level() >= kReminderLevel && user->Logins() % kSaveReminderLogins == 0 && user->Email().empty()) {
+        SaveReminderPopup::open(next);
+        return;
+    }
+    engine::Preferences* prefs = engine::Preferences::instance();
+    const int month = engine::Clock::localNow().calendar().month;
+    if (prefs->getInt(kOptDateKey, -1) == month || user->Level() < kReminderLevel || user->OptIn()) {
+        processNext();
+        return;
+    }
+    // Stored before the prompt shows: a kill while it is up must not bring it back this month.
+    prefs->setInt(kOptDateKey, month);
+    prefs->setInt(kHasApprovedAdsKey, 1);
+    prefs->save();
+    OptInPopup::open(next);
 }
 
 void PostLoginManager::showLoginBroadcast() {

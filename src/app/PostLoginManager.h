@@ -12,8 +12,8 @@ namespace velmora::system {
 // daily-goals check. Each step moves on by itself or when its popup closes; the in-game notifications
 // wait until the chain is COMPLETE. Every advance waits kStepSeconds first.
 //
-// The update prompt and the save and e-mail reminders are not in the game yet: those steps move on
-// at once.
+// A recommended or rewarded update that is not snoozed shows the update prompt and the chain waits for
+// its close; a required update passes on.
 class PostLoginManager {
 public:
     enum class State : int {
@@ -35,6 +35,12 @@ public:
     // installing an offered update, and what the claim pays.
     static constexpr const char* kRewardedUpdateStat = "rewarded_update";
     static constexpr int kRewardedUpdateCoins = 100;
+    // Players from this level on are reminded to register an e-mail address.
+    static constexpr int kReminderLevel = 10;
+    // Every this many logins the save reminder takes the opt-in prompt's place.
+    static constexpr int kSaveReminderLogins = 15;
+    static constexpr const char* kOptDateKey = "optDate";
+    static constexpr const char* kHasApprovedAdsKey = "hasApprovedAds";
 
     // The chain of this run, created on first use.
     static PostLoginManager* instance();
@@ -57,6 +63,8 @@ public:
     void switchState(State state);
     // Moves the chain on when the popup a step waits for closes.
     void handleOnPopupClosedEvent(int popupId);
+    // Less than three days since the update prompt was last closed.
+    static bool isVersionUpdateSnoozed();
 
 private:
     void advance();
@@ -65,6 +73,8 @@ private:
     void checkVersionUpdate();
     // Shows the broadcast the loading screen fetched, if any, and moves on when it closes.
     void showLoginBroadcast();
+    // The save reminder or the e-mail opt-in prompt, when the player's level and history call for one.
+    void checkEmailReminder();
     void subscribeToEvents(bool subscribe);
 
     State _state = State::NONE;

@@ -1,11 +1,6 @@
 #include "hud/HelpButton.h"
 
-#include "engine/Log.h"
-#include "ui/PopupManager.h"
-
-using velmora::system::Popup;
-using velmora::system::PopupId;
-using velmora::system::PopupManager;
+#include "hud/SettingsPopup.h"
 
 HelpButton::HelpButton(std::string name) : engine::Button(std::move(name)) {}
 
@@ -14,10 +9,5 @@ void HelpButton::awake() {
 }
 
 void HelpButton::onClick() {
-    PopupManager* popups = PopupManager::instance();
-    if (popups == nullptr) {
-        engine::Log::warn("settings not opened: there is no popup manager");
-        return;
-    }
-    popups->openPopup<Popup>(PopupId::SETTINGS);
+    SettingsPopup::open();
 }

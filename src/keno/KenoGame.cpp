@@ -359,6 +359,7 @@ void KenoGame::handlePlaying() {
     playSound(SoundManager::Sound::PLAY);
     UserInfo* user = UserInfo::instance();
     user->setPlays(user->Plays() + 1);
+    holdRoundInFlight();
     user->setCoins(user->Coins() - _currentBetAmount);
     user->setTickets(KenoPayouts::ticketsAfterBet(user->Tickets(), _currentBetAmount));
     _redBallCount = 0;
@@ -437,6 +438,7 @@ void KenoGame::handleCheckMiniGame() {
 }
 
 void KenoGame::handleAwardWinnings() {
+    clearRoundInFlight();
     awardUser();
     UserInfo* user = UserInfo::instance();
     user->setExperience(user->Experience() + _currentBetAmount);
@@ -508,11 +510,14 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
     const int last = static_cast<int>(_chosenNumbers.size()) - 1;
     const engine::Ref<KenoGame> self = refAs<KenoGame>();
     auto done = std::make_shared<std::function<void()>>(std::move(onComplete));
+    _drawnRed.clear();
+    std::vector<std::function<void()>> instantLandings;
 
     for (int i = 0; i <= last; ++i) {
         const int number = _chosenNumbers[static_cast<std::size_t>(i)];
         // Every ball draws its own value; a chance of 0 means no red balls at all.
         const bool isRed = engine::Random::value() <= chance && chance > 0;
+        _drawnRed.push_back(isRed);
         if (isRed && picked.contains(number)) {
             _wonMiniGame = true;
             _redBallCount += 1;
@@ -526,7 +531,8 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
             if (isLast && *done) (*done)();
         };
         if (_instantRounds) {
-            landed();
+            // Landed once every ball is decided and the draw is on the device, as in an animated round.
+            instantLandings.push_back(std::move(landed));
             continue;
         }
         const float delay = static_cast<float>(i) * perBall;
@@ -543,6 +549,9 @@ void KenoGame::animateBalls(std::function<void()> onComplete) {
         if (column != nullptr) rect->setParent(column);
         ball->animateIn(delay, std::move(landed));
     }
+    // Every red ball is decided: the draw joins the round in flight before any ball lands.
+    recordDrawInFlight();
+    for (const std::function<void()>& land : instantLandings) land();
 }
 
 void KenoGame::calculateWinners(const std::vector<int>& chosen, const std::vector<int>& picked) {
@@ -629,6 +638,13 @@ void KenoGame::startMiniGame(std::function<void(int winnings)> onMiniGameComplet
         return;
     }
     MiniGame::open(_currentLocation->miniGame(), std::move(onMiniGameComplete));
+    if (MiniGame* game = MiniGame::instance()) {
+        recordBonusInFlight(0);
+        // The game dies with its connection list; the table outlives it.
+        game->StepResolvedEvent.add([self = refAs<KenoGame>()](const std::string&, int winnings) {
+            if (KenoGame* table = self.get()) table->recordBonusInFlight(winnings);
+        });
+    }
 }
 
 // --- helpers ----------------------------------------------------------------------------------------

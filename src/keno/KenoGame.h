@@ -181,6 +181,13 @@ private:
     void showMiniGameBanner(bool show, std::function<void()> onComplete);
     void startMiniGame(std::function<void(int winnings)> onMiniGameComplete);
 
+    // The round in flight on the device (RoundInFlight): held from the bet's save, given its draw and
+    // then each bonus step, cleared in the save that credits the round.
+    void holdRoundInFlight();
+    void recordDrawInFlight();
+    void recordBonusInFlight(int winnings);
+    void clearRoundInFlight();
+
     // Daily-goal report for the current location.
     void reportGoal(const std::string& trait, int amount = 1, int requirement = 0);
     void incrementAchievement(const std::string& suffix);
@@ -212,4 +219,6 @@ private:
     bool _wonMiniGame = false;
     int _currentPayout = 0;
     bool _autoSpinActive = false;
+    // Which drawn balls were red, in draw order.
+    std::vector<bool> _drawnRed;
 };

@@ -1,5 +1,7 @@
 #include "profile/UserInfo.h"
 
+#include "online/RaterPopup.h"
+
 #include "app/AppSettings.h"
 #include "app/MainGame.h"
 #include "engine/platform/AppInfo.h"
@@ -12,6 +14,7 @@
 #include "locations/AchievementContext.h"
 #include "locations/LocationContext.h"
 #include "locations/LocationContextExtensions.h"
+#include "online/RaterPopup.h"
 #include "online/UUIDManager.h"
 #include "profile/UserInfoExtensions.h"
 #include "rewards/RewardCredit.h"
@@ -396,8 +399,7 @@ bool UserInfo::clampNextCollect() {
 }
 
 void UserInfo::offerRatingPopup() {
-    // TODO(support): RaterPopup::open(false) once the rating prompt exists.
-    Utils::log("UserInfo: rating prompt offered");
+    RaterPopup::open(false);
 }
 
 // --- achievement counters ------------------------------------------------------------------

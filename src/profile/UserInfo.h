@@ -166,6 +166,12 @@ public:
     const Counters& AchievementStatsDict() const { return _achievementStatsDict; }
     const std::string& achievementStats() const { return _achievementStats; }
     const std::string& dailyGoalsStats() const { return _dailyGoalsStats; }
+    // The round between its bet and its credit (RoundInFlight's JSON text; empty when none). Written
+    // by the next save, so the bet's save and the credit's save carry it in and out.
+    const std::string& roundInFlight() const { return _roundInFlight; }
+    void setRoundInFlight(std::string text) { _roundInFlight = std::move(text); }
+    // Pays an interrupted round's `coins` and `experience` and forgets it, in one save.
+    void settleRoundInFlight(int coins, int experience);
     const std::string& loyaltyStartDateText() const { return _loyaltyStartDate; }
     // Broadcast gifts this profile has been credited, by the server's id; a save carrying them is
     // the device's acknowledgement, and an offer the server repeats is not credited twice.
@@ -198,6 +204,18 @@ public:
                               int count = 1);
     // Opens a mail to support with the device identity in the subject.
     void sendEmail();
+
+    // --- push messages (UserInfoPush.cpp) -------------------------------------------------------
+    // The achievement-stats counter holding the number of the last push message applied; it travels
+    // with the coins in the same document, so a credit and its mark are never apart.
+    static constexpr const char* kPushSeqStat = "push_seq";
+    // 0 before the first message.
+    long long lastPushSeq() const;
+    // Adds a push message's amounts (the balances stay within 0 … 2147483647) and marks `seq` applied,
+    // in one device write. False, with nothing changed, for a number already applied or before the
+    // counters are unpacked. The applied changes come back in the out parameters.
+    bool applyPushGift(long long seq, long long coins, long long powerups, long long* coinChange = nullptr,
+                       long long* powerupChange = nullptr);
 
     // --- broadcasts ---------------------------------------------------------------------------
     // Asks the server for the next broadcast; onComplete gets it, or nothing when there is none or the
@@ -261,6 +279,7 @@ public:
         v("achievementStats", _achievementStats);
         v("dailyGoalsStats", _dailyGoalsStats);
         v("claimedBroadcasts", _claimedBroadcasts);
+        v("roundInFlight", _roundInFlight);
     }
 
 private:
@@ -330,6 +349,7 @@ private:
     ::Collections _collections;
     std::string _achievementStats;
     std::string _dailyGoalsStats;
+    std::string _roundInFlight;
 
     Counters _achievementStatsDict;
     // The counters as last unpacked or last taken by the server: the live map minus these is what this

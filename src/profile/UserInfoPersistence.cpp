@@ -4,6 +4,7 @@
 #include "engine/platform/Preferences.h"
 #include "goals/DailyGoalManager.h"
 #include "goals/GoalManagerContext.h"
+#include "online/MessageManager.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfoExtensions.h"
 #include "util/Utils.h"
@@ -297,8 +298,7 @@ void UserInfo::finalizeLogin() {
 }
 
 void UserInfo::startPushMessages() {
-    // TODO(push): MessageManager::tryInit() once the push-message manager exists.
-    Utils::log("UserInfo: push messages would start here");
+    if (MessageManager* messages = MessageManager::instance()) messages->tryInit();
 }
 
 // --- the document --------------------------------------------------------------------------

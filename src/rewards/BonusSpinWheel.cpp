@@ -79,7 +79,8 @@ void BonusSpinWheel::awake() {
         _spinUpdateComponent->setActive(false);
     }
     if (_dragUpdateComponent != nullptr) {
-        _dragTick = engine::ScopedConnection(_dragUpdateComponent->onPhysicsStep, [this] { onPhysicsStep(); });
+        _dragTick =
+            engine::ScopedConnection(_dragUpdateComponent->onPhysicsStep, [this] { onPhysicsStep(); });
         _dragUpdateComponent->setActive(false);
     }
 }
@@ -133,21 +134,26 @@ void BonusSpinWheel::show(Action onComplete) {
     _animating = true;
     engine::Ref<BonusSpinWheel> self = refAs<BonusSpinWheel>();
     if (_glassContainer != nullptr)
-        engine::Tween::scale(_glassContainer, engine::Vec3::one(), 0.5).setDelay(0.35).setEase(engine::EaseType::EASE_OUT_QUAD);
+        engine::Tween::scale(_glassContainer, engine::Vec3::one(), 0.5)
+            .setDelay(0.35)
+            .setEase(engine::EaseType::EASE_OUT_QUAD);
     if (_sliceGlow != nullptr) {
-        Utils::leanSetTimeout(0.6f, [self] {
-            BonusSpinWheel* wheel = self.get();
-            if (wheel == nullptr || wheel->_sliceGlow == nullptr) return;
-            wheel->_sliceGlow->setActive(true);
-            if (wheel->_rainbowGlow != nullptr) wheel->_rainbowGlow->setActive(true);
-            engine::Tween::scale(wheel->_sliceGlow, engine::Vec3::one(), 0.15)
-                .setEase(engine::EaseType::EASE_OUT_QUAD)
-                .setOnComplete([self] {
-                    BonusSpinWheel* w = self.get();
-                    if (w != nullptr && w->_spinArrow != nullptr)
-                        engine::Tween::scale(w->_spinArrow, {1, 1.3f, 1}, 0.5);
-                });
-        }, this);
+        Utils::leanSetTimeout(
+            0.6f,
+            [self] {
+                BonusSpinWheel* wheel = self.get();
+                if (wheel == nullptr || wheel->_sliceGlow == nullptr) return;
+                wheel->_sliceGlow->setActive(true);
+                if (wheel->_rainbowGlow != nullptr) wheel->_rainbowGlow->setActive(true);
+                engine::Tween::scale(wheel->_sliceGlow, engine::Vec3::one(), 0.15)
+                    .setEase(engine::EaseType::EASE_OUT_QUAD)
+                    .setOnComplete([self] {
+                        BonusSpinWheel* w = self.get();
+                        if (w != nullptr && w->_spinArrow != nullptr)
+                            engine::Tween::scale(w->_spinArrow, {1, 1.3f, 1}, 0.5);
+                    });
+            },
+            this);
     }
     const int count = static_cast<int>(_items.size());
     for (int i = 0; i < count; ++i) {
@@ -162,7 +168,8 @@ void BonusSpinWheel::show(Action onComplete) {
         engine::TweenHandle grow = engine::Tween::scale(item, engine::Vec3::one(), 1.0);
         grow.setDelay(0.03 * i).setEase(engine::EaseType::EASE_OUT_ELASTIC);
         if (i % 2 == 0) {
-            Utils::leanSetTimeout(static_cast<float>(0.03 * i), [] { play(SoundManager::Sound::WOOSH); }, item);
+            Utils::leanSetTimeout(
+                static_cast<float>(0.03 * i), [] { play(SoundManager::Sound::WOOSH); }, item);
         }
         if (i == count - 1) {
             grow.setOnComplete([self, onComplete] {
@@ -172,14 +179,18 @@ void BonusSpinWheel::show(Action onComplete) {
                 if (wheel->_spinText != nullptr) {
                     wheel->_spinText->setActive(true);
                     wheel->_spinText->setLocalScale(0);
-                    engine::Tween::scale(wheel->_spinText, engine::Vec3::one(), 2.0).setEase(engine::EaseType::EASE_OUT_ELASTIC);
+                    engine::Tween::scale(wheel->_spinText, engine::Vec3::one(), 2.0)
+                        .setEase(engine::EaseType::EASE_OUT_ELASTIC);
                 }
-                Utils::leanSetTimeout(0.5f, [self] {
-                    if (BonusSpinWheel* w = self.get()) {
-                        w->_spinning = false;
-                        w->_animating = false;
-                    }
-                }, wheel);
+                Utils::leanSetTimeout(
+                    0.5f,
+                    [self] {
+                        if (BonusSpinWheel* w = self.get()) {
+                            w->_spinning = false;
+                            w->_animating = false;
+                        }
+                    },
+                    wheel);
             });
         }
     }
@@ -220,9 +231,12 @@ void BonusSpinWheel::hide(Action onComplete) {
         engine::Ref<BonusSpinWheelItem> itemRef = item->refAs<BonusSpinWheelItem>();
         const bool even = i % 2 == 0;
         const bool last = i == count - 1;
-        Utils::leanSetTimeout(static_cast<float>(0.03 * i), [itemRef] {
-            if (BonusSpinWheelItem* it = itemRef.get()) it->showContent(false);
-        }, item);
+        Utils::leanSetTimeout(
+            static_cast<float>(0.03 * i),
+            [itemRef] {
+                if (BonusSpinWheelItem* it = itemRef.get()) it->showContent(false);
+            },
+            item);
         engine::Tween::scale(item, {0, 0, 0}, 0.6)
             .setDelay(0.03 * i)
             .setEase(engine::EaseType::EASE_IN_BACK)
@@ -231,13 +245,16 @@ void BonusSpinWheel::hide(Action onComplete) {
                 if (!last) return;
                 BonusSpinWheel* wheel = self.get();
                 if (wheel == nullptr) return;
-                Utils::leanSetTimeout(0.25f, [self, onComplete] {
-                    BonusSpinWheel* w = self.get();
-                    if (w == nullptr) return;
-                    w->_animating = false;
-                    for (BonusSpinWheelItem* it : w->_items) it->setLocalEulerAngles({0, 0, 0});
-                    if (onComplete) onComplete();
-                }, wheel);
+                Utils::leanSetTimeout(
+                    0.25f,
+                    [self, onComplete] {
+                        BonusSpinWheel* w = self.get();
+                        if (w == nullptr) return;
+                        w->_animating = false;
+                        for (BonusSpinWheelItem* it : w->_items) it->setLocalEulerAngles({0, 0, 0});
+                        if (onComplete) onComplete();
+                    },
+                    wheel);
             });
     }
     if (count == 0) {
@@ -272,7 +289,8 @@ void BonusSpinWheel::spin(bool wasClick) {
     } else {
         // A stored index this wheel has no slice for (other content, a hand edit) is drawn again.
         if (stored >= sliceCount)
-            engine::Log::warn("bonus wheel: the saved prize {} is not one of the {} slices; drawn again", stored, sliceCount);
+            engine::Log::warn("bonus wheel: the saved prize {} is not one of the {} slices; drawn again",
+                              stored, sliceCount);
         _rewardIndex = Utils::weightedRandom(_wheelContext.sliceWeights());
         if (prefs != nullptr) prefs->setInt(SAVED_WHEEL_REWARD_KEY, _rewardIndex);
     }
@@ -305,7 +323,8 @@ float BonusSpinWheel::rotationNeeded(float angle, int rewardIndex, int direction
     // leave no turn at all to make.
     angle = normalized(Utils::unwrapAngle(angle));
     const float d = static_cast<float>(direction);
-    float a = (static_cast<float>(rewardIndex) * DEGREES_PER_SLICE - std::abs(angle) + SELECTED_SLICE_OFFSET) * -d;
+    float a =
+        (static_cast<float>(rewardIndex) * DEGREES_PER_SLICE - std::abs(angle) + SELECTED_SLICE_OFFSET) * -d;
     if (direction == -1 && a > 0) a = -(360.0f - a);
     if (direction == 1) a = a > 0 ? 360.0f - a : -a;
     return std::abs(a + d * 360.0f);
@@ -342,9 +361,12 @@ void BonusSpinWheel::spinUpdate() {
         play(SoundManager::Sound::SCROLL);
         _soundHold = true;
         engine::Ref<BonusSpinWheel> self = refAs<BonusSpinWheel>();
-        Utils::leanSetTimeout(tickHoldSeconds(_wheelAngularVelocity), [self] {
-            if (BonusSpinWheel* w = self.get()) w->_soundHold = false;
-        }, this);
+        Utils::leanSetTimeout(
+            tickHoldSeconds(_wheelAngularVelocity),
+            [self] {
+                if (BonusSpinWheel* w = self.get()) w->_soundHold = false;
+            },
+            this);
     }
     if (_totalRotationNeeded > 0) {
         _wheelAngularVelocity = decelerationSpeed(_remainingDegrees, _totalRotationNeeded);
@@ -398,50 +420,58 @@ void BonusSpinWheel::showReward() {
     if (_sliceWinPlosion != nullptr) {
         _sliceWinPlosion->setActive(true);
         _sliceWinPlosion->setLocalScale(0.3f);
-        engine::Tween::scale(_sliceWinPlosion, engine::Vec3::one(), 0.6).setEase(engine::EaseType::EASE_OUT_BACK);
+        engine::Tween::scale(_sliceWinPlosion, engine::Vec3::one(), 0.6)
+            .setEase(engine::EaseType::EASE_OUT_BACK);
     }
     play(SoundManager::Sound::ACHIEVEMENT);
     const std::vector<BonusSpinSliceContext>& slices = _wheelContext.slices();
-    const BonusSpinSliceContext slice =
-        _rewardIndex >= 0 && _rewardIndex < static_cast<int>(slices.size()) ? slices[static_cast<std::size_t>(_rewardIndex)]
-                                                                            : BonusSpinSliceContext{};
+    const BonusSpinSliceContext slice = _rewardIndex >= 0 && _rewardIndex < static_cast<int>(slices.size())
+                                            ? slices[static_cast<std::size_t>(_rewardIndex)]
+                                            : BonusSpinSliceContext{};
     engine::Ref<BonusSpinWheel> self = refAs<BonusSpinWheel>();
-    Utils::leanSetTimeout(kRewardDelaySeconds, [self, slice] {
-        const int coins = slice.rewardType() == BonusSpinRewardType::COINS ? slice.amount() : 0;
-        const int powerups = slice.rewardType() == BonusSpinRewardType::POWERUPS ? slice.amount() : 0;
-        // The credit belongs to the reward, not to the wheel: it is paid even if the wheel has gone.
-        auto credit = [slice, coins, powerups] {
-            AnalyticsManager::LogEvent("bonus_wheel",
-                                       {{"reward", toString(slice.rewardType())}, {"amount", std::to_string(slice.amount())}});
-            UserInfo* user = UserInfo::instance();
-            RewardCredit::Transaction transaction;
-            user->setCoins(RewardCredit::add(user->Coins(), coins));
-            user->setPowerups(RewardCredit::add(user->Powerups(), powerups));
-            // TODO(goals): DailyGoalManager::claimDailyRewardTier(3) once the meter's tiers are claimed.
-            if (engine::Preferences* prefs = engine::Preferences::instance()) prefs->deleteKey(SAVED_WHEEL_REWARD_KEY);
-            user->save(true);
-        };
-        auto closed = [self] {
-            if (BonusSpinWheel* w = self.get()) w->hideAndClose();
-        };
-        RewardPopup::open(coins, powerups, std::move(credit), std::move(closed));
-    }, this);
+    Utils::leanSetTimeout(
+        kRewardDelaySeconds,
+        [self, slice] {
+            const int coins = slice.rewardType() == BonusSpinRewardType::COINS ? slice.amount() : 0;
+            const int powerups = slice.rewardType() == BonusSpinRewardType::POWERUPS ? slice.amount() : 0;
+            // The credit belongs to the reward, not to the wheel: it is paid even if the wheel has gone.
+            auto credit = [slice, coins, powerups] {
+                AnalyticsManager::LogEvent("bonus_wheel", {{"reward", toString(slice.rewardType())},
+                                                           {"amount", std::to_string(slice.amount())}});
+                UserInfo* user = UserInfo::instance();
+                RewardCredit::Transaction transaction;
+                user->setCoins(RewardCredit::add(user->Coins(), coins));
+                user->setPowerups(RewardCredit::add(user->Powerups(), powerups));
+                // TODO(goals): DailyGoalManager::claimDailyRewardTier(3) once the meter's tiers are claimed.
+                if (engine::Preferences* prefs = engine::Preferences::instance())
+                    prefs->deleteKey(SAVED_WHEEL_REWARD_KEY);
+                user->save(true);
+            };
+            auto closed = [self] {
+                if (BonusSpinWheel* w = self.get()) w->hideAndClose();
+            };
+            RewardPopup::open(coins, powerups, std::move(credit), std::move(closed));
+        },
+        this);
 }
 
 void BonusSpinWheel::hideAndClose() {
     engine::Ref<BonusSpinWheel> self = refAs<BonusSpinWheel>();
-    Utils::leanSetTimeout(1.0f, [self] {
-        BonusSpinWheel* w = self.get();
-        if (w == nullptr) return;
-        if (w->_spinButton != nullptr)
-            engine::Tween::scale(w->_spinButton, {0, 0, 0}, 0.5).setEase(engine::EaseType::EASE_IN_BACK);
-        w->hide([self] {
-            BonusSpinWheel* wheel = self.get();
-            if (wheel == nullptr) return;
-            wheel->_animating = true;
-            if (wheel->_spinPopup != nullptr) wheel->_spinPopup->close();
-        });
-    }, this);
+    Utils::leanSetTimeout(
+        1.0f,
+        [self] {
+            BonusSpinWheel* w = self.get();
+            if (w == nullptr) return;
+            if (w->_spinButton != nullptr)
+                engine::Tween::scale(w->_spinButton, {0, 0, 0}, 0.5).setEase(engine::EaseType::EASE_IN_BACK);
+            w->hide([self] {
+                BonusSpinWheel* wheel = self.get();
+                if (wheel == nullptr) return;
+                wheel->_animating = true;
+                if (wheel->_spinPopup != nullptr) wheel->_spinPopup->close();
+            });
+        },
+        this);
 }
 
 // --- finger control ------------------------------------------------------------------------------
@@ -491,7 +521,8 @@ void BonusSpinWheel::onDragEnd() {
 void BonusSpinWheel::flick(float radiansPerSecond) {
     if (!interactable() || std::abs(radiansPerSecond) < MIN_ANGULAR_VELOCITY) return;
     _velocityDirection = radiansPerSecond < 0 ? -1 : 1;
-    _wheelAngularVelocity = std::clamp(std::abs(radiansPerSecond), MIN_ANGULAR_VELOCITY, MAX_ANGULAR_VELOCITY);
+    _wheelAngularVelocity =
+        std::clamp(std::abs(radiansPerSecond), MIN_ANGULAR_VELOCITY, MAX_ANGULAR_VELOCITY);
     spin(false);
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/Json.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 const char* toString(BonusSpinRewardType type) {
     switch (type) {
@@ -25,8 +25,8 @@ std::string shown(const Json& json) {
 
 }  // namespace
 
-bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& out, std::vector<std::string>& errors,
-                                  const std::string& source) {
+bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& out,
+                                  std::vector<std::string>& errors, const std::string& source) {
     const std::size_t before = errors.size();
     auto fault = [&](const std::string& where, const std::string& message) {
         errors.push_back(source + ": " + (where.empty() ? "" : where + ": ") + message);
@@ -68,11 +68,11 @@ bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& 
             auto type = entry.find("_rewardType");
             if (type == entry.end() || !type->is_string() ||
                 (type->get<std::string>() != "COINS" && type->get<std::string>() != "POWERUPS")) {
-                fault(where + ": _rewardType",
-                      "expected \"COINS\" or \"POWERUPS\", got " + (type == entry.end() ? "nothing" : shown(*type)));
+                fault(where + ": _rewardType", "expected \"COINS\" or \"POWERUPS\", got " +
+                                                   (type == entry.end() ? "nothing" : shown(*type)));
             } else {
-                slice._rewardType =
-                    type->get<std::string>() == "COINS" ? BonusSpinRewardType::COINS : BonusSpinRewardType::POWERUPS;
+                slice._rewardType = type->get<std::string>() == "COINS" ? BonusSpinRewardType::COINS
+                                                                        : BonusSpinRewardType::POWERUPS;
             }
             auto amount = entry.find("_amount");
             if (amount == entry.end() || !(amount->is_number_integer() || amount->is_number_unsigned()) ||
@@ -97,8 +97,9 @@ bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& 
     if (weights == json->end()) {
         fault("_sliceWeights", "missing");
     } else if (!weights->is_array() || weights->size() != static_cast<std::size_t>(SLICE_COUNT)) {
-        fault("_sliceWeights", fmt::format("expected {} weights, got {}", SLICE_COUNT,
-                                           weights->is_array() ? std::to_string(weights->size()) : shown(*weights)));
+        fault("_sliceWeights",
+              fmt::format("expected {} weights, got {}", SLICE_COUNT,
+                          weights->is_array() ? std::to_string(weights->size()) : shown(*weights)));
     } else {
         double sum = 0;
         bool numbers = true;
@@ -106,7 +107,8 @@ bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& 
             const Json& w = (*weights)[i];
             const double value = w.is_number() ? w.get<double>() : NAN;
             if (!std::isfinite(value) || value < 0) {
-                fault(fmt::format("_sliceWeights entry {}", i), "expected a chance of 0 or more, got " + shown(w));
+                fault(fmt::format("_sliceWeights entry {}", i),
+                      "expected a chance of 0 or more, got " + shown(w));
                 numbers = false;
                 continue;
             }
@@ -116,7 +118,8 @@ bool BonusSpinWheelContext::parse(std::string_view text, BonusSpinWheelContext& 
         if (numbers && sum == 0) {
             fault("_sliceWeights", "every weight is 0: no slice could ever be drawn");
         } else if (numbers && std::abs(sum - 1.0) > WEIGHT_SUM_TOLERANCE) {
-            fault("_sliceWeights", fmt::format("the weights sum to {}, expected 1 ± {}", sum, WEIGHT_SUM_TOLERANCE));
+            fault("_sliceWeights",
+                  fmt::format("the weights sum to {}, expected 1 ± {}", sum, WEIGHT_SUM_TOLERANCE));
         }
     }
     if (errors.size() != before) return false;

@@ -41,8 +41,9 @@ void BonusSpinWheelItem::showContent(bool shouldShow, bool instant) {
     }
     if (shouldShow) {
         content->setLocalScale(0);
-        _scaleTweenID = static_cast<int>(
-            engine::Tween::scale(content, engine::Vec3::one(), 1.5).setEase(engine::EaseType::EASE_OUT_ELASTIC).id());
+        _scaleTweenID = static_cast<int>(engine::Tween::scale(content, engine::Vec3::one(), 1.5)
+                                             .setEase(engine::EaseType::EASE_OUT_ELASTIC)
+                                             .id());
     } else {
         _scaleTweenBackID = static_cast<int>(
             engine::Tween::scale(content, {0, 0, 0}, 0.5).setEase(engine::EaseType::EASE_IN_BACK).id());

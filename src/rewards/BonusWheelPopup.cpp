@@ -17,13 +17,15 @@ void BonusWheelPopup::open(Action onComplete) {
         return;
     }
     const velmora::system::PopupContext* context = manager->popupContext(PopupId::BONUS_WHEEL);
-    if (context != nullptr && context->filePath() == kPrefabPath && !engine::Assets::instance().has(kPrefabPath))
+    if (context != nullptr && context->filePath() == kPrefabPath &&
+        !engine::Assets::instance().has(kPrefabPath))
         registerPrefab();
-    manager->openPopup<BonusWheelPopup>(PopupId::BONUS_WHEEL, [onComplete = std::move(onComplete)](BonusWheelPopup* popup) {
-        popup->_onComplete = onComplete;
-        popup->show(true);
-        popup->init();
-    });
+    manager->openPopup<BonusWheelPopup>(PopupId::BONUS_WHEEL,
+                                        [onComplete = std::move(onComplete)](BonusWheelPopup* popup) {
+                                            popup->_onComplete = onComplete;
+                                            popup->show(true);
+                                            popup->init();
+                                        });
 }
 
 void BonusWheelPopup::init() {

@@ -84,13 +84,15 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     wheel->_rewardSprites = {"art/ui/coin.svg", "art/ui/powerup.svg"};
     raw->_wheel = wheel;
 
-    wheel->_wheelGlow = addArt(wheel, "WheelGlow", "art/rewards/wheel_glow.svg", kWheelSize + 180, kWheelSize + 180);
+    wheel->_wheelGlow =
+        addArt(wheel, "WheelGlow", "art/rewards/wheel_glow.svg", kWheelSize + 180, kWheelSize + 180);
     auto* pulse = wheel->addChild<engine::CanvasGroup>("Pulse");
     pulse->stretchToParent();
     addArt(pulse, "PulseLight", "art/rewards/rays.svg", kWheelSize + 300, kWheelSize + 300);
     wheel->_pulseCanvasGroup = pulse;
 
-    auto* rainbow = addArt(wheel, "RainbowGlow", "art/rewards/wheel_rainbow.svg", kWheelSize + 60, kWheelSize + 60);
+    auto* rainbow =
+        addArt(wheel, "RainbowGlow", "art/rewards/wheel_rainbow.svg", kWheelSize + 60, kWheelSize + 60);
     wheel->_rainbowGlow = rainbow;
 
     auto* container = wheel->addChild<engine::Object>("WheelContainer");
@@ -104,15 +106,16 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     auto* slices = disc->addChild<engine::Object>("SliceContainer");
     slices->setSize(0, 0);
     wheel->_sliceContainer = slices;
-    for (int i = 0; i < BonusSpinWheelContext::SLICE_COUNT; ++i) wheel->_items.push_back(addSlice(slices, wheel, i));
+    for (int i = 0; i < BonusSpinWheelContext::SLICE_COUNT; ++i)
+        wheel->_items.push_back(addSlice(slices, wheel, i));
 
     auto* glass = container->addChild<engine::Object>("GlassContainer");
     glass->stretchToParent();
     addArt(glass, "Glass", "art/rewards/wheel_glass.svg", kWheelSize, kWheelSize);
     wheel->_glassContainer = glass;
 
-    auto* sliceGlow = addArt(wheel, "SliceGlow", "art/rewards/wheel_slice_glow.svg", kSliceWidth + 40, kRadius + 20,
-                             {0, 0});
+    auto* sliceGlow = addArt(wheel, "SliceGlow", "art/rewards/wheel_slice_glow.svg", kSliceWidth + 40,
+                             kRadius + 20, {0, 0});
     sliceGlow->setPivot({0.5f, 0});
     wheel->_sliceGlow = sliceGlow;
 
@@ -121,7 +124,8 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     wheel->_sliceWinPlosion = burst;
     wheel->_powerUpPlosion = burst;
 
-    auto* arrow = addArt(wheel, "SpinArrow", "art/rewards/wheel_pointer.svg", 130, 150, {0, kWheelSize / 2 - 10});
+    auto* arrow =
+        addArt(wheel, "SpinArrow", "art/rewards/wheel_pointer.svg", 130, 150, {0, kWheelSize / 2 - 10});
     arrow->setPivot({0.5f, 0.2f});
     wheel->_spinArrow = arrow;
 
@@ -130,8 +134,9 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     spinButton->ClickedEvent.add([wheel] { wheel->onSpinClick(); });
     wheel->_spinButton = spinButton;
 
-    wheel->_spinText = addText(panel, "SpinText", "TAP SPIN OR FLICK THE WHEEL!", {1400, 90}, {0, -585},
-                               {.fontSize = 56, .bold = true, .wrap = false, .color = {1.0f, 0.86f, 0.35f, 1}});
+    wheel->_spinText =
+        addText(panel, "SpinText", "TAP SPIN OR FLICK THE WHEEL!", {1400, 90}, {0, -585},
+                {.fontSize = 56, .bold = true, .wrap = false, .color = {1.0f, 0.86f, 0.35f, 1}});
 
     auto* spinTicks = wheel->addChild<UpdateComponent>("SpinUpdateComponent");
     wheel->_spinUpdateComponent = spinTicks;

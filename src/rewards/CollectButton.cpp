@@ -3,12 +3,12 @@
 #include "engine/World.h"
 #include "engine/widgets/Label.h"
 #include "goals/DailyGoalManager.h"
-#include "store/StorePopup.h"
-#include "ui/PopupManager.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
 #include "store/AdManager.h"
+#include "store/StorePopup.h"
+#include "ui/PopupManager.h"
 #include "util/Utils.h"
 
 using velmora::data::UserInfo;
@@ -34,8 +34,8 @@ void CollectButton::subscribeToEvents(bool subscribe) {
     if (subscribe == _subscribedToEvents) return;
     _subscribedToEvents = subscribe;
     if (subscribe) {
-        _userInfoUpdated =
-            engine::ScopedConnection(UserInfo::instance()->UserInfoUpdatedEvent, [this] { onUserInfoUpdated(); });
+        _userInfoUpdated = engine::ScopedConnection(UserInfo::instance()->UserInfoUpdatedEvent,
+                                                    [this] { onUserInfoUpdated(); });
     } else {
         _userInfoUpdated.disconnect();
     }
@@ -91,7 +91,9 @@ void CollectButton::onClick() {
     if (_userInfo->DoubleDipUsed() != 0) {
         // A store already open switches to its coins instead of opening a second one.
         velmora::system::PopupManager* popups = velmora::system::PopupManager::instance();
-        if (auto* store = popups != nullptr ? popups->getOpenPopup<StorePopup>(velmora::system::PopupId::STORE) : nullptr)
+        if (auto* store = popups != nullptr
+                              ? popups->getOpenPopup<StorePopup>(velmora::system::PopupId::STORE)
+                              : nullptr)
             store->showCoins();
         else
             StorePopup::open(StorePopup::DisplayPage::COINS);

@@ -31,20 +31,21 @@ GiftPopup::~GiftPopup() = default;
 
 void GiftPopup::open(GiftType giftType, int coinAmount, int powerupAmount, Action onParticlesComplete,
                      Action onClose) {
-    RewardPopupQueue::enqueue(
-        std::move(onParticlesComplete), std::move(onClose),
-        [giftType, coinAmount, powerupAmount](std::shared_ptr<RewardRequest> request) {
-            openRewardPopup<GiftPopup>(static_cast<int>(PopupId::GIFT), kPrefabPath, &GiftPopup::registerPrefab, request,
-                                       [request, giftType, coinAmount, powerupAmount](GiftPopup* popup) {
-                                           if (popup->_request && popup->_request != request)
-                                               popup->_request->particlesComplete();
-                                           popup->_request = request;
-                                           popup->_coinAmount = coinAmount;
-                                           popup->_powerupAmount = powerupAmount;
-                                           popup->init(giftType);
-                                           popup->show(true);
-                                       });
-        });
+    RewardPopupQueue::enqueue(std::move(onParticlesComplete), std::move(onClose),
+                              [giftType, coinAmount, powerupAmount](std::shared_ptr<RewardRequest> request) {
+                                  openRewardPopup<GiftPopup>(
+                                      static_cast<int>(PopupId::GIFT), kPrefabPath,
+                                      &GiftPopup::registerPrefab, request,
+                                      [request, giftType, coinAmount, powerupAmount](GiftPopup* popup) {
+                                          if (popup->_request && popup->_request != request)
+                                              popup->_request->particlesComplete();
+                                          popup->_request = request;
+                                          popup->_coinAmount = coinAmount;
+                                          popup->_powerupAmount = powerupAmount;
+                                          popup->init(giftType);
+                                          popup->show(true);
+                                      });
+                              });
 }
 
 void GiftPopup::init(GiftType giftType) {
@@ -91,24 +92,32 @@ void GiftPopup::init(GiftType giftType) {
         _titleText->setText(giftType == GiftType::ACHIEVEMENT_COMPLETE ? "Location Complete!" : "REWARD!");
 
     engine::Ref<GiftPopup> self = refAs<GiftPopup>();
-    Utils::leanSetTimeout(kIntroDelaySeconds, [self] {
-        GiftPopup* popup = self.get();
-        if (popup == nullptr) return;
-        if (popup->_raysCanvasGroup != nullptr) engine::Tween::alpha(popup->_raysCanvasGroup, 1.0f, 1.0);
-        if (popup->_giftContainer != nullptr)
-            engine::Tween::scale(popup->_giftContainer, engine::Vec3::one(), 0.5).setEase(engine::EaseType::EASE_OUT_ELASTIC);
-        if (popup->_giftButtonCanvasGroup != nullptr) engine::Tween::alpha(popup->_giftButtonCanvasGroup, 1.0f, 0.5);
-    }, this);
-    Utils::leanSetTimeout(kInputBlockedSeconds, [self] {
-        GiftPopup* popup = self.get();
-        if (popup == nullptr) return;
-        popup->_blockGiftInput = false;
-        if (popup->_giftAnimator != nullptr) {
-            popup->_giftAnimator->setEnabled(true);
-            popup->_giftAnimator->play(ANIM_GIFT_IDLE);
-        }
-        popup->idleStep();
-    }, this);
+    Utils::leanSetTimeout(
+        kIntroDelaySeconds,
+        [self] {
+            GiftPopup* popup = self.get();
+            if (popup == nullptr) return;
+            if (popup->_raysCanvasGroup != nullptr) engine::Tween::alpha(popup->_raysCanvasGroup, 1.0f, 1.0);
+            if (popup->_giftContainer != nullptr)
+                engine::Tween::scale(popup->_giftContainer, engine::Vec3::one(), 0.5)
+                    .setEase(engine::EaseType::EASE_OUT_ELASTIC);
+            if (popup->_giftButtonCanvasGroup != nullptr)
+                engine::Tween::alpha(popup->_giftButtonCanvasGroup, 1.0f, 0.5);
+        },
+        this);
+    Utils::leanSetTimeout(
+        kInputBlockedSeconds,
+        [self] {
+            GiftPopup* popup = self.get();
+            if (popup == nullptr) return;
+            popup->_blockGiftInput = false;
+            if (popup->_giftAnimator != nullptr) {
+                popup->_giftAnimator->setEnabled(true);
+                popup->_giftAnimator->play(ANIM_GIFT_IDLE);
+            }
+            popup->idleStep();
+        },
+        this);
 }
 
 void GiftPopup::idleStep() {
@@ -172,21 +181,29 @@ void GiftPopup::showRewardAnim() {
     };
     showLine(_coinContainer, _coinAmountText, _coinAmount);
     showLine(_powerupContainer, _powerupAmountText, _powerupAmount);
-    if (SoundManager* sounds = SoundManager::instance()) sounds->playSound(SoundManager::Sound::COLLECT_COINS);
+    if (SoundManager* sounds = SoundManager::instance())
+        sounds->playSound(SoundManager::Sound::COLLECT_COINS);
 
     engine::Ref<GiftPopup> self = refAs<GiftPopup>();
-    Utils::leanSetTimeout(kRewardDelaySeconds, [self] {
-        GiftPopup* popup = self.get();
-        if (popup == nullptr) return;
-        popup->_particlesTimer = Utils::leanSetTimeout(kParticlesSeconds, [self] {
-            if (GiftPopup* p = self.get()) p->particlesComplete();
-        }, popup);
-        popup->_particlesTweenId = static_cast<int>(popup->_particlesTimer.id());
-        TopHud* hud = TopHud::instance();
-        if (hud == nullptr) return;
-        if (popup->_coinAmount > 0) hud->showCoinPlosion(popup->_coinPlosionPoint, popup->_coinAmount);
-        if (popup->_powerupAmount > 0) hud->showPowerupPlosion(popup->_powerupPlosionPoint, popup->_powerupAmount);
-    }, this);
+    Utils::leanSetTimeout(
+        kRewardDelaySeconds,
+        [self] {
+            GiftPopup* popup = self.get();
+            if (popup == nullptr) return;
+            popup->_particlesTimer = Utils::leanSetTimeout(
+                kParticlesSeconds,
+                [self] {
+                    if (GiftPopup* p = self.get()) p->particlesComplete();
+                },
+                popup);
+            popup->_particlesTweenId = static_cast<int>(popup->_particlesTimer.id());
+            TopHud* hud = TopHud::instance();
+            if (hud == nullptr) return;
+            if (popup->_coinAmount > 0) hud->showCoinPlosion(popup->_coinPlosionPoint, popup->_coinAmount);
+            if (popup->_powerupAmount > 0)
+                hud->showPowerupPlosion(popup->_powerupPlosionPoint, popup->_powerupAmount);
+        },
+        this);
 }
 
 void GiftPopup::particlesComplete() {

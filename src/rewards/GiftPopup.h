@@ -57,8 +57,8 @@ public:
     // One picture per GiftType.
     std::vector<std::string> _giftTemplates;
 
-    static void open(GiftType giftType, int coinAmount = 0, int powerupAmount = 0, Action onParticlesComplete = nullptr,
-                     Action onClose = nullptr);
+    static void open(GiftType giftType, int coinAmount = 0, int powerupAmount = 0,
+                     Action onParticlesComplete = nullptr, Action onClose = nullptr);
 
     void init(GiftType giftType);
     // The gift.

@@ -58,7 +58,8 @@ std::unique_ptr<GiftPopup> GiftPopup::createPrefab() {
     auto popup = std::make_unique<GiftPopup>();
     GiftPopup* raw = popup.get();
     auto* panel =
-        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight}).panel;
+        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight})
+            .panel;
 
     raw->_titleText = addTitle(panel, "REWARD!", kPanelWidth, 360, 84, {1.0f, 0.86f, 0.35f, 1});
 
@@ -97,21 +98,22 @@ std::unique_ptr<GiftPopup> GiftPopup::createPrefab() {
             {.fontSize = 52, .bold = true, .wrap = false});
 
     raw->_rewardsPanelCanvasGroup = addFadeGroup(panel, "RewardsPanel");
-    RewardLine coins = RewardLine::add(raw->_rewardsPanelCanvasGroup, "CoinContainer", "art/ui/coin.svg", "", {0, 110});
+    RewardLine coins =
+        RewardLine::add(raw->_rewardsPanelCanvasGroup, "CoinContainer", "art/ui/coin.svg", "", {0, 110});
     coins.title->setActive(false);
     raw->_coinContainer = coins.root;
     raw->_coinAmountText = coins.amount;
     raw->_coinPlosionPoint = coins.plosionPoint;
-    RewardLine powerups =
-        RewardLine::add(raw->_rewardsPanelCanvasGroup, "PowerupContainer", "art/ui/powerup.svg", "", {0, -80});
+    RewardLine powerups = RewardLine::add(raw->_rewardsPanelCanvasGroup, "PowerupContainer",
+                                          "art/ui/powerup.svg", "", {0, -80});
     powerups.title->setActive(false);
     raw->_powerupContainer = powerups.root;
     raw->_powerupAmountText = powerups.amount;
     raw->_powerupPlosionPoint = powerups.plosionPoint;
 
     raw->_doneButtonCanvasGroup = addFadeGroup(panel, "DoneButtonGroup");
-    auto* done = addTitledButton(raw->_doneButtonCanvasGroup, "DoneButton", kGreenButtonArt, "DONE", {480, 150},
-                                 {0, -330}, 60);
+    auto* done = addTitledButton(raw->_doneButtonCanvasGroup, "DoneButton", kGreenButtonArt, "DONE",
+                                 {480, 150}, {0, -330}, 60);
     done->ClickedEvent.add([raw] { raw->close(); });
     raw->_doneButtonCanvasGroup->setActive(false);
     return popup;

@@ -3,6 +3,7 @@
 #include "app/MainGame.h"
 #include "engine/Assets.h"
 #include "engine/Log.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardPopup.h"
@@ -39,7 +40,22 @@ long long shownNumber(const engine::Label* label) {
 AnalyticsParameters piggyParameters() {
     const UserInfo* user = UserInfo::instance();
     // A ticket balance below zero (a hand-edited profile) is an empty piggy.
-    return {{"coins", std::to_string(std::max(user->Tickets(), 0))}, {"level", std::to_string(user->Level())}};
+    return {{"coins", std::to_string(std::max(user->Tickets(), 0))},
+            {"level", std::to_string(user->Level())}};
+}
+
+const IAPContext* piggyPack() {
+    const velmora::system::MainGame* game = velmora::system::MainGame::instance();
+    if (game == nullptr) return nullptr;
+    for (const IAPContext& pack : game->iaps()) {
+        if (pack.sku() == IAPContext::PIGGY_SKU) return &pack;
+    }
+    return nullptr;
+}
+
+std::string priceCaption() {
+    const IAPContext* pack = piggyPack();
+    return pack != nullptr ? "BREAK IT! $" + pack->costText() : "BREAK IT!";
 }
 
 }  // namespace
@@ -53,7 +69,8 @@ void PiggyPopup::open() {
         return;
     }
     const velmora::system::PopupContext* context = manager->popupContext(PopupId::PIGGY);
-    if (context != nullptr && context->filePath() == kPrefabPath && !engine::Assets::instance().has(kPrefabPath))
+    if (context != nullptr && context->filePath() == kPrefabPath &&
+        !engine::Assets::instance().has(kPrefabPath))
         registerPrefab();
     manager->openPopup<PiggyPopup>(PopupId::PIGGY, [](PiggyPopup* popup) {
         AnalyticsManager::LogEvent("Piggy_Clicked", piggyParameters());
@@ -86,10 +103,14 @@ void PiggyPopup::subscribeToEvents(bool subscribe) {
 void PiggyPopup::onTicketsUpdated(int /*ticketsGained*/) {
     const long long from = shownNumber(amountText);
     const long long to = std::max(UserInfo::instance()->Tickets(), 0);
+    // An empty piggy has nothing to pay out; nobody should be able to buy it.
+    if (buyButton != nullptr) buyButton->setInteractable(to > 0);
+    if (priceText != nullptr) priceText->setText(priceCaption());
     _count.cancel();
     _count = engine::Tween::value(this, 0.0f, 1.0f, kCountSeconds);
     _count.setOnUpdate([this, from, to](float t) {
-        const double value = static_cast<double>(from) + static_cast<double>(to - from) * std::clamp(t, 0.0f, 1.0f);
+        const double value =
+            static_cast<double>(from) + static_cast<double>(to - from) * std::clamp(t, 0.0f, 1.0f);
         if (amountText != nullptr) amountText->setText(Utils::formatAmount(static_cast<long long>(value)));
     });
     _count.setOnComplete([this, to] {
@@ -107,17 +128,12 @@ void PiggyPopup::close() {
 }
 
 void PiggyPopup::makePurchase() {
-    const velmora::system::MainGame* game = velmora::system::MainGame::instance();
-    const IAPContext* piggy = nullptr;
-    if (game != nullptr) {
-        for (const IAPContext& pack : game->iaps()) {
-            if (pack.sku() == IAPContext::PIGGY_SKU) piggy = &pack;
-        }
-    }
+    const IAPContext* piggy = piggyPack();
     IAPManager* store = IAPManager::instance();
     close();
     if (piggy == nullptr || store == nullptr) {
-        engine::Log::warn("the piggy bank cannot be broken: {}", piggy == nullptr ? "the catalogue has no \"piggy1\"" : "there is no store");
+        engine::Log::warn("the piggy bank cannot be broken: {}",
+                          piggy == nullptr ? "the catalogue has no \"piggy1\"" : "there is no store");
         return;
     }
     // Reported before the store turns the tickets into coins: what the popup shows is what is paid.

@@ -8,8 +8,9 @@
 #include <string>
 
 namespace engine {
+class Button;
 class Label;
-}
+}  // namespace engine
 
 // What is in the piggy bank (every bet drops tickets in) and the pack that breaks it: buying "piggy1"
 // turns every ticket into a coin.
@@ -23,6 +24,7 @@ public:
     // Layout references (set by the prefab builder).
     engine::Label* amountText = nullptr;
     engine::Label* priceText = nullptr;
+    engine::Button* buyButton = nullptr;
 
     static void open();
     // The buy button.

@@ -20,7 +20,8 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
     auto popup = std::make_unique<PiggyPopup>();
     PiggyPopup* raw = popup.get();
     auto* panel =
-        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight}).panel;
+        buildPopupFrame(*popup, {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight})
+            .panel;
 
     addTitle(panel, "PIGGY BANK", kPanelWidth, 340, 80, {1.0f, 0.72f, 0.82f, 1});
 
@@ -37,9 +38,10 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
                                 {1.0f, 0.86f, 0.35f, 1});
     raw->amountText = amount.amount;
 
-    auto* buy = addTitledButton(panel, "BuyButton", kGreenButtonArt, "BREAK IT!", {560, 160}, {0, -300}, 64,
+    auto* buy = addTitledButton(panel, "BuyButton", kGreenButtonArt, "BREAK IT!", {660, 160}, {0, -300}, 54,
                                 &raw->priceText);
     buy->ClickedEvent.add([raw] { raw->makePurchase(); });
+    raw->buyButton = buy;
 
     auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->close(); });

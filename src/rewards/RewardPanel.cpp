@@ -47,34 +47,48 @@ void RewardPanel::start(int coins, int bonusCoins, int powerups, bool collect, A
 
     engine::Ref<RewardPanel> self = refAs<RewardPanel>();
     if (coins > 0) {
-        Utils::leanSetTimeout(kPlosionDelaySeconds, [self, coins] {
-            RewardPanel* panel = self.get();
-            if (panel != nullptr && TopHud::instance() != nullptr)
-                TopHud::instance()->showCoinPlosion(panel->_coinPlosionPoint, coins);
-        }, this);
+        Utils::leanSetTimeout(
+            kPlosionDelaySeconds,
+            [self, coins] {
+                RewardPanel* panel = self.get();
+                if (panel != nullptr && TopHud::instance() != nullptr)
+                    TopHud::instance()->showCoinPlosion(panel->_coinPlosionPoint, coins);
+            },
+            this);
     }
     if (collect && bonusCoins > 0) {
-        Utils::leanSetTimeout(kPlosionDelaySeconds, [self, bonusCoins] {
-            RewardPanel* panel = self.get();
-            if (panel != nullptr && TopHud::instance() != nullptr)
-                TopHud::instance()->showBonusCoinPlosion(panel->_bonusCoinPlosionPoint, bonusCoins);
-        }, this);
+        Utils::leanSetTimeout(
+            kPlosionDelaySeconds,
+            [self, bonusCoins] {
+                RewardPanel* panel = self.get();
+                if (panel != nullptr && TopHud::instance() != nullptr)
+                    TopHud::instance()->showBonusCoinPlosion(panel->_bonusCoinPlosionPoint, bonusCoins);
+            },
+            this);
     }
     if (!collect && powerups > 0) {
-        Utils::leanSetTimeout(kPlosionDelaySeconds, [self, powerups] {
-            RewardPanel* panel = self.get();
-            if (panel != nullptr && TopHud::instance() != nullptr)
-                TopHud::instance()->showPowerupPlosion(panel->_powerupPlosionPoint, powerups);
-        }, this);
+        Utils::leanSetTimeout(
+            kPlosionDelaySeconds,
+            [self, powerups] {
+                RewardPanel* panel = self.get();
+                if (panel != nullptr && TopHud::instance() != nullptr)
+                    TopHud::instance()->showPowerupPlosion(panel->_powerupPlosionPoint, powerups);
+            },
+            this);
     }
 
-    Utils::waitEndOfFrame([self] {
-        if (RewardPanel* panel = self.get()) panel->updateContentSizeFitters();
-    }, this);
+    Utils::waitEndOfFrame(
+        [self] {
+            if (RewardPanel* panel = self.get()) panel->updateContentSizeFitters();
+        },
+        this);
 
-    _particlesTimer = Utils::leanSetTimeout(kParticlesSeconds, [self] {
-        if (RewardPanel* panel = self.get()) panel->particlesComplete();
-    }, this);
+    _particlesTimer = Utils::leanSetTimeout(
+        kParticlesSeconds,
+        [self] {
+            if (RewardPanel* panel = self.get()) panel->particlesComplete();
+        },
+        this);
     _particlesTweenId = static_cast<int>(_particlesTimer.id());
     if (buttonCanvasGroup != nullptr) {
         buttonCanvasGroup->setAlpha(0);

@@ -57,7 +57,8 @@ public:
     int particlesTweenId() const { return _particlesTweenId; }
 
 private:
-    void start(int coins, int bonusCoins, int powerups, bool collect, Action onParticlesComplete, Action onComplete);
+    void start(int coins, int bonusCoins, int powerups, bool collect, Action onParticlesComplete,
+               Action onComplete);
     void showLine(engine::Object* container, engine::Label* amountText, int amount);
     static void placeTitle(engine::Object* container, engine::Label* title, bool shown);
 

@@ -6,9 +6,9 @@
 #include "engine/World.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "rewards/RewardPanel.h"
-#include "store/IAPContext.h"
 #include "rewards/RewardPopupOpen.h"
 #include "rewards/RewardRequest.h"
+#include "store/IAPContext.h"
 #include "ui/PopupManager.h"
 #include "util/SoundManager.h"
 #include "util/Utils.h"
@@ -38,32 +38,33 @@ void RewardPopup::openCollect(int coinAmount, int bonusAmount, Action onParticle
     openRequest(coinAmount, bonusAmount, true, std::move(onParticlesComplete), std::move(onClose));
 }
 
-void RewardPopup::openRequest(int coins, int second, bool collect, Action onParticlesComplete, Action onClose) {
-    RewardPopupQueue::enqueue(std::move(onParticlesComplete), std::move(onClose),
-                              [coins, second, collect](std::shared_ptr<RewardRequest> request) {
-                                  openRewardPopup<RewardPopup>(static_cast<int>(PopupId::REWARDS), kPrefabPath,
-                                                      &RewardPopup::registerPrefab, request,
-                                                      [request, coins, second, collect](RewardPopup* popup) {
-                                                          popup->initialize(request);
-                                                          if (popup->rewardPanel != nullptr) {
-                                                              engine::Ref<RewardPopup> self =
-                                                                  popup->refAs<RewardPopup>();
-                                                              auto particles = [self] {
-                                                                  if (RewardPopup* p = self.get()) p->particlesComplete();
-                                                              };
-                                                              auto closeIt = [self] {
-                                                                  if (RewardPopup* p = self.get()) p->close();
-                                                              };
-                                                              if (collect)
-                                                                  popup->rewardPanel->openCollect(coins, second, particles, closeIt);
-                                                              else
-                                                                  popup->rewardPanel->open(coins, second, particles, closeIt);
-                                                          }
-                                                          if (SoundManager* sounds = SoundManager::instance())
-                                                              sounds->playSound(SoundManager::Sound::COLLECT_COINS);
-                                                          popup->show(true);
-                                                      });
-                              });
+void RewardPopup::openRequest(int coins, int second, bool collect, Action onParticlesComplete,
+                              Action onClose) {
+    RewardPopupQueue::enqueue(
+        std::move(onParticlesComplete), std::move(onClose),
+        [coins, second, collect](std::shared_ptr<RewardRequest> request) {
+            openRewardPopup<RewardPopup>(
+                static_cast<int>(PopupId::REWARDS), kPrefabPath, &RewardPopup::registerPrefab, request,
+                [request, coins, second, collect](RewardPopup* popup) {
+                    popup->initialize(request);
+                    if (popup->rewardPanel != nullptr) {
+                        engine::Ref<RewardPopup> self = popup->refAs<RewardPopup>();
+                        auto particles = [self] {
+                            if (RewardPopup* p = self.get()) p->particlesComplete();
+                        };
+                        auto closeIt = [self] {
+                            if (RewardPopup* p = self.get()) p->close();
+                        };
+                        if (collect)
+                            popup->rewardPanel->openCollect(coins, second, particles, closeIt);
+                        else
+                            popup->rewardPanel->open(coins, second, particles, closeIt);
+                    }
+                    if (SoundManager* sounds = SoundManager::instance())
+                        sounds->playSound(SoundManager::Sound::COLLECT_COINS);
+                    popup->show(true);
+                });
+        });
 }
 
 void RewardPopup::initialize(std::shared_ptr<RewardRequest> request) {
@@ -77,9 +78,12 @@ void RewardPopup::initialize(std::shared_ptr<RewardRequest> request) {
     }
     setCanClose(false);
     engine::Ref<RewardPopup> self = refAs<RewardPopup>();
-    Utils::leanSetTimeout(kCloseBlockedSeconds, [self] {
-        if (RewardPopup* popup = self.get()) popup->setCanClose(true);
-    }, this);
+    Utils::leanSetTimeout(
+        kCloseBlockedSeconds,
+        [self] {
+            if (RewardPopup* popup = self.get()) popup->setCanClose(true);
+        },
+        this);
 }
 
 void RewardPopup::particlesComplete() {

@@ -15,10 +15,12 @@
 // and the line moves on, so a missing popup never holds back a credit.
 template <class T>
 inline void openRewardPopup(int popupId, const char* prefabPath, void (*registerIt)(),
-                         std::shared_ptr<RewardRequest> request, std::function<void(T*)> fill) {
+                            std::shared_ptr<RewardRequest> request, std::function<void(T*)> fill) {
     velmora::system::PopupManager* manager = velmora::system::PopupManager::instance();
-    const velmora::system::PopupContext* context = manager != nullptr ? manager->popupContext(popupId) : nullptr;
-    if (context != nullptr && context->filePath() == prefabPath && !engine::Assets::instance().has(prefabPath))
+    const velmora::system::PopupContext* context =
+        manager != nullptr ? manager->popupContext(popupId) : nullptr;
+    if (context != nullptr && context->filePath() == prefabPath &&
+        !engine::Assets::instance().has(prefabPath))
         registerIt();
     // Without a screen to show it on, the reward is still paid: at once, and its close follows.
     if (manager == nullptr || context == nullptr || engine::World::main() == nullptr ||
@@ -46,10 +48,11 @@ inline void openRewardPopup(int popupId, const char* prefabPath, void (*register
         std::shared_ptr<RewardRequest> r = weak.lock();
         velmora::system::PopupManager* m = velmora::system::PopupManager::instance();
         if (!r || r->finished() || RewardPopupQueue::current() != r.get()) return;
-        if (m != nullptr && (m->isLoading(popupId) || m->getOpenPopup<velmora::system::Popup>(popupId) != nullptr)) return;
+        if (m != nullptr &&
+            (m->isLoading(popupId) || m->getOpenPopup<velmora::system::Popup>(popupId) != nullptr))
+            return;
         engine::Log::warn("reward popup {} never opened; its reward is credited without it",
                           velmora::system::popupIdName(popupId));
         r->finish();
     });
 }
-

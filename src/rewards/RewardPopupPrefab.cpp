@@ -19,10 +19,9 @@ constexpr float kPanelWidth = 1300;
 constexpr float kPanelHeight = 860;
 
 void buildRewardLayout(RewardPopup* raw) {
-    auto frame = buildPopupFrame(*raw, {.sortingOrder = kSortingOrder,
-                                          .width = kPanelWidth,
-                                          .height = kPanelHeight,
-                                          .swungAway = false});
+    auto frame = buildPopupFrame(
+        *raw,
+        {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight, .swungAway = false});
     frame.root->setAlpha(0);
     auto* panel = frame.panel;
     panel->setLocalScale(0);
@@ -39,7 +38,8 @@ void buildRewardLayout(RewardPopup* raw) {
     rewardPanel->stretchToParent();
     raw->rewardPanel = rewardPanel;
 
-    RewardLine coins = RewardLine::add(rewardPanel, "CoinContainer", "art/ui/coin.svg", "FREE COINS", {0, 135});
+    RewardLine coins =
+        RewardLine::add(rewardPanel, "CoinContainer", "art/ui/coin.svg", "FREE COINS", {0, 135});
     rewardPanel->coinContainer = coins.root;
     rewardPanel->coinAmountText = coins.amount;
     rewardPanel->coinTitleText = coins.title;
@@ -52,7 +52,8 @@ void buildRewardLayout(RewardPopup* raw) {
     rewardPanel->bonusCoinTitleText = bonus.title;
     rewardPanel->_bonusCoinPlosionPoint = bonus.plosionPoint;
 
-    RewardLine powerups = RewardLine::add(rewardPanel, "PowerupContainer", "art/ui/powerup.svg", "", {0, -55});
+    RewardLine powerups =
+        RewardLine::add(rewardPanel, "PowerupContainer", "art/ui/powerup.svg", "", {0, -55});
     powerups.title->setActive(false);
     rewardPanel->powerupContainer = powerups.root;
     rewardPanel->powerupAmountText = powerups.amount;
@@ -92,5 +93,6 @@ void RewardPopup::registerPrefab() {
 }
 
 void CollectRewardPopup::registerPrefab() {
-    engine::Assets::instance().registerPrefab(kPrefabPath, [] { return buildRewardPopup<CollectRewardPopup>(); });
+    engine::Assets::instance().registerPrefab(kPrefabPath,
+                                              [] { return buildRewardPopup<CollectRewardPopup>(); });
 }

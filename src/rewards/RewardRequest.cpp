@@ -20,7 +20,9 @@ QueueState& state() {
 
 RewardRequest::RewardRequest(Action onParticlesComplete, Action onClose,
                              std::function<void(std::shared_ptr<RewardRequest>)> show)
-    : _onParticlesComplete(std::move(onParticlesComplete)), _onClose(std::move(onClose)), _show(std::move(show)) {}
+    : _onParticlesComplete(std::move(onParticlesComplete)),
+      _onClose(std::move(onClose)),
+      _show(std::move(show)) {}
 
 void RewardRequest::particlesComplete() {
     if (_particlesDone) return;
@@ -40,9 +42,10 @@ void RewardRequest::finish() {
     RewardPopupQueue::finished(this);
 }
 
-std::shared_ptr<RewardRequest> RewardPopupQueue::enqueue(Action onParticlesComplete, Action onClose,
-                                                         std::function<void(std::shared_ptr<RewardRequest>)> show) {
-    auto request = std::make_shared<RewardRequest>(std::move(onParticlesComplete), std::move(onClose), std::move(show));
+std::shared_ptr<RewardRequest> RewardPopupQueue::enqueue(
+    Action onParticlesComplete, Action onClose, std::function<void(std::shared_ptr<RewardRequest>)> show) {
+    auto request =
+        std::make_shared<RewardRequest>(std::move(onParticlesComplete), std::move(onClose), std::move(show));
     state().waiting.push_back(request);
     if (!state().current) showNext();
     return request;

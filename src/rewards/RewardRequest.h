@@ -11,7 +11,8 @@ class RewardRequest {
 public:
     using Action = std::function<void()>;
 
-    RewardRequest(Action onParticlesComplete, Action onClose, std::function<void(std::shared_ptr<RewardRequest>)> show);
+    RewardRequest(Action onParticlesComplete, Action onClose,
+                  std::function<void(std::shared_ptr<RewardRequest>)> show);
 
     // Runs the credit once; later calls do nothing.
     void particlesComplete();

@@ -121,6 +121,8 @@ struct HttpServer::Impl {
     asio::awaitable<void> refuse(beast::tcp_stream& stream, int status, std::string_view message,
                                  unsigned version);
     asio::awaitable<void> lingerClose(beast::tcp_stream& stream);
+    // A deferred reply (a long-poll) waits here on the connection's strand, not on a worker.
+    asio::awaitable<Response> settle(beast::tcp_stream& stream, Response response);
     bool track(const std::shared_ptr<Connection>& connection);
     void untrack(const std::shared_ptr<Connection>& connection);
     void closeConnections(bool evenBusy);
@@ -296,6 +298,53 @@ asio::awaitable<void> HttpServer::Impl::refuse(beast::tcp_stream& stream, int st
     co_await lingerClose(stream);
 }
 
+asio::awaitable<Response> HttpServer::Impl::settle(beast::tcp_stream& stream, Response response) {
+    while (response.deferred) {
+        std::shared_ptr<DeferredResponse> deferred = std::move(response.deferred);
+        auto timer = std::make_shared<asio::steady_timer>(stream.get_executor());
+        auto woken = std::make_shared<std::atomic<bool>>(false);
+        auto executor = stream.get_executor();
+        // The wake may come from any thread; the timer is only touched on the connection's strand.
+        auto unsubscribe = deferred->subscribe([timer, woken, executor] {
+            woken->store(true);
+            asio::post(executor, [timer] { timer->cancel(); });
+        });
+        try {
+            for (;;) {
+                auto now = std::chrono::steady_clock::now();
+                bool final = now >= deferred->deadline;
+                if (!final && !woken->exchange(false)) {
+                    auto until = deferred->deadline;
+                    if (deferred->recheckSeconds > 0) {
+                        until = std::min(until, now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(deferred->recheckSeconds)));
+                    }
+                    timer->expires_at(until);
+                    co_await timer->async_wait(use_tuple);
+                    woken->store(false);
+                    final = std::chrono::steady_clock::now() >= deferred->deadline;
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    if (stopping) final = true;
+                }
+                std::optional<Response> ready = co_await asio::co_spawn(
+                    workers, [&deferred, final]() -> asio::awaitable<std::optional<Response>> { co_return deferred->poll(final); },
+                    asio::use_awaitable);
+                if (ready) {
+                    response = std::move(*ready);
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            Log::error("deferred reply failed: {}", e.what());
+            response = Response::error(500, "internal error");
+        }
+        unsubscribe();
+    }
+    co_return response;
+}
+
 asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> connection) {
     struct Untrack {
         Impl& impl;
@@ -389,6 +438,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
                 response = Response::error(500, "internal error");
             }
         }
+        if (response.deferred) response = co_await settle(stream, std::move(response));
 
         bool keepAlive = clientKeepsAlive && !connection->reserved;
         {

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +47,8 @@ struct Request {
     std::optional<std::string_view> queryValue(std::string_view name) const;
 };
 
+struct DeferredResponse;
+
 // A reply: JSON unless `text` is set (the metrics page).
 struct Response {
     int status = 200;
@@ -53,6 +57,9 @@ struct Response {
     std::string contentType = "application/json";
     // Extra reply headers ("Retry-After", "Allow"); Content-Type and Content-Length are set by the front.
     StringMap headers;
+    // Set by a route whose answer is not ready yet (a long-poll): the front waits without holding a
+    // storage worker and sends what the deferred poll finally gives instead of this reply.
+    std::shared_ptr<DeferredResponse> deferred;
 
     // {"success": true} followed by the fields of `fields` (an object) in their order.
     static Response ok(const Json& fields = Json::object());
@@ -62,6 +69,17 @@ struct Response {
 
     // The bytes sent on the wire.
     std::string serializedBody() const;
+};
+
+// A reply a route gives later. The front waits until `deadline`, waking early when `subscribe`'s wake
+// is called (from any thread) and every `recheckSeconds`; after each wait it runs `poll` on the storage
+// pool, which gives the reply when it has one and always when `final` is true.
+struct DeferredResponse {
+    std::chrono::steady_clock::time_point deadline;
+    double recheckSeconds = 1.0;
+    std::function<std::optional<Response>(bool final)> poll;
+    // Registers a wake; the returned function unregisters it.
+    std::function<std::function<void()>(std::function<void()> wake)> subscribe;
 };
 
 // Values of the {name} segments of the matched pattern.

@@ -3,6 +3,8 @@
 #include "server/Log.h"
 #include "server/Sha256.h"
 #include "server/admin/AdminRoutes.h"
+#include "server/RewardedUpdate.h"
+#include "server/push/PushRoutes.h"
 #include "server/storage/Storage.h"
 #include "server/storage/StorageBudget.h"
 #include "server/TextCheck.h"
@@ -226,6 +228,7 @@ Service::Service(Storage& storage, ServiceOptions options)
     _router.add("GET", "/healthz", bind(&Service::getHealth), {GET_LIMIT});
     _router.add("GET", "/metrics", bind(&Service::getMetrics), {GET_LIMIT});
     addAdminRoutes(_router, _storage);
+    addPushRoutes(*this, {.ttlDays = _options.pushTtlDays});
 }
 
 double Service::now() const {
@@ -382,11 +385,15 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     keepLoyaltyStartDate(device, *document);
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
+    std::optional<long long> versionBefore;
+    if (auto stored = _storage.getProfile(device)) versionBefore = RewardedUpdate::versionOf(stored->documentJson);
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
             // replaced by the server's.
             acknowledgeClaimedBroadcasts(device, *document);
+            if (auto version = document->find("version"); version != document->end() && version->is_number_integer())
+                RewardedUpdate::grant(_storage, device, versionBefore, version->get<long long>());
             return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");

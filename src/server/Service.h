@@ -20,6 +20,8 @@ struct ServiceOptions {
     std::string adminToken;
     RateLimit deviceRate{20, 40};
     RateLimit addressRate{100, 200};
+    // Push relay messages not delivered within this many days are dropped.
+    int pushTtlDays = 28;
     // How long one request may wait on the database in all; past it the request answers 503.
     std::chrono::milliseconds storageBudget{3000};
     // Monotonic seconds for the rate limits; null uses the steady clock. Tests install their own.
@@ -63,6 +65,11 @@ public:
     // One analytics upload: at most this many lines, each at most ANALYTICS_LINE_LIMIT bytes.
     static constexpr std::size_t MAX_ANALYTICS_EVENTS = 500;
     static constexpr std::size_t ANALYTICS_LIMIT = 256 * 1024;
+
+    // The device checks of the game routes (id, rate limit, secret), for routes registered from outside.
+    std::optional<Response> authenticate(const Request& request, const std::string& device) {
+        return authenticateDevice(request, device);
+    }
 
     // For admin handlers that name a device: printable ASCII, at most MAX_DEVICE_ID long.
     static bool isValidDeviceId(std::string_view device);

@@ -3,8 +3,11 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/CanvasGroup.h"
+#include "engine/widgets/Dropdown.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/InputField.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/Toggle.h"
 #include "ui/Popup.h"
 
 namespace velmora::system::prefab {
@@ -93,6 +96,55 @@ Counter addCounter(engine::Object* parent, const std::string& name, const std::s
     counter.amount = addText(counter.root, "Amount", "0", {size.x - iconSize - 20, size.y},
                              {iconSize / 2 + 10, 0}, {.fontSize = fontSize, .bold = true, .wrap = false, .color = color});
     return counter;
+}
+
+engine::InputField* addInputField(engine::Object* parent, const std::string& name, const std::string& placeholder,
+                                  engine::Vec2 size, engine::Vec2 position, std::size_t characterLimit, float fontSize,
+                                  bool multiLine) {
+    auto* field = parent->addChild<engine::InputField>(name);
+    field->setSize(size);
+    field->setLocalPosition(position.x, position.y);
+    field->setCharacterLimit(characterLimit);
+    field->addChild<engine::Image>("Background", kInputFieldArt)->stretchToParent();
+    const TextOptions textOptions{.fontSize = fontSize, .wrap = multiLine, .color = {0.1f, 0.12f, 0.2f, 1}};
+    auto* hint = addText(field, "Placeholder", placeholder, {size.x - 60, size.y - 20}, {0, 0},
+                         {.fontSize = fontSize, .wrap = multiLine, .color = {0.45f, 0.48f, 0.55f, 1}});
+    auto* text = addText(field, "Text", "", {size.x - 60, size.y - 20}, {0, 0}, textOptions);
+    // What the player types is shown as typed, never read as tags.
+    text->setRichText(false);
+    field->setTextLabel(text);
+    field->setPlaceholder(hint);
+    return field;
+}
+
+engine::Toggle* addToggle(engine::Object* parent, const std::string& name, const std::string& caption,
+                          engine::Vec2 position, bool isOn, float width) {
+    auto* toggle = parent->addChild<engine::Toggle>(name, isOn);
+    toggle->setSize(width, 100);
+    toggle->setLocalPosition(position.x, position.y);
+    auto* box = toggle->addChild<engine::Image>("Box", kToggleBoxArt);
+    box->setSize(90, 90);
+    box->setLocalPosition(-width / 2 + 45, 0);
+    auto* check = box->addChild<engine::Image>("Checkmark", kToggleCheckArt);
+    check->stretchToParent();
+    toggle->setGraphic(check);
+    auto* label = addText(toggle, "Label", caption, {width - 120, 90}, {60, 0}, {.fontSize = 44, .wrap = false});
+    label->setAlignment(engine::Alignment::MIDDLE_LEFT);
+    return toggle;
+}
+
+engine::Dropdown* addDropdown(engine::Object* parent, const std::string& name, std::vector<std::string> options,
+                              engine::Vec2 size, engine::Vec2 position, float fontSize) {
+    auto* dropdown = parent->addChild<engine::Dropdown>(name);
+    dropdown->setSize(size);
+    dropdown->setLocalPosition(position.x, position.y);
+    dropdown->addChild<engine::Image>("Background", kInputFieldArt)->stretchToParent();
+    auto* caption = addText(dropdown, "Label", "", {size.x - 60, size.y - 10}, {0, 0},
+                            {.fontSize = fontSize, .wrap = false, .color = {0.1f, 0.12f, 0.2f, 1}});
+    dropdown->setCaptionLabel(caption);
+    dropdown->setItemHeight(size.y);
+    dropdown->setOptions(std::move(options));
+    return dropdown;
 }
 
 }  // namespace velmora::system::prefab

@@ -2,15 +2,20 @@
 
 #include "engine/Math.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Button;
 class Image;
 class Canvas;
 class CanvasGroup;
+class Dropdown;
+class InputField;
 class Label;
 class Object;
+class Toggle;
 }  // namespace engine
 
 namespace velmora::system {
@@ -86,6 +91,24 @@ struct Counter {
 };
 Counter addCounter(engine::Object* parent, const std::string& name, const std::string& iconArt, engine::Vec2 size,
                    engine::Vec2 position, float fontSize, engine::Color color = {1, 1, 1, 1});
+
+inline constexpr const char* kInputFieldArt = "art/ui/input_field.svg";
+inline constexpr const char* kToggleBoxArt = "art/ui/toggle_box.svg";
+inline constexpr const char* kToggleCheckArt = "art/ui/toggle_check.svg";
+
+// A one-line (or, with `multiLine`, wrapping) text input on a field face, with a grey placeholder and
+// a character limit.
+engine::InputField* addInputField(engine::Object* parent, const std::string& name, const std::string& placeholder,
+                                  engine::Vec2 size, engine::Vec2 position, std::size_t characterLimit,
+                                  float fontSize = 48, bool multiLine = false);
+
+// A check box with its caption to the right.
+engine::Toggle* addToggle(engine::Object* parent, const std::string& name, const std::string& caption,
+                          engine::Vec2 position, bool isOn, float width = 700);
+
+// A drop-down list on a field face showing the chosen option.
+engine::Dropdown* addDropdown(engine::Object* parent, const std::string& name, std::vector<std::string> options,
+                              engine::Vec2 size, engine::Vec2 position, float fontSize = 44);
 
 }  // namespace prefab
 }  // namespace velmora::system

@@ -82,6 +82,7 @@ const std::vector<ProfileDocumentKey>& profileDocumentKeys() {
         {"isOstra", DocumentType::BOOLEAN},        {"loyaltyStartDate", DocumentType::STRING},
         {"collections", DocumentType::OBJECT},     {"achievementStats", DocumentType::STRING},
         {"dailyGoalsStats", DocumentType::STRING},  {"claimedBroadcasts", DocumentType::STRING},
+        {"roundInFlight", DocumentType::STRING},
     };
     return keys;
 }

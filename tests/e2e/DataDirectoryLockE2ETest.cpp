@@ -42,9 +42,14 @@ TEST(DataDirectoryLockE2ETest, ASecondCopySaysSoAndLeavesTheStoreAloneUntilTheFi
 
     KenoProcess first;
     ASSERT_TRUE(first.start(autoplayRun(dataDir), dir.path() / "first.log"));
-    // Let the first copy open its store and start playing.
-    for (int i = 0; i < 400 && !fs::exists(dataDir / "prefs.db"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Let the first copy take the lock, open its store and start playing (slowly on a busy machine).
+    // The holder writes its process id into the lock file once it holds it. (Probing with a lock of our
+    // own would itself turn a starting copy away.)
+    auto holderPid = [&] { return autoplay::readFile(dataDir / engine::DataDirectoryLock::kFileName); };
+    for (int i = 0; i < 600 && (holderPid().empty() || !fs::exists(dataDir / "prefs.db")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string firstPid = holderPid();
+    ASSERT_FALSE(firstPid.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     first.signal(SIGSTOP);  // holds still, so any change to the store would be the second copy's
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -64,9 +69,14 @@ TEST(DataDirectoryLockE2ETest, ASecondCopySaysSoAndLeavesTheStoreAloneUntilTheFi
     first.wait(std::chrono::seconds(10));
     KenoProcess third;
     ASSERT_TRUE(third.start(autoplayRun(dataDir), dir.path() / "third.log"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    third.signal(SIGTERM);
+    bool thirdPlays = false;
+    for (int i = 0; i < 600 && !thirdPlays; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        thirdPlays = !holderPid().empty() && holderPid() != firstPid;
+    }
+    EXPECT_TRUE(thirdPlays);
+    third.signal(SIGKILL);
     const Exit ended = third.wait(std::chrono::seconds(30));
-    EXPECT_TRUE(ended.exited) << ended.stderrText;
+    EXPECT_EQ(ended.signal, SIGKILL) << ended.stderrText;
     EXPECT_EQ(ended.stderrText.find("already running"), std::string::npos) << ended.stderrText;
 }

@@ -20,9 +20,9 @@ namespace {
 constexpr double kFourHoursMs = 4.0 * 3600 * 1000;
 
 double nowMs() {
-    return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
 }
 
 TEST(RewardsE2ETest, AFreshPlayerCollectsThenDoubleDipsBeforeTheRoundAndTheCoinsAddUp) {
@@ -31,10 +31,11 @@ TEST(RewardsE2ETest, AFreshPlayerCollectsThenDoubleDipsBeforeTheRoundAndTheCoins
     const autoplay::fs::path data = dir.path() / "data";
     const autoplay::fs::path summaryFile = dir.path() / "summary.json";
     const double before = nowMs();
-    const Exit exit = autoplay::runKeno({"--headless", "--offline", "--autoplay", "1", "--location", "Classic",
-                                         "--picks", "5", "--bet", "10", "--collect", "--double-dip", "--seed", "7",
-                                         "--summary", summaryFile.string(), "--data-dir", data.string()},
-                                        dir.path() / "stderr.txt");
+    const Exit exit =
+        autoplay::runKeno({"--headless", "--offline", "--autoplay", "1", "--location", "Classic", "--picks",
+                           "5", "--bet", "10", "--collect", "--double-dip", "--seed", "7", "--summary",
+                           summaryFile.string(), "--data-dir", data.string()},
+                          dir.path() / "stderr.txt");
     ASSERT_TRUE(exit.exited) << exit.stderrText;
     ASSERT_EQ(exit.code, 0) << exit.stderrText;
 
@@ -47,7 +48,8 @@ TEST(RewardsE2ETest, AFreshPlayerCollectsThenDoubleDipsBeforeTheRoundAndTheCoins
     EXPECT_EQ((*summary)["coinsEnd"].get<long long>(),
               (*summary)["coinsStart"].get<long long>() - (*summary)["totalBet"].get<long long>() +
                   (*summary)["totalWon"].get<long long>() + (*summary)["levelUpCoins"].get<long long>() +
-                  (*summary)["collectCoins"].get<long long>() + (*summary)["doubleDipCoins"].get<long long>());
+                  (*summary)["collectCoins"].get<long long>() +
+                  (*summary)["doubleDipCoins"].get<long long>());
 
     int collected = 0;
     for (const Json& line : autoplay::readJsonLines(data / "analytics.jsonl")) {
@@ -58,7 +60,8 @@ TEST(RewardsE2ETest, AFreshPlayerCollectsThenDoubleDipsBeforeTheRoundAndTheCoins
     EXPECT_EQ(collected, 1);
 
     engine::SqlitePreferences store((data / "prefs.db").string());
-    const std::optional<Json> profile = engine::parseJson(store.getString(velmora::data::UserInfo::kUserInfoKey));
+    const std::optional<Json> profile =
+        engine::parseJson(store.getString(velmora::data::UserInfo::kUserInfoKey));
     ASSERT_TRUE(profile);
     EXPECT_EQ((*profile)["coins"], (*summary)["coinsEnd"]);
     EXPECT_EQ((*profile)["collects"], 1);
@@ -83,7 +86,8 @@ TEST(RewardsE2ETest, AQuitWhileARewardIsOnScreenCreditsItBeforeTheLastSave) {
         dir.path() / "stderr.txt");
     ASSERT_TRUE(exit.exited) << exit.stderrText;
     engine::SqlitePreferences store((data / "prefs.db").string());
-    const std::optional<Json> profile = engine::parseJson(store.getString(velmora::data::UserInfo::kUserInfoKey));
+    const std::optional<Json> profile =
+        engine::parseJson(store.getString(velmora::data::UserInfo::kUserInfoKey));
     ASSERT_TRUE(profile);
     EXPECT_EQ((*profile)["coins"], 100 + 500);
 }

@@ -189,3 +189,26 @@ TEST_F(ScrollViewTest, OnlyTheFirstPointerDragsTheView) {
     up({centre().x, centre().y + 100}, 1);
     EXPECT_FALSE(view->isDragging());
 }
+
+TEST_F(ScrollViewTest, WheelMovesTheContentWithinItsEdges) {
+    build({1200, 400});
+    view->setVertical(false);
+    // Wheel down in a sideways list goes right: the content moves left, and stops at its far edge.
+    view->scrollBy({0, 240});
+    EXPECT_NEAR(content->localPosition().x, -240, 1e-2);
+    view->scrollBy({0, 240 * 10});
+    EXPECT_NEAR(content->localPosition().x, -800, 1e-2);
+    EXPECT_NEAR(view->horizontalNormalizedPosition(), 1, 1e-5);
+    view->scrollBy({0, -240 * 10});
+    EXPECT_NEAR(content->localPosition().x, 0, 1e-2);
+
+    // A vertical list takes the wheel as it comes; a short one does not move at all.
+    build({400, 2000});
+    view->setHorizontal(false);
+    view->scrollBy({0, 300});
+    EXPECT_NEAR(content->localPosition().y, 300, 1e-2);
+    build({400, 300});
+    view->setHorizontal(false);
+    view->scrollBy({0, 300});
+    EXPECT_NEAR(content->localPosition().y, 0, 1e-2);
+}

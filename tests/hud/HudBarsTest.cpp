@@ -6,6 +6,7 @@
 #include "hud/HomeButton.h"
 #include "hud/HudBars.h"
 #include "hud/LevelUpPopup.h"
+#include "hud/SettingsPopup.h"
 
 #include <optional>
 #include <tuple>
@@ -181,19 +182,9 @@ TEST_F(HudBarsTest, CounterTapsOpenTheStoreOnTheirPage) {
 
 TEST_F(HudBarsTest, TheHelpButtonOpensTheSettingsScreen) {
     TopHud* hud = createTopHud();
-    {
-        // No settings screen is built yet: the request is dropped.
-        LogCapture log;
-        hud->helpButton->click();
-        w.frame();
-        EXPECT_EQ(w.manager->getOpenPopup<velmora::system::Popup>(PopupId::SETTINGS), nullptr);
-        EXPECT_TRUE(log.hasError("(SETTINGS): no prefab"));
-    }
-    w.registerPrefab(w.manager->popupContext(PopupId::SETTINGS)->filePath(),
-                     [] { return TestPopup::build(); });
     hud->helpButton->click();
     w.frame();
-    EXPECT_NE(w.manager->getOpenPopup<TestPopup>(PopupId::SETTINGS), nullptr);
+    EXPECT_NE(w.manager->getOpenPopup<SettingsPopup>(PopupId::SETTINGS), nullptr);
 }
 
 }  // namespace

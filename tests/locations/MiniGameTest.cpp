@@ -1,4 +1,5 @@
 #include "engine/Assets.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/platform/MemoryPreferences.h"
 #include "engine/widgets/CanvasGroup.h"
@@ -211,4 +212,19 @@ TEST_F(MiniGameTest, AtTheTableWinningsOfAtLeastTheBetCountAsABonusGameAndTheTab
         EXPECT_EQ(goals->dailyGoals()[1].currentProgress(), winnings >= bet ? 1 : 0);
         EXPECT_EQ(order, (std::vector<std::string>{"table", "done"}));
     }
+}
+
+TEST_F(MiniGameTest, ACancelledFadeStillHandsBackOnceAndTheNextGameOpens) {
+    PickGame* game = openGame();
+    ASSERT_NE(game, nullptr);
+    game->win(30);
+    game->endGame();
+    world.advance(2.55);  // the fade-out has begun
+    engine::Tween::cancel(game->canvasGroup());
+    world.advance(0.5);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(result, 30);
+    world.advance(3);
+    EXPECT_EQ(completions, 1);
+    EXPECT_NE(openGame(), nullptr);
 }

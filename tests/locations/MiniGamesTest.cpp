@@ -61,6 +61,18 @@ TEST_F(MiniGamesTest, EveryGameOpensWithItsOwnArt) {
         // The fish pick deals its first school at once; the others wait for the first tap.
         EXPECT_EQ(game->state(), kind == M::SEA_OF_TREASURES ? MiniGame::MiniGameState::PLAYING : MiniGame::MiniGameState::NONE);
         EXPECT_EQ(game->winningsTextLabel()->text(), "Current Winnings: 0 coins!");
+        if (auto* fishGame = dynamic_cast<FishMiniGame*>(game)) {
+            // The first school: fishRounds[0] + 1 fish, each a different picture.
+            std::set<std::string> pictures;
+            int shown = 0;
+            for (MiniGameFishItem* f : fishGame->fish) {
+                if (!f->activeSelf()) continue;
+                ++shown;
+                pictures.insert(f->fishImage->sprite());
+            }
+            EXPECT_EQ(shown, MiniGamesContext::current().fishRounds[0] + 1);
+            EXPECT_EQ(pictures.size(), static_cast<std::size_t>(shown));
+        }
         for (engine::Image* image : all<engine::Image>(game)) {
             if (image->sprite().empty()) continue;
             EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(KENO_CONTENT_DIR) / image->sprite())) << image->sprite();

@@ -253,7 +253,7 @@ TEST_F(ProfileTest, DocumentHasTheDocumentFieldsInOrder) {
         "coins",       "tickets",          "level",          "experience", "powerups",
         "powerPlays",  "nextCollect",      "logins",         "plays",      "collects",
         "totalSpend",  "totalEarn",        "purchases",      "isOstra",    "loyaltyStartDate",
-        "collections", "achievementStats", "dailyGoalsStats", "claimedBroadcasts"};
+        "collections", "achievementStats", "dailyGoalsStats", "claimedBroadcasts", "roundInFlight"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(doc["claimedBroadcasts"], "[]");
     // Absent texts are empty strings and the collections object is always there.

@@ -26,19 +26,23 @@ std::string shippedWheelText() {
     return text.str();
 }
 
-std::string wheelText(const std::string& weights, const std::string& firstSlice = R"({"_rewardType": "COINS", "_amount": 100})") {
+std::string wheelText(const std::string& weights,
+                      const std::string& firstSlice = R"({"_rewardType": "COINS", "_amount": 100})") {
     std::string slices = firstSlice;
-    for (int i = 1; i < 16; ++i) slices += R"(, {"_rewardType": "POWERUPS", "_amount": 2, "_isJackpotSlice": true})";
+    for (int i = 1; i < 16; ++i)
+        slices += R"(, {"_rewardType": "POWERUPS", "_amount": 2, "_isJackpotSlice": true})";
     return R"({"_slices": [)" + slices + R"(], "_sliceWeights": )" + weights + "}";
 }
 
-const std::string kEven = "[0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, "
-                          "0.0625, 0.0625, 0.0625, 0.0625, 0.0625]";
+const std::string kEven =
+    "[0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, "
+    "0.0625, 0.0625, 0.0625, 0.0625, 0.0625]";
 
 TEST(BonusSpinWheelContextTest, TheShippedWheelLoadsAndFaultsNameTheFileEntryAndKey) {
     BonusSpinWheelContext shipped;
     std::vector<std::string> errors;
-    ASSERT_TRUE(BonusSpinWheelContext::parse(shippedWheelText(), shipped, errors)) << ::testing::PrintToString(errors);
+    ASSERT_TRUE(BonusSpinWheelContext::parse(shippedWheelText(), shipped, errors))
+        << ::testing::PrintToString(errors);
     EXPECT_EQ(shipped.slices().size(), 16u);
     double sum = 0;
     for (float w : shipped.sliceWeights()) sum += w;
@@ -49,7 +53,8 @@ TEST(BonusSpinWheelContextTest, TheShippedWheelLoadsAndFaultsNameTheFileEntryAnd
         std::string text;
         std::string error;
     } cases[] = {
-        {wheelText(zeros), "bonus_wheel.json: _sliceWeights: every weight is 0: no slice could ever be drawn"},
+        {wheelText(zeros),
+         "bonus_wheel.json: _sliceWeights: every weight is 0: no slice could ever be drawn"},
         {wheelText("[1]"), "bonus_wheel.json: _sliceWeights: expected 16 weights, got 1"},
         {wheelText("[0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.1]"),
          "bonus_wheel.json: _sliceWeights entry 15: expected a chance of 0 or more, got -0.1"},
@@ -68,7 +73,8 @@ TEST(BonusSpinWheelContextTest, TheShippedWheelLoadsAndFaultsNameTheFileEntryAnd
         BonusSpinWheelContext wheel;
         errors.clear();
         EXPECT_FALSE(BonusSpinWheelContext::parse(c.text, wheel, errors));
-        EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end()) << ::testing::PrintToString(errors);
+        EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
+            << ::testing::PrintToString(errors);
         EXPECT_TRUE(wheel.slices().empty());
     }
 }
@@ -114,7 +120,8 @@ protected:
     BonusSpinWheelContext context(const std::string& weights) {
         BonusSpinWheelContext wheel;
         std::vector<std::string> errors;
-        EXPECT_TRUE(BonusSpinWheelContext::parse(wheelText(weights), wheel, errors)) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(BonusSpinWheelContext::parse(wheelText(weights), wheel, errors))
+            << ::testing::PrintToString(errors);
         return wheel;
     }
     // Opens the wheel and waits until it takes a spin.
@@ -174,7 +181,8 @@ TEST_F(BonusSpinWheelTest, AButtonSpinTurnsClockwiseStopsOnThePrizeAndPaysItOnce
     advance(1.2);
     EXPECT_EQ(user()->Coins(), coins + 100);
     ASSERT_EQ(analytics->count("bonus_wheel"), 1u);
-    EXPECT_EQ(analytics->last("bonus_wheel")->parameters, (AnalyticsParameters{{"reward", "COINS"}, {"amount", "100"}}));
+    EXPECT_EQ(analytics->last("bonus_wheel")->parameters,
+              (AnalyticsParameters{{"reward", "COINS"}, {"amount", "100"}}));
     EXPECT_FALSE(w.preferences.hasKey(BonusSpinWheel::SAVED_WHEEL_REWARD_KEY));
     // The coins and the deletion of the drawn prize: one device write.
     EXPECT_EQ(writes.looseWrites, 0);

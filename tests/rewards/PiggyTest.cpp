@@ -41,7 +41,8 @@ TEST_F(PiggyTest, OpeningLogsTheBalanceAndCountsTheLabelUpToIt) {
     auto* popup = w.manager->getOpenPopup<PiggyPopup>(PopupId::PIGGY);
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(analytics->count("Piggy_Clicked"), 1u);
-    EXPECT_EQ(analytics->last("Piggy_Clicked")->parameters, (AnalyticsParameters{{"coins", "2500"}, {"level", "4"}}));
+    EXPECT_EQ(analytics->last("Piggy_Clicked")->parameters,
+              (AnalyticsParameters{{"coins", "2500"}, {"level", "4"}}));
     w.frame();
     const long long midway = amountOf(popup->amountText->plainText());
     EXPECT_GT(midway, 0);

@@ -94,7 +94,8 @@ TEST_F(RewardPopupTest, RewardsAskedForWhileOneLoadsOrShowsWaitTheirTurnAndEachC
     advance(2.0);
     gift()->close();
     advance(1.0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"credit 1", "close 1", "credit 2", "close 2", "credit 3", "close 3"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"credit 1", "close 1", "credit 2", "close 2", "credit 3",
+                                               "close 3"}));
     EXPECT_EQ(RewardPopupQueue::current(), nullptr);
 }
 

@@ -18,7 +18,9 @@ public:
     int looseWrites = 0;
     int commits = 0;
 
-    int getInt(const std::string& key, int defaultValue = 0) override { return _inner.getInt(key, defaultValue); }
+    int getInt(const std::string& key, int defaultValue = 0) override {
+        return _inner.getInt(key, defaultValue);
+    }
     void setInt(const std::string& key, int value) override {
         note();
         _inner.setInt(key, value);

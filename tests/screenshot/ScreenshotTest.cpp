@@ -94,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
                       Screen{"payment_sheet", {"--scene", "payment-sheet", "--at", "5"}},
                       Screen{"ad", {"--scene", "ad", "--ads", "fill", "--at", "6"}},
+                      Screen{"settings", {"--scene", "settings", "--at", "4"}},
+                      Screen{"how_to_play_first", {"--scene", "how-to-play", "--at", "4"}},
+                      Screen{"how_to_play_last", {"--scene", "how-to-play-last", "--at", "5"}},
+                      Screen{"support_home", {"--scene", "support", "--at", "4"}},
+                      Screen{"support_faq", {"--scene", "support-faq", "--at", "4"}},
                       Screen{"table_mid_draw",
                              {"--autoplay", "2", "--location", "Classic", "--picks", "5", "--bet", "10", "--at", "9"}},
                       Screen{"wheel", {"--scene", "wheel", "--at", "6"}},
@@ -102,6 +107,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"reward_collect", {"--scene", "reward-collect", "--at", "4"}},
                       Screen{"gift", {"--scene", "gift", "--at", "4"}},
                       Screen{"piggy", {"--scene", "piggy", "--at", "4"}}),
+    [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+// Each room's bonus game as it opens and after its first resolved tap (a race, a spin, a pick), and
+// one game-over.
+INSTANTIATE_TEST_SUITE_P(
+    BonusGames, ScreenshotTest,
+    ::testing::Values(
+        Screen{"bonus_frontier_open", {"--scene", "bonus", "--location", "Frontier", "--at", "3.5"}},
+        Screen{"bonus_frontier_first", {"--scene", "bonus", "--location", "Frontier", "--bonus-taps", "1", "--at", "9"}},
+        Screen{"bonus_sea_open", {"--scene", "bonus", "--location", "Sea of Treasures", "--at", "4"}},
+        Screen{"bonus_sea_first", {"--scene", "bonus", "--location", "Sea of Treasures", "--bonus-taps", "1", "--at", "6"}},
+        Screen{"bonus_grove_open", {"--scene", "bonus", "--location", "Old Grove", "--at", "3.5"}},
+        Screen{"bonus_grove_first", {"--scene", "bonus", "--location", "Old Grove", "--bonus-taps", "1", "--at", "6"}},
+        Screen{"bonus_space_open", {"--scene", "bonus", "--location", "Omega Centauri", "--at", "3.5"}},
+        Screen{"bonus_space_first", {"--scene", "bonus", "--location", "Omega Centauri", "--bonus-taps", "1", "--at", "7"}},
+        Screen{"bonus_city_open", {"--scene", "bonus", "--location", "The Lost City", "--at", "3.5"}},
+        Screen{"bonus_city_first", {"--scene", "bonus", "--location", "The Lost City", "--bonus-taps", "1", "--at", "7"}},
+        Screen{"bonus_caravan_open", {"--scene", "bonus", "--location", "Caravan", "--at", "3.5"}},
+        Screen{"bonus_caravan_first", {"--scene", "bonus", "--location", "Caravan", "--bonus-taps", "1", "--at", "5"}},
+        Screen{"bonus_dino_open", {"--scene", "bonus", "--location", "Neanderthal", "--at", "3.5"}},
+        Screen{"bonus_dino_first", {"--scene", "bonus", "--location", "Neanderthal", "--bonus-taps", "1", "--at", "5"}},
+        Screen{"bonus_hrodi_open", {"--scene", "bonus", "--location", "Hrodijord", "--at", "3.5"}},
+        Screen{"bonus_hrodi_first", {"--scene", "bonus", "--location", "Hrodijord", "--bonus-taps", "1", "--at", "5"}},
+        Screen{"bonus_caravan_game_over", {"--scene", "bonus", "--location", "Caravan", "--bonus-taps", "10", "--at", "8"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 TEST(ImageCompare, ToleratesAntiAliasingButNotChanges) {

@@ -12,6 +12,11 @@
 #include "ui/ErrorPopup.h"
 #include "ui/PopupContextLoader.h"
 #include "ui/PopupManager.h"
+#include "rewards/PiggyPopup.h"
+#include "rewards/RewardPanel.h"
+#include "rewards/RewardPopup.h"
+#include "rewards/RewardRequest.h"
+#include "engine/widgets/Button.h"
 #include "wire/PurchaseContext.h"
 
 #include <optional>
@@ -349,3 +354,35 @@ TEST_F(IAPManagerTest, FirstPurchaseLogsFtdWithItsBuckets) {
 }
 
 }  // namespace
+
+TEST_F(IAPManagerTest, BreakingThePiggyShowsEveryTicketAsACoinAndAnEmptyPiggyCannotBeBought) {
+    RewardPopupQueue::clear();
+    readyManager();
+    user().setTickets(0);
+    PiggyPopup::open();
+    world.advanceFrames(1);
+    auto* piggy = popups->getOpenPopup<PiggyPopup>(velmora::system::PopupId::PIGGY);
+    ASSERT_NE(piggy, nullptr);
+    EXPECT_FALSE(piggy->buyButton->isInteractable());
+    EXPECT_EQ(piggy->priceText->text(), "BREAK IT! $2.99");
+
+    user().setTickets(2500);
+    world.advanceFrames(1);
+    EXPECT_TRUE(piggy->buyButton->isInteractable());
+    const int coins = user().Coins();
+    piggy->makePurchase();
+    ASSERT_EQ(store.purchases, std::vector<std::string>{"piggy1"});
+    store.pay("piggy1", "order-piggy");
+    world.advance(0.5);
+    EXPECT_EQ(user().Coins(), coins + 2500);
+    EXPECT_EQ(user().Tickets(), 0);
+    ASSERT_EQ(analytics->count("Piggy_Purchase_Attempt"), 1u);
+    EXPECT_EQ(analytics->last("Piggy_Purchase_Attempt")->parameters->at("coins"), "2500");
+    auto* reward = popups->getOpenPopup<RewardPopup>(velmora::system::PopupId::REWARDS);
+    ASSERT_NE(reward, nullptr);
+    EXPECT_EQ(reward->rewardPanel->coinAmountText->text(), "+2,500");
+    // The reward shows what the store paid; it credits nothing of its own.
+    world.advance(1.5);
+    EXPECT_EQ(user().Coins(), coins + 2500);
+    RewardPopupQueue::clear();
+}

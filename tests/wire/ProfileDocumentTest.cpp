@@ -64,9 +64,10 @@ TEST(ProfileDocumentTest, RefusesMoreThanSixtyFourKibibytes) {
 
 TEST(ProfileDocumentTest, KeysComeInTheDocumentsOrder) {
     const auto& keys = wire::profileDocumentKeys();
-    ASSERT_EQ(keys.size(), 24u);
+    ASSERT_EQ(keys.size(), 25u);
     EXPECT_EQ(keys.front(), (wire::ProfileDocumentKey{"forcePush", wire::DocumentType::BOOLEAN}));
     EXPECT_EQ(keys[11], (wire::ProfileDocumentKey{"nextCollect", wire::DocumentType::NUMBER}));
     EXPECT_EQ(keys[22], (wire::ProfileDocumentKey{"dailyGoalsStats", wire::DocumentType::STRING}));
-    EXPECT_EQ(keys.back(), (wire::ProfileDocumentKey{"claimedBroadcasts", wire::DocumentType::STRING}));
+    EXPECT_EQ(keys[23], (wire::ProfileDocumentKey{"claimedBroadcasts", wire::DocumentType::STRING}));
+    EXPECT_EQ(keys.back(), (wire::ProfileDocumentKey{"roundInFlight", wire::DocumentType::STRING}));
 }

@@ -41,6 +41,7 @@ std::string colorKey(Color c) {
 
 // Multiplies every pixel by a colour (premultiplied ARGB), and optionally desaturates first.
 void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
+    if (!greyscale && tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1) return;
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
@@ -59,8 +60,9 @@ void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
             g *= tint.g * tint.a;
             b *= tint.b * tint.a;
             a *= tint.a;
-            row[x] = (static_cast<std::uint32_t>(std::lround(a)) << 24) | (static_cast<std::uint32_t>(std::lround(r)) << 16) |
-                     (static_cast<std::uint32_t>(std::lround(g)) << 8) | static_cast<std::uint32_t>(std::lround(b));
+            // Values are never negative: adding a half and truncating rounds as lround does, without a call.
+            row[x] = (static_cast<std::uint32_t>(a + 0.5f) << 24) | (static_cast<std::uint32_t>(r + 0.5f) << 16) |
+                     (static_cast<std::uint32_t>(g + 0.5f) << 8) | static_cast<std::uint32_t>(b + 0.5f);
         }
     }
     cairo_surface_mark_dirty(s);
@@ -122,6 +124,20 @@ struct Renderer::Impl {
             textScale = scale;
         }
         return text;
+    }
+
+    // The scale each object was last drawn at. Art and text growing or shrinking in a tween (a popup
+    // opening, a pulse) would otherwise be rasterised anew every frame, and text would cost the text
+    // library a font lookup (and a thread) each time: while an object's scale changes, its raster is
+    // made on a grid of half doublings, rounded up, and drawn scaled down the rest of the way. Once
+    // the scale holds still the raster is exact again.
+    mutable std::unordered_map<const Object*, double> lastScale;
+    double rasterScaleFor(const Object* o, double deviceScale) const {
+        auto [it, fresh] = lastScale.try_emplace(o, deviceScale);
+        const bool steady = fresh || std::fabs(it->second - deviceScale) <= 1e-6 * deviceScale;
+        it->second = deviceScale;
+        if (steady) return deviceScale;
+        return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
     }
 
     // The newest raster always stays, even alone above the bound: it is about to be drawn.
@@ -247,7 +263,9 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
     const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
     const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     const bool grey = img.material() == "Greyscale";
-    const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(img.color()), grey ? 1 : 0,
+    // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
+    const Color tint{img.color().r, img.color().g, img.color().b, 1};
+    const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(tint), grey ? 1 : 0,
                                         img.preserveAspect() ? 1 : 0);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
@@ -265,7 +283,7 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
     rsvg_handle_render_document(svg, rc, &viewport, &error);
     if (error != nullptr) g_error_free(error);
     cairo_destroy(rc);
-    tintSurface(s.get(), img.color(), grey);
+    tintSurface(s.get(), tint, grey);
     return _impl->put(key, std::move(s));
 }
 
@@ -307,6 +325,26 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     }
     PangoRectangle ink{}, logical{};
     pango_layout_get_pixel_extents(layout, &ink, &logical);
+    if (label.wrap()) {
+        // A word wider than its label would be split mid-word ("POWE / R"): the text shrinks until
+        // every word fits its line, as designers expect of a button's label.
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        float size = label.fontSize();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+            if (logical.width <= w + 0.5 || size <= 6) break;
+            size = std::max(6.0f, size * static_cast<float>(w / logical.width) * 0.98f);
+            PangoFontDescription* smaller = pango_font_description_copy(pango_layout_get_font_description(layout));
+            pango_font_description_set_absolute_size(smaller, size * PANGO_SCALE);
+            pango_layout_set_font_description(layout, smaller);
+            pango_font_description_free(smaller);
+        }
+        if (logical.width > w + 0.5) {
+            // Still too wide (a long word at the smallest size): split it after all.
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+        }
+    }
     const double y = (h - logical.height) * (1.0 - factors.y);
     // Glyphs may reach past the logical box (accents, overhangs); the raster holds both, with a
     // pixel to spare for anti-aliasing.
@@ -360,10 +398,11 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
                     cairo_rectangle(cr, 0, 0, w, h);
                     cairo_fill(cr);
                 } else {
-                    cairo_surface_t* raster = imageRaster(*img, file, svg, w, h, deviceScale);
-                    cairo_scale(cr, 1.0 / deviceScale, 1.0 / deviceScale);
+                    const double rasterScale = _impl->rasterScaleFor(o, deviceScale);
+                    cairo_surface_t* raster = imageRaster(*img, file, svg, w, h, rasterScale);
+                    cairo_scale(cr, 1.0 / rasterScale, 1.0 / rasterScale);
                     cairo_set_source_surface(cr, raster, 0, 0);
-                    cairo_paint_with_alpha(cr, alpha);
+                    cairo_paint_with_alpha(cr, alpha * img->color().a);
                 }
             }
         } else if (auto* label = dynamic_cast<const Label*>(o)) {
@@ -372,12 +411,7 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
                 cairo_get_matrix(cr, &m);
                 // Upright text lands on whole device pixels with its sub-pixel phase baked into the
                 // raster, so it is as sharp as text drawn straight onto the frame.
-                // Text growing or shrinking in a tween is laid out on a coarse grid of scales (16 a
-                // doubling) and stretched the rest of the way: every new scale costs the text library
-                // a font lookup (and a thread), which a pulse would otherwise pay every frame.
-                double layoutScale = deviceScale;
-                if (std::fabs(deviceScale - dc.fit.scale) > 1e-3 * dc.fit.scale)
-                    layoutScale = std::exp2(std::round(std::log2(deviceScale) * 16) / 16);
+                const double layoutScale = _impl->rasterScaleFor(o, deviceScale);
                 const bool upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
                                      layoutScale == deviceScale;
                 double phaseX = 0, phaseY = 0;

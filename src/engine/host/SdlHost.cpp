@@ -10,6 +10,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <charconv>
 #include <string>
 
@@ -19,8 +21,64 @@ struct SdlHost::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    bool useWindowSurface = false;
     int textureW = 0;
     int textureH = 0;
+
+    // The frame last sent to the screen, to find what the next one changes.
+    std::vector<std::uint32_t> shown;
+    int shownW = 0;
+    int shownH = 0;
+
+    void remember(const SDL_Surface& ws) {
+        shownW = ws.w;
+        shownH = ws.h;
+        shown.resize(static_cast<std::size_t>(ws.w) * static_cast<std::size_t>(ws.h));
+        for (int y = 0; y < ws.h; ++y)
+            std::memcpy(&shown[static_cast<std::size_t>(y) * ws.w], static_cast<const unsigned char*>(ws.pixels) + y * ws.pitch,
+                        static_cast<std::size_t>(ws.w) * 4);
+    }
+
+    // Bands of rows that differ from the frame last shown, each as wide as its changes, and the new
+    // frame remembered. Everything, when the size changed.
+    std::vector<SDL_Rect> changedRows(const SDL_Surface& ws) {
+        std::vector<SDL_Rect> rects;
+        if (shownW != ws.w || shownH != ws.h) {
+            remember(ws);
+            rects.push_back({0, 0, ws.w, ws.h});
+            return rects;
+        }
+        constexpr int kBand = 16;
+        for (int y0 = 0; y0 < ws.h; y0 += kBand) {
+            int minX = ws.w, maxX = -1;
+            const int y1 = std::min(ws.h, y0 + kBand);
+            for (int y = y0; y < y1; ++y) {
+                const auto* now = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(ws.pixels) + y * ws.pitch);
+                std::uint32_t* before = &shown[static_cast<std::size_t>(y) * ws.w];
+                if (std::memcmp(now, before, static_cast<std::size_t>(ws.w) * 4) == 0) continue;
+                int a = 0, b = ws.w - 1;
+                while (now[a] == before[a]) ++a;
+                while (now[b] == before[b]) --b;
+                minX = std::min(minX, a);
+                maxX = std::max(maxX, b);
+                std::memcpy(before + a, now + a, static_cast<std::size_t>(b - a + 1) * 4);
+            }
+            if (maxX < 0) continue;
+            SDL_Rect r{minX, y0, maxX - minX + 1, y1 - y0};
+            // Neighbouring bands with similar spans go out as one rectangle.
+            if (!rects.empty() && rects.back().y + rects.back().h == y0 && rects.back().x <= minX + 32 &&
+                rects.back().x + rects.back().w >= maxX - 31) {
+                SDL_Rect& last = rects.back();
+                const int right = std::max(last.x + last.w, r.x + r.w);
+                last.x = std::min(last.x, r.x);
+                last.w = right - last.x;
+                last.h += r.h;
+            } else {
+                rects.push_back(r);
+            }
+        }
+        return rects;
+    }
 
     ~Impl() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
@@ -107,7 +165,16 @@ bool SdlHost::open(const Options& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(_impl->window, MIN_WIDTH, MIN_HEIGHT);
-    // Software drawing is ours; the SDL renderer only copies the finished frame to the window.
+    // Every pixel is drawn by Cairo, so the window's own surface is the cheapest way to the screen
+    // (on X11 a shared-memory copy); a GPU renderer only adds a texture upload, and a software GL one
+    // (llvmpipe) costs more than the drawing. The renderer stays as the fallback.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(_impl->window);
+        surface != nullptr && SDL_BYTESPERPIXEL(surface->format->format) == 4 &&
+        (surface->format->format == SDL_PIXELFORMAT_ARGB8888 || surface->format->format == SDL_PIXELFORMAT_RGB888)) {
+        _impl->useWindowSurface = true;
+        SDL_StartTextInput();
+        return true;
+    }
     _impl->renderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (_impl->renderer == nullptr) _impl->renderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (_impl->renderer == nullptr) {
@@ -131,6 +198,10 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
     bool haveShown = false;
     bool exposed = true;
     long long drawn = 0;
+    SDL_Surface* ws_last = nullptr;
+    double changedArea = 0;
+    long long changedRects = 0;
+    Uint64 drawTicks = 0, presentTicks = 0, tickTicks = 0;
     auto rememberPlacement = [&] {
         const Uint32 flags = SDL_GetWindowFlags(_impl->window);
         if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
@@ -141,7 +212,7 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
     };
     while (!_quit) {
         int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(_impl->renderer, &outW, &outH);
+        outputSize(outW, outH);
         int winW = 0, winH = 0;
         SDL_GetWindowSize(_impl->window, &winW, &winH);
         const float pixelRatio = winW > 0 ? static_cast<float>(outW) / static_cast<float>(winW) : 1.0f;
@@ -233,6 +304,7 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         const double dt = static_cast<double>(now - last) / frequency;
         last = now;
         world.tick(dt);
+        tickTicks += SDL_GetPerformanceCounter() - now;
         ++frames;
         if (callbacks.afterTick && !callbacks.afterTick()) break;
 
@@ -240,6 +312,43 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         const bool visible = (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && outW > 0 && outH > 0;
         if (visible) {
             const std::uint64_t fingerprint = renderer.fingerprint(world, outW, outH);
+            if (_impl->useWindowSurface) {
+                SDL_Surface* ws = SDL_GetWindowSurface(_impl->window);
+                // A new surface (after a resize) holds nothing yet.
+                const bool redraw = ws != ws_last || !haveShown || fingerprint != shownFingerprint;
+                ws_last = ws;
+                if (ws != nullptr && redraw && (!SDL_MUSTLOCK(ws) || SDL_LockSurface(ws) == 0)) {
+                    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                        static_cast<unsigned char*>(ws->pixels), CAIRO_FORMAT_ARGB32, ws->w, ws->h, ws->pitch);
+                    cairo_t* cr = cairo_create(surface);
+                    const Uint64 drawStart = SDL_GetPerformanceCounter();
+                    renderer.draw(world, cr, ws->w, ws->h);
+                    drawTicks += SDL_GetPerformanceCounter() - drawStart;
+                    cairo_destroy(cr);
+                    cairo_surface_destroy(surface);
+                    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+                    shownFingerprint = fingerprint;
+                    haveShown = true;
+                    ++drawn;
+                }
+                if (ws != nullptr && (redraw || exposed)) {
+                    const Uint64 presentStart = SDL_GetPerformanceCounter();
+                    // Only what changed goes to the screen: copying the whole frame costs more than
+                    // drawing it when most of it stands still.
+                    const std::vector<SDL_Rect> changed =
+                        exposed ? std::vector<SDL_Rect>{} : _impl->changedRows(*ws);
+                    for (const SDL_Rect& r : changed) changedArea += static_cast<double>(r.w) * r.h / (static_cast<double>(ws->w) * ws->h);
+                    changedRects += static_cast<long long>(changed.size());
+                    if (exposed || changed.size() > 48) {
+                        SDL_UpdateWindowSurface(_impl->window);
+                    } else if (!changed.empty()) {
+                        SDL_UpdateWindowSurfaceRects(_impl->window, changed.data(), static_cast<int>(changed.size()));
+                    }
+                    if (exposed) _impl->remember(*ws);
+                    presentTicks += SDL_GetPerformanceCounter() - presentStart;
+                    exposed = false;
+                }
+            } else {
             const bool textureFits = _impl->texture != nullptr && _impl->textureW == outW && _impl->textureH == outH;
             const bool redraw = !haveShown || fingerprint != shownFingerprint || !textureFits;
             if (redraw) {
@@ -256,7 +365,9 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                     cairo_surface_t* surface = cairo_image_surface_create_for_data(
                         static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, outW, outH, pitch);
                     cairo_t* cr = cairo_create(surface);
+                    const Uint64 drawStart = SDL_GetPerformanceCounter();
                     renderer.draw(world, cr, outW, outH);
+                    drawTicks += SDL_GetPerformanceCounter() - drawStart;
                     cairo_destroy(cr);
                     cairo_surface_destroy(surface);
                     SDL_UnlockTexture(_impl->texture);
@@ -266,10 +377,13 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                 }
             }
             if (redraw || exposed) {
+                const Uint64 presentStart = SDL_GetPerformanceCounter();
                 SDL_RenderClear(_impl->renderer);
                 SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
                 SDL_RenderPresent(_impl->renderer);
+                presentTicks += SDL_GetPerformanceCounter() - presentStart;
                 exposed = false;
+            }
             }
         }
 
@@ -285,9 +399,29 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         }
     }
     rememberPlacement();
-    Log::info("window: {} frames, {} of them drawn", frames, drawn);
+    auto msPer = [&](Uint64 ticks, long long n) {
+        return n > 0 ? static_cast<double>(ticks) * 1000.0 / frequency / static_cast<double>(n) : 0.0;
+    };
+    Log::info("window: {} frames, {} of them drawn; per frame {:.2f} ms update, per drawn frame {:.2f} ms "
+              "drawing and {:.2f} ms showing",
+              frames, drawn, msPer(tickTicks, frames), msPer(drawTicks, drawn), msPer(presentTicks, drawn));
+    Log::debug("window: {:.2f} of the window and {:.1f} rectangles sent per drawn frame", drawn > 0 ? changedArea / drawn : 0.0,
+               drawn > 0 ? static_cast<double>(changedRects) / drawn : 0.0);
     if (callbacks.onQuit) callbacks.onQuit();
     return frames;
+}
+
+void SdlHost::outputSize(int& width, int& height) const {
+    width = height = 0;
+    if (_impl == nullptr) return;
+    if (_impl->useWindowSurface) {
+        if (SDL_Surface* ws = SDL_GetWindowSurface(_impl->window)) {
+            width = ws->w;
+            height = ws->h;
+        }
+    } else if (_impl->renderer != nullptr) {
+        SDL_GetRendererOutputSize(_impl->renderer, &width, &height);
+    }
 }
 
 void SdlHost::scrollAt(World& world, Vec2 canvasPoint, int direction, float wheelX, float wheelY) {

@@ -64,6 +64,8 @@ public:
     // Runs frames until quit; returns the number of frames run.
     long long run(World& world, const Renderer& renderer, const Callbacks& callbacks);
     void requestQuit() { _quit = true; }
+    // The drawable size in pixels (0 × 0 before open).
+    void outputSize(int& width, int& height) const;
     // Brings the window to the front (restoring it when minimised), for a second start of the game.
     void raise();
     // A modal message box of its own, for when there is no game window to speak through.

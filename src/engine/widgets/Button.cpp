@@ -34,3 +34,25 @@ void Button::onPointerExit(PointerEventData& data) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+namespace {
+void collectInteractable(Object* root, std::vector<Button*>& out) {
+    for (const auto& child : root->children()) {
+        if (!child->activeInHierarchy() || child->isDestroyed()) continue;
+        if (auto* button = dynamic_cast<Button*>(child.get())) {
+            if (button->isInteractable()) out.push_back(button);
+        }
+        collectInteractable(child.get(), out);
+    }
+}
+}  // namespace
+
+std::vector<Button*> interactableButtons(Object* root) {
+    std::vector<Button*> out;
+    if (root != nullptr) collectInteractable(root, out);
+    return out;
+}
+
+}  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/widgets/Selectable.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -32,5 +33,9 @@ public:
     void onPointerEnter(PointerEventData& data) override;
     void onPointerExit(PointerEventData& data) override;
 };
+
+// The buttons under `root` a finger could use now: active in the hierarchy, not being destroyed and
+// interactable, in hierarchy order.
+std::vector<Button*> interactableButtons(Object* root);
 
 }  // namespace engine

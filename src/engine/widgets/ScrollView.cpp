@@ -182,7 +182,8 @@ float ScrollView::verticalNormalizedPosition() const {
 void ScrollView::scrollBy(Vec2 deltaInView) {
     if (!_content || _dragging) return;
     Vec2 delta = deltaInView;
-    if (_horizontal && !_vertical && delta.x == 0) delta = {delta.y, 0};
+    // Wheel down (content up) reads as "onwards": in a sideways list that is to the right.
+    if (_horizontal && !_vertical && delta.x == 0) delta = {-delta.y, 0};
     if (!_horizontal) delta.x = 0;
     if (!_vertical) delta.y = 0;
     stopMovement();

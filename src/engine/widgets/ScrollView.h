@@ -61,7 +61,7 @@ public:
     void setVelocity(Vec2 velocity) { _velocity = velocity; }
     void stopMovement() { _velocity = {}; }
     // A mouse wheel's notches: moves the content by that many viewport pixels on the axes it scrolls
-    // (a vertical wheel turns a horizontal-only view), never past its edges.
+    // (a vertical wheel turns a horizontal-only view, down going right), never past its edges.
     void scrollBy(Vec2 deltaInView);
     bool isDragging() const { return _dragging; }
 

@@ -5,10 +5,6 @@
 #include "locations/minigames/MiniGameRules.h"
 #include "locations/minigames/MiniGameSounds.h"
 
-bool CaravanMiniGame::takesTap() {
-    return _state != MiniGameState::PLAYING && acceptTap();
-}
-
 void CaravanMiniGame::pickUpRock(bool winner) {
     if (_state == MiniGameState::PLAYING) return;
     switchState(MiniGameState::PLAYING);

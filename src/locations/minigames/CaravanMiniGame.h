@@ -17,7 +17,6 @@ public:
     std::vector<CaravanMiniGameRock*> rocks;
 
     // A rock may be lifted now.
-    bool takesTap();
     void pickUpRock(bool winner);
     void startNextRound() override;
 

@@ -4,10 +4,6 @@
 #include "locations/minigames/CityMiniGameLamp.h"
 #include "locations/minigames/MiniGameSounds.h"
 
-bool CityMiniGame::takesTap() {
-    return _state != MiniGameState::PLAYING && acceptTap();
-}
-
 void CityMiniGame::pickLamp(CityMiniGameLamp* lamp, bool winner) {
     if (_state == MiniGameState::PLAYING || lamp == nullptr) return;
     switchState(MiniGameState::PLAYING);

@@ -18,7 +18,6 @@ public:
 
     engine::Object* octopus = nullptr;
 
-    bool takesTap();
     void pickLamp(CityMiniGameLamp* lamp, bool winner);
     void moveOctopus(engine::Vec3 position, std::function<void()> onComplete);
     void onLampSuccess();

@@ -3,10 +3,6 @@
 #include "engine/Tween.h"
 #include "locations/minigames/MiniGameSounds.h"
 
-bool DinoMiniGame::takesTap() {
-    return _state != MiniGameState::PLAYING && acceptTap();
-}
-
 void DinoMiniGame::openEgg(bool winner) {
     if (_state == MiniGameState::PLAYING) return;
     switchState(MiniGameState::PLAYING);

@@ -11,7 +11,6 @@ public:
 
     DinoMiniGame() : MiniGame("DinoMiniGame") {}
 
-    bool takesTap();
     void openEgg(bool winner);
     void startNextRound() override;
 

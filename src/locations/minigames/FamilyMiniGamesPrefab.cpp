@@ -68,7 +68,7 @@ std::unique_ptr<MiniGame> CaravanMiniGame::createPrefab() {
 std::unique_ptr<MiniGame> DinoMiniGame::createPrefab() {
     auto game = std::make_unique<DinoMiniGame>();
     const std::string room = ROOM_ART;
-    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Crack the eggs: find the babies!");
+    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Crack the eggs: find babies!");
     const int n = MiniGamesContext::current().eggs;
     for (int i = 0; i < n; ++i) {
         engine::Image* picture = nullptr;
@@ -93,7 +93,7 @@ std::unique_ptr<MiniGame> DinoMiniGame::createPrefab() {
 std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
     auto game = std::make_unique<HrodiMiniGame>();
     const std::string room = ROOM_ART;
-    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Steal from the dragon's hoard!");
+    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Rob the dragon's chests!");
     engine::Image* dragon =
         MiniGameFrame::addPicture(frame.board, "Dragon", MiniGameFrame::art(room, "dragon_sleeping.svg"), {700, 330}, {0, 220});
     auto* dragonAnimator = dragon->addChild<engine::Animator>("DragonAnimator");
@@ -117,7 +117,7 @@ std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
 std::unique_ptr<MiniGame> CityMiniGame::createPrefab() {
     auto game = std::make_unique<CityMiniGame>();
     const std::string room = ROOM_ART;
-    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Rub the lamps: wake the good genies!");
+    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Wake the good genies!");
     const int n = MiniGamesContext::current().lamps;
     for (int i = 0; i < n; ++i) {
         engine::Image* picture = nullptr;

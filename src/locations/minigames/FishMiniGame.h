@@ -28,7 +28,7 @@ public:
     int roundFish() const { return _roundFish; }
     const std::vector<float>& fishOdds() const { return _fishOdds; }
 
-    bool takesTap();
+    bool takesTap() override;
     // Whether a winning pick made now is paid: not the fifth pick of a round from the third round on.
     bool pickCounts() const;
     // What a paid pick made now is worth (the multiplier of the picks made before it).

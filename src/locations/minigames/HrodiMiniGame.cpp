@@ -4,10 +4,6 @@
 #include "engine/widgets/Animator.h"
 #include "locations/minigames/MiniGameSounds.h"
 
-bool HrodiMiniGame::takesTap() {
-    return _state != MiniGameState::PLAYING && acceptTap();
-}
-
 void HrodiMiniGame::openChest(bool winner) {
     if (_state == MiniGameState::PLAYING) return;
     switchState(MiniGameState::PLAYING);

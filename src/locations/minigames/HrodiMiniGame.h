@@ -18,7 +18,6 @@ public:
 
     engine::Animator* dragonAnimator = nullptr;
 
-    bool takesTap();
     void openChest(bool winner);
     void wakeUpDragon();
     void startNextRound() override;

@@ -87,6 +87,10 @@ public:
     // winnings back, once.
     void onDestroy() override;
 
+    // An object of the game may take a tap now: no other tap is resolving (see acceptTap). Taking it
+    // marks the frame. The fish pick, whose fish are picked while it plays, has its own rule.
+    virtual bool takesTap() { return _state != MiniGameState::PLAYING && acceptTap(); }
+
     // The text shown for the last resolved step; empty before the first.
     const std::string& lastStepText() const { return _lastStepText; }
     // True once the game-over sequence has begun.

@@ -45,7 +45,7 @@ MiniGameFrame MiniGameFrame::build(MiniGame& game, const std::string& room, cons
     over->setSize(1100, 520);
     over->setRaycastTarget(false);
     engine::Label* gameOver = prefab::addText(over, "GameOverText", "", {1000, 420}, {0, 0},
-                                              {.fontSize = 120, .bold = true});
+                                              {.fontSize = 100, .bold = true});
     gameOver->setRichText(true);
     gameOver->setAlpha(0);
     game.setGameOverText(gameOver);

@@ -4,10 +4,6 @@
 #include "locations/minigames/MiniGameSounds.h"
 #include "locations/minigames/SpaceMiniGamePlanet.h"
 
-bool SpaceMiniGame::takesTap() {
-    return _state != MiniGameState::PLAYING && acceptTap();
-}
-
 void SpaceMiniGame::pickPlanet(SpaceMiniGamePlanet* planet, bool winner) {
     if (_state == MiniGameState::PLAYING || planet == nullptr) return;
     switchState(MiniGameState::PLAYING);

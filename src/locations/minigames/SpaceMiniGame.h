@@ -21,7 +21,6 @@ public:
     engine::Object* explosion = nullptr;
     engine::Object* spaceStationTransform = nullptr;
 
-    bool takesTap();
     void pickPlanet(SpaceMiniGamePlanet* planet, bool winner);
     void movePlanet(engine::Vec3 position, std::function<void()> onComplete);
     void onPlanetFail();

@@ -11,7 +11,7 @@ namespace prefab = velmora::system::prefab;
 std::unique_ptr<MiniGame> TreeMiniGame::createPrefab() {
     auto game = std::make_unique<TreeMiniGame>();
     const std::string room = ROOM_ART;
-    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Spin the wheel: grow the tree!");
+    MiniGameFrame frame = MiniGameFrame::build(*game, room, "Spin to grow the tree!");
     for (int g = 1; g <= 8; ++g) game->treeSprites.push_back(MiniGameFrame::art(room, "tree_" + std::to_string(g) + ".svg"));
     game->wheelRotations = MiniGamesContext::current().wheelRotations;
 

@@ -111,6 +111,27 @@ const std::vector<std::vector<std::string>>& migrationTexts() {
             // A refunded purchase keeps its record; the refund is noted beside it.
             "ALTER TABLE purchases ADD COLUMN refunded_at BIGINT",
         },
+        {
+            // The push relay: one row per registered device with the last seq handed out, and the
+            // messages waiting for it.
+            "CREATE TABLE push_devices ("
+            " device TEXT PRIMARY KEY,"
+            " token TEXT NOT NULL,"
+            " last_seq BIGINT NOT NULL,"
+            " registered_at BIGINT NOT NULL)",
+            "CREATE TABLE push_messages ("
+            " device TEXT NOT NULL,"
+            " seq BIGINT NOT NULL,"
+            " data TEXT NOT NULL,"
+            " created_at BIGINT NOT NULL,"
+            " PRIMARY KEY (device, seq))",
+            // One reward per device and rewarded-update rule.
+            "CREATE TABLE rewarded_update_grants ("
+            " device TEXT NOT NULL,"
+            " rule BIGINT NOT NULL,"
+            " granted_at BIGINT NOT NULL,"
+            " PRIMARY KEY (device, rule))",
+        },
     };
     return texts;
 }

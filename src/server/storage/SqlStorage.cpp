@@ -638,3 +638,113 @@ bool SqlStorage::healthCheck() {
 }
 
 }  // namespace server
+
+// --- push relay ------------------------------------------------------------------------------
+
+namespace server {
+
+std::string SqlStorage::registerPushDevice(const std::string& device, const std::string& fresh) {
+    return transaction([&](SqlConnection& db) {
+        db.exec(
+            "INSERT INTO push_devices (device, token, last_seq, registered_at) VALUES ($1, $2, 0, $3)"
+            " ON CONFLICT (device) DO NOTHING",
+            {text(device), text(fresh), integer(nowMs())});
+        auto result = db.exec("SELECT token FROM push_devices WHERE device = $1", {text(device)});
+        if (result.rows.empty()) throw StorageError("push device row vanished");
+        return value(result.rows.front(), 0);
+    });
+}
+
+namespace {
+// Leaves the enqueue transaction without keeping its seq increment.
+struct QueueFull {};
+}  // namespace
+
+PushEnqueueResult SqlStorage::enqueuePush(const std::string& device, const std::string& dataJson, int maxQueued,
+                                          long long expiredBeforeMs, long long* seq) {
+    try {
+        return enqueueLocked(device, dataJson, maxQueued, expiredBeforeMs, seq);
+    } catch (const QueueFull&) {
+        return PushEnqueueResult::QUEUE_FULL;
+    }
+}
+
+PushEnqueueResult SqlStorage::enqueueLocked(const std::string& device, const std::string& dataJson, int maxQueued,
+                                            long long expiredBeforeMs, long long* seq) {
+    return transaction([&](SqlConnection& db) {
+        auto account = db.exec("SELECT push_opt_out FROM accounts WHERE device = $1", {text(device)});
+        if (!account.rows.empty() && number(account.rows.front(), 0) != 0) return PushEnqueueResult::OPTED_OUT;
+        // Taking the next seq is the row update itself, so concurrent senders (any process) queue behind
+        // its lock and the numbers follow the order the sends commit in.
+        auto next = db.exec("UPDATE push_devices SET last_seq = last_seq + 1 WHERE device = $1 RETURNING last_seq",
+                            {text(device)});
+        if (next.rows.empty()) return PushEnqueueResult::NOT_REGISTERED;
+        auto waiting = db.exec("SELECT COUNT(*) FROM push_messages WHERE device = $1 AND created_at >= $2",
+                               {text(device), integer(expiredBeforeMs)});
+        if (number(waiting.rows.front(), 0) >= maxQueued) throw QueueFull{};
+        const long long assigned = number(next.rows.front(), 0);
+        db.exec("INSERT INTO push_messages (device, seq, data, created_at) VALUES ($1, $2, $3, $4)",
+                {text(device), integer(assigned), text(dataJson), integer(nowMs())});
+        if (seq != nullptr) *seq = assigned;
+        return PushEnqueueResult::QUEUED;
+    });
+}
+
+std::vector<PushMessage> SqlStorage::fetchPush(const std::string& device, long long after, long long expiredBeforeMs,
+                                               int limit) {
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(
+            "SELECT device, seq, data, created_at FROM push_messages"
+            " WHERE device = $1 AND seq > $2 AND created_at >= $3 ORDER BY seq LIMIT $4",
+            {text(device), integer(after), integer(expiredBeforeMs), integer(limit)});
+        std::vector<PushMessage> messages;
+        for (const auto& row : result.rows)
+            messages.push_back({value(row, 0), number(row, 1), value(row, 2), number(row, 3)});
+        return messages;
+    });
+}
+
+void SqlStorage::ackPush(const std::string& device, long long upTo, long long expiredBeforeMs) {
+    autocommit([&](SqlConnection& db) {
+        db.exec("DELETE FROM push_messages WHERE device = $1 AND (seq <= $2 OR created_at < $3)",
+                {text(device), integer(upTo), integer(expiredBeforeMs)});
+    });
+}
+
+std::vector<PushMessage> SqlStorage::listPush(const std::optional<std::string>& device, int limit) {
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec(
+            "SELECT device, seq, data, created_at FROM push_messages"
+            " WHERE ($1 IS NULL OR device = $1) ORDER BY created_at DESC, seq DESC LIMIT $2",
+            {SqlParam::ofText(device), integer(limit)});
+        std::vector<PushMessage> messages;
+        for (const auto& row : result.rows)
+            messages.push_back({value(row, 0), number(row, 1), value(row, 2), number(row, 3)});
+        return messages;
+    });
+}
+
+std::vector<std::string> SqlStorage::listPushDevices() {
+    return autocommit([&](SqlConnection& db) {
+        auto result = db.exec("SELECT device FROM push_devices ORDER BY device");
+        std::vector<std::string> devices;
+        for (const auto& row : result.rows) devices.push_back(value(row, 0));
+        return devices;
+    });
+}
+
+bool SqlStorage::grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                                     long long coins) {
+    return transaction([&](SqlConnection& db) {
+        auto granted = db.exec(
+            "INSERT INTO rewarded_update_grants (device, rule, granted_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (device, rule) DO NOTHING",
+            {text(device), integer(rule), integer(nowMs())});
+        if (granted.affected != 1) return false;
+        db.exec("INSERT INTO broadcasts (device, message, coins, powerups, created_at) VALUES ($1, $2, $3, 0, $4)",
+                {text(device), text(message), integer(coins), integer(nowMs())});
+        return true;
+    });
+}
+
+}  // namespace server

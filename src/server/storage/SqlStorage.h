@@ -49,6 +49,18 @@ public:
     std::optional<ChallengeSet> getChallenges(long long appVersion, bool includeDrafts) override;
     std::vector<ChallengeSet> listChallengeSets(int limit) override;
 
+    std::string registerPushDevice(const std::string& device, const std::string& fresh) override;
+    PushEnqueueResult enqueuePush(const std::string& device, const std::string& dataJson, int maxQueued,
+                                  long long expiredBeforeMs, long long* seq) override;
+    std::vector<PushMessage> fetchPush(const std::string& device, long long after, long long expiredBeforeMs,
+                                       int limit) override;
+    void ackPush(const std::string& device, long long upTo, long long expiredBeforeMs) override;
+    std::vector<PushMessage> listPush(const std::optional<std::string>& device, int limit) override;
+    std::vector<std::string> listPushDevices() override;
+    bool grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                             long long coins) override;
+    bool sharedByProcesses() const override { return _dialect == SqlDialect::POSTGRES; }
+
     bool healthCheck() override;
 
 protected:
@@ -64,6 +76,8 @@ private:
     template <class Fn>
     auto autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>()));
 
+    PushEnqueueResult enqueueLocked(const std::string& device, const std::string& dataJson, int maxQueued,
+                                    long long expiredBeforeMs, long long* seq);
     // One row rewritten: proves the database takes writes (at start, and from the health check).
     static void writeHeartbeat(SqlConnection& db);
     void noteWrite(bool succeeded);

@@ -33,3 +33,23 @@ std::unique_ptr<Storage> openStorage(const std::string& url, std::string& error,
 }
 
 }  // namespace server
+
+namespace server {
+
+namespace {
+[[noreturn]] void noRelay() {
+    throw StorageError("this storage has no push relay");
+}
+}  // namespace
+
+std::string Storage::registerPushDevice(const std::string&, const std::string&) { noRelay(); }
+PushEnqueueResult Storage::enqueuePush(const std::string&, const std::string&, int, long long, long long*) {
+    noRelay();
+}
+std::vector<PushMessage> Storage::fetchPush(const std::string&, long long, long long, int) { noRelay(); }
+void Storage::ackPush(const std::string&, long long, long long) { noRelay(); }
+std::vector<PushMessage> Storage::listPush(const std::optional<std::string>&, int) { noRelay(); }
+std::vector<std::string> Storage::listPushDevices() { noRelay(); }
+bool Storage::grantRewardedUpdate(const std::string&, long long, const std::string&, long long) { noRelay(); }
+
+}  // namespace server

@@ -124,6 +124,26 @@ struct Account {
     long long updatedAtMs = 0;
 };
 
+// One message of the push relay waiting for its device.
+struct PushMessage {
+    std::string device;
+    // Rises per device in send order.
+    long long seq = 0;
+    // JSON object text of the payload: string keys to string values.
+    std::string dataJson;
+    long long createdAtMs = 0;
+};
+
+enum class PushEnqueueResult : int {
+    QUEUED = 0,
+    // The device never asked for a push token.
+    NOT_REGISTERED,
+    // The player switched push messages off.
+    OPTED_OUT,
+    // The device already has the most messages a queue holds.
+    QUEUE_FULL,
+};
+
 // Application version numbers (1.4.2 is 142) below which the action applies; absent: never.
 struct VersionRules {
     std::optional<long long> forceBelow;
@@ -232,6 +252,30 @@ public:
     virtual std::optional<ChallengeSet> getChallenges(long long appVersion, bool includeDrafts) = 0;
     // Newest first, at most `limit`.
     virtual std::vector<ChallengeSet> listChallengeSets(int limit = 100) = 0;
+
+    // --- push relay (a storage without it throws StorageError) ------------------------------
+    // The device's push token, made from `fresh` the first time and the same ever after.
+    virtual std::string registerPushDevice(const std::string& device, const std::string& fresh);
+    // In one transaction: refuses an unregistered or opted-out device and a full queue (counting only
+    // messages newer than `expiredBeforeMs`), else stores the message under the device's next seq.
+    virtual PushEnqueueResult enqueuePush(const std::string& device, const std::string& dataJson, int maxQueued,
+                                          long long expiredBeforeMs, long long* seq = nullptr);
+    // Messages with seq above `after` created at or after `expiredBeforeMs`, oldest first, at most `limit`.
+    virtual std::vector<PushMessage> fetchPush(const std::string& device, long long after, long long expiredBeforeMs,
+                                               int limit);
+    // Drops the device's messages up to and including `upTo`, and every expired message of the device.
+    virtual void ackPush(const std::string& device, long long upTo, long long expiredBeforeMs);
+    // Waiting messages, newest first; all devices when `device` is absent.
+    virtual std::vector<PushMessage> listPush(const std::optional<std::string>& device, int limit = 1000);
+    // Devices registered with the relay.
+    virtual std::vector<std::string> listPushDevices();
+    // In one transaction: records that `device` got the reward of the rewarded-update rule `rule` and
+    // queues its broadcast. False (nothing queued) when that device had this rule's reward already.
+    virtual bool grantRewardedUpdate(const std::string& device, long long rule, const std::string& message,
+                                     long long coins);
+    // Several server processes may share this database: a waiter cannot rely on being woken by the
+    // process that queued its message.
+    virtual bool sharedByProcesses() const { return false; }
 
     // True when the database answers a trivial query and takes writes (a heartbeat write now and then,
     // and no write refused since the last one that succeeded); a lock held elsewhere does not count as
