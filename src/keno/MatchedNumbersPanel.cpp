@@ -115,9 +115,10 @@ void MatchedNumbersPanel::onStateChanged(int state) {
 void MatchedNumbersPanel::onWon(int amount) {
     if (TopHud* hud = TopHud::instance()) hud->showWinningsPlosion(displayText != nullptr ? static_cast<engine::Object*>(displayText) : this, amount);
     if (displayText != nullptr) {
-        engine::Tween::value(this, 0.0f, static_cast<float>(amount), 0.25).setOnUpdate([this, amount](float t) {
+        // The tween hands over the amount counted so far, not a fraction of it.
+        engine::Tween::value(this, 0.0f, static_cast<float>(amount), 0.25).setOnUpdate([this](float t) {
             if (displayText != nullptr)
-                displayText->setText(fmt::format("YOU WON\n{}", static_cast<int>(t * static_cast<float>(amount))));
+                displayText->setText(fmt::format("YOU WON\n{}", static_cast<int>(t)));
         });
     }
     showSummary();

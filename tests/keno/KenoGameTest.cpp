@@ -1,4 +1,5 @@
 #include "KenoGameFixture.h"
+#include "keno/MatchedNumbersPanel.h"
 
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Image.h"
@@ -577,3 +578,19 @@ TEST_F(KenoGameTest, RedBallOddsAreSceneDataStartingFromTheDefaults) {
 }
 
 }  // namespace
+
+TEST_F(KenoGameTest, ThePanelUnderTheBoardCountsUpToTheAmountWon) {
+    user().setCoins(100000);
+    open(classicRoom());
+    noRedBalls();
+    pick({10, 20, 30, 40, 50});
+    forceNextWin(8);
+    ASSERT_TRUE(playRound());
+    ASSERT_EQ(table->currentPayout(), 80);
+    auto* panel = table->findInChildren<MatchedNumbersPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->displayText, nullptr);
+    EXPECT_EQ(panel->displayText->text(), "YOU WON\n80");
+    ASSERT_NE(panel->summaryText, nullptr);
+    EXPECT_NE(panel->summaryText->text().find("won 80"), std::string::npos) << panel->summaryText->text();
+}
