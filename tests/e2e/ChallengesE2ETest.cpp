@@ -2,7 +2,7 @@
 // keno-server on loopback, the game's autoplay collecting three badges, the badge picture cached once.
 
 #include "AutoplayRunner.h"
-#include "e2e/ChildProcesses.h"
+#include "e2e/E2EProcesses.h"
 
 #include "engine/Json.h"
 #include "engine/platform/SqlitePreferences.h"
