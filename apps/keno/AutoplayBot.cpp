@@ -1,4 +1,5 @@
 #include "AutoplayBot.h"
+#include "AutoplayBotFind.h"
 
 #include "app/Loading.h"
 #include "app/LoginManager.h"
@@ -41,22 +42,6 @@ using velmora::system::MainGame;
 using velmora::system::PopupManager;
 
 namespace {
-
-template <class T>
-T* findActive(engine::World& world) {
-    // The table's controls exist once; a second (a destroyed one on its way out) is skipped.
-    std::vector<engine::Object*> stack{world.sceneRoot(), world.persistentRoot()};
-    while (!stack.empty()) {
-        engine::Object* node = stack.back();
-        stack.pop_back();
-        for (const auto& child : node->children()) {
-            if (!child->activeInHierarchy() || child->isDestroyed()) continue;
-            if (auto* hit = dynamic_cast<T*>(child.get())) return hit;
-            stack.push_back(child.get());
-        }
-    }
-    return nullptr;
-}
 
 template <class T>
 std::vector<T*> findAllActive(engine::Object* root) {

@@ -1,4 +1,5 @@
 #include "AutoplayBot.h"
+#include "AutoplayBotFind.h"
 
 #include "app/Loading.h"
 #include "engine/World.h"
@@ -19,21 +20,6 @@ namespace {
 // A purchase the store does not settle in this long (a pending payment, a store that never
 // initialises) is left to its own time-outs and the next pack is bought.
 constexpr double kBuyPatienceSeconds = 35.0;
-
-template <class T>
-T* findActiveOf(engine::World& world) {
-    std::vector<engine::Object*> stack{world.sceneRoot(), world.persistentRoot()};
-    while (!stack.empty()) {
-        engine::Object* node = stack.back();
-        stack.pop_back();
-        for (const auto& child : node->children()) {
-            if (!child->activeInHierarchy() || child->isDestroyed()) continue;
-            if (auto* hit = dynamic_cast<T*>(child.get())) return hit;
-            stack.push_back(child.get());
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -104,8 +90,8 @@ AutoplayBot::Outcome AutoplayBot::stepBuy() {
     if (store == nullptr || !store->showing()) {
         const bool powerups = pack->iaptype() == CurrencyContext::CurrencyType::POWERUPS;
         engine::Object* counter = powerups
-                                      ? static_cast<engine::Object*>(findActiveOf<PowerupDisplay>(_world))
-                                      : static_cast<engine::Object*>(findActiveOf<CoinDisplay>(_world));
+                                      ? static_cast<engine::Object*>(findActive<PowerupDisplay>(_world))
+                                      : static_cast<engine::Object*>(findActive<CoinDisplay>(_world));
         if (store == nullptr) tap(counter);
         return _outcome;
     }
