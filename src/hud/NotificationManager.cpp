@@ -9,6 +9,7 @@
 #include "hud/AchievementNotification.h"
 #include "hud/GoalNotification.h"
 #include "keno/KenoGame.h"
+#include "keno/KenoPayouts.h"
 #include "locations/BadgeColor.h"
 #include "profile/UserInfo.h"
 #include "ui/PopupId.h"
@@ -118,11 +119,14 @@ void NotificationManager::onKenoStateChanged(KenoGameState state) {
         case KenoGameState::PLAYING: processSliderNotifications(0); break;
         case KenoGameState::CHECK_MINI_GAME:
         case KenoGameState::AWARD_WINNINGS: {
-            // A notice that came in during the draw leaves the screen to the win or the bonus game.
+            // A notice that came in during the draw leaves the screen to the bonus game or the big-win
+            // overlay; a small win only changes the panel under the board and leaves it be.
             const KenoGame* table = KenoGame::instance();
             const bool presenting =
                 table != nullptr &&
-                (state == KenoGameState::CHECK_MINI_GAME ? table->wonMiniGame() : table->currentPayout() > 0);
+                (state == KenoGameState::CHECK_MINI_GAME
+                     ? table->wonMiniGame()
+                     : KenoPayouts::isBigWin(table->currentPayout(), table->currentBetAmount()));
             if (!presenting) break;
             if (auto* showing = dynamic_cast<SlideInNotification*>(showingNotification())) showing->hide(0);
             break;

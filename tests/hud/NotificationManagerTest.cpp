@@ -241,7 +241,7 @@ TEST_F(NotificationManagerTest, NoNoticeStartsWhileTheTablePaysAWinOrRunsABonusG
     }
 }
 
-TEST_F(NotificationManagerTest, ANoticeUpWhenTheRoundPaysMakesWayForTheWin) {
+TEST_F(NotificationManagerTest, ANoticeUpWhenTheRoundPaysBigMakesWayForTheOverlay) {
     game->switchState(GameState::IN_GAME);
     open(classicRoom());
     noRedBalls();
@@ -254,7 +254,7 @@ TEST_F(NotificationManagerTest, ANoticeUpWhenTheRoundPaysMakesWayForTheWin) {
     for (int frame = 0; frame < 60 * 60 && table->state() != KenoGameState::AWARD_WINNINGS; ++frame)
         world.advanceFrames(1);
     ASSERT_EQ(table->state(), KenoGameState::AWARD_WINNINGS);
-    ASSERT_GT(table->currentPayout(), 0);
+    ASSERT_TRUE(KenoPayouts::isBigWin(table->currentPayout(), table->currentBetAmount()));
     ASSERT_NE(onScreen(), nullptr);
     EXPECT_FALSE(onScreen()->clickWatcherEnabled());
     world.advance(0.6);
