@@ -72,6 +72,12 @@ void NotificationManager::subscribeToEvents(bool subscribe) {
                               [this](const LocationContext& location, const AchievementContext& achievement) {
                                   onAchievementLevelUp(location, achievement);
                               });
+    // Silent while the start-up chain runs; what came in meanwhile shows once it is over.
+    _connections.emplace_back(PostLoginManager::instance()->StateChangedEvent,
+                              [this](PostLoginManager::State state) {
+                                  if (state == PostLoginManager::State::COMPLETE)
+                                      processSliderNotifications(0);
+                              });
     _connections.emplace_back(DailyGoalManager::instance()->DailyGoalIncrementedEvent,
                               [this](DailyGoalContext& goal) { onDailyGoalIncremented(goal); });
 }
@@ -200,6 +206,7 @@ void NotificationManager::processSliderNotifications(float delay) {
 }
 
 void NotificationManager::showNextSlider() {
+    if (!postLoginComplete()) return;
     if (const KenoGame* table = KenoGame::instance()) {
         if (table->state() == KenoGameState::CHECK_MINI_GAME ||
             table->state() == KenoGameState::AWARD_WINNINGS)

@@ -338,13 +338,30 @@ TEST_F(NotificationManagerTest, TheWayBackToTheLobbyOrTheAppChecksBroadcastsOnce
     EXPECT_EQ(broadcastChecks(), 2u);
 }
 
-TEST_F(NotificationManagerTest, BeforeTheStartUpChainEndsTheLobbyAsksNothing) {
+TEST_F(NotificationManagerTest, WhileTheStartUpChainRunsNothingShowsAndTheLobbyAsksNothing) {
     PostLoginManager::resetInstance();
+    notifications->destroy();
+    world.advanceFrames(1);
+    notifications = world.instantiate<NotificationManager>();
+    world.advanceFrames(1);
+    shownConnection = engine::ScopedConnection(notifications->NotificationShownEvent, [this](
+                                                                                          const INotification&
+                                                                                              n) {
+        shown.push_back({n.GetNotificationType(), n.notificationText(), world.time().time, table->state()});
+    });
+
+    makeReady("spin");
     game->switchState(GameState::IN_GAME);
     game->switchState(GameState::MAIN_LOBBY);
-    world.advanceFrames(2);
+    world.advance(1);
     EXPECT_EQ(broadcastChecks(), 0u);
     EXPECT_EQ(notifications->notifFlags(), NotificationManager::NONE);
+    EXPECT_TRUE(shown.empty());
+
+    PostLoginManager::instance()->Execute();
+    world.advance(2);
+    ASSERT_TRUE(PostLoginManager::instance()->Complete());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(NotificationManagerTest, LobbyChecksRunInOrderAndWaitForTheBroadcastCheck) {
