@@ -157,6 +157,9 @@ struct Renderer::Impl {
     mutable int shownWidth = 0;
     mutable int shownHeight = 0;
     mutable std::uint32_t shownStamp = 0;
+    mutable std::uint64_t shownFingerprint = 0;
+    // Some object was drawn from a raster of an in-between scale in the last prepared frame.
+    mutable bool unsettled = false;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
 
@@ -221,6 +224,7 @@ struct Renderer::Impl {
         seen.scale = deviceScale;
         const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
+        unsettled = true;
         return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
     }
     // Objects not drawn for a while (most of them gone) leave the table.
@@ -513,6 +517,7 @@ struct Hasher {
         add(o.rectSize());
     }
     void image(const Image& img) {
+        add(img.texture().get());
         add(img.color());
         add(img.sprite());
         add(img.material());
@@ -566,6 +571,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     ++_impl->frame;
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
+    _impl->unsettled = false;
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->forgetOldScales(worldFrame);
@@ -737,13 +743,19 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
 
 void Renderer::forgetFrame() const {
     _impl->shown.clear();
+    _impl->unsettled = true;
     _impl->shownWidth = _impl->shownHeight = 0;
 }
 
 std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr, int width, int height) const {
+    const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
+    // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
+    // preparing every piece costs. Not while some raster still waits to be made sharp again.
+    const std::uint64_t print = fingerprint(world, width, height);
+    if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
+    _impl->shownFingerprint = print;
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces);
-    const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     cairo_region_t* damage = cairo_region_create();
     auto addBox = [&](const Box& b) {
         if (emptyBox(b)) return;

@@ -92,6 +92,10 @@ SdlHost::Placement SdlHost::fitPlacement(Placement remembered, int usableX, int 
 bool SdlHost::open(const Options& options, std::string& error) {
     // A click that focuses the window is also a tap: players expect the first click to count.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surface is ours to fill: SDL would otherwise put a GL texture behind it, which on a
+    // machine without a GPU (llvmpipe) costs several times the drawing. Native shared memory it is,
+    // unless the player's environment says otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -148,6 +152,9 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
     double changedArea = 0;
     long long changedRects = 0;
     Uint64 drawTicks = 0, presentTicks = 0, tickTicks = 0;
+    const Uint64 runStart = SDL_GetPerformanceCounter();
+    long long lateFrames = 0;
+    long long unchangedFrames = 0;
     auto rememberPlacement = [&] {
         const Uint32 flags = SDL_GetWindowFlags(_impl->window);
         if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
@@ -248,12 +255,15 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
 
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = static_cast<double>(now - last) / frequency;
+        // A frame more than half a period late is one the player sees stutter.
+        if (frames > 0 && unchangedFrames <= 30 && dt > 1.5 / 60.0) ++lateFrames;
         last = now;
         world.tick(dt);
         tickTicks += SDL_GetPerformanceCounter() - now;
         ++frames;
         if (callbacks.afterTick && !callbacks.afterTick()) break;
 
+        bool frameChanged = false;
         const Uint32 windowFlags = SDL_GetWindowFlags(_impl->window);
         const bool visible = (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && outW > 0 && outH > 0;
         if (visible) {
@@ -274,6 +284,7 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                     cairo_surface_destroy(surface);
                     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
                     if (!changed.empty()) ++drawn;
+                    frameChanged = !changed.empty();
                 }
                 if (ws != nullptr && (!changed.empty() || exposed)) {
                     const Uint64 presentStart = SDL_GetPerformanceCounter();
@@ -311,6 +322,7 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
                 drawTicks += SDL_GetPerformanceCounter() - drawStart;
                 cairo_destroy(cr);
                 if (!changed.empty()) ++drawn;
+                frameChanged = !changed.empty();
                 if (_impl->texture != nullptr && (!changed.empty() || exposed)) {
                     const Uint64 presentStart = SDL_GetPerformanceCounter();
                     cairo_surface_flush(_impl->frame);
@@ -330,23 +342,33 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
         }
 
         // Pace to 60 frames a second whatever the display does (software renderers have no vsync);
-        // a late frame starts the next period from now instead of rushing to catch up.
-        nextFrame += framePeriod;
+        // a late frame starts the next period from now instead of rushing to catch up. A screen that
+        // has shown no change for half a second ticks at 20 frames a second until it changes again,
+        // and any input wakes it at once, so a tap is answered as fast as ever.
+        unchangedFrames = frameChanged ? 0 : unchangedFrames + 1;
+        const bool idle = unchangedFrames > 30;
+        nextFrame += idle ? 3 * framePeriod : framePeriod;
         const Uint64 after = SDL_GetPerformanceCounter();
         if (nextFrame < after) {
             nextFrame = after;
         } else {
             const double waitMs = static_cast<double>(nextFrame - after) * 1000.0 / frequency;
-            if (waitMs >= 1.0) SDL_Delay(static_cast<Uint32>(waitMs));
+            if (idle && waitMs >= 1.0) {
+                if (SDL_WaitEventTimeout(nullptr, static_cast<int>(waitMs)) == 1) nextFrame = SDL_GetPerformanceCounter();
+            } else if (waitMs >= 1.0) {
+                SDL_Delay(static_cast<Uint32>(waitMs));
+            }
         }
     }
     rememberPlacement();
     auto msPer = [&](Uint64 ticks, long long n) {
         return n > 0 ? static_cast<double>(ticks) * 1000.0 / frequency / static_cast<double>(n) : 0.0;
     };
-    Log::info("window: {} frames, {} of them drawn; per frame {:.2f} ms update, per drawn frame {:.2f} ms "
-              "drawing and {:.2f} ms showing",
-              frames, drawn, msPer(tickTicks, frames), msPer(drawTicks, drawn), msPer(presentTicks, drawn));
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+    Log::info("window: {} frames in {:.1f} s ({:.1f} a second, {} late), {} of them drawn; per frame {:.2f} ms "
+              "update, per drawn frame {:.2f} ms drawing and {:.2f} ms showing",
+              frames, seconds, seconds > 0 ? static_cast<double>(frames) / seconds : 0.0, lateFrames, drawn,
+              msPer(tickTicks, frames), msPer(drawTicks, drawn), msPer(presentTicks, drawn));
     Log::debug("window: {:.2f} of the window and {:.1f} rectangles sent per drawn frame", drawn > 0 ? changedArea / drawn : 0.0,
                drawn > 0 ? static_cast<double>(changedRects) / drawn : 0.0);
     if (callbacks.onQuit) callbacks.onQuit();
