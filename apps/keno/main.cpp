@@ -488,8 +488,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
                     warmed = true;
                     renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
                 }
+                // As the window draws: only what changed since the frame before.
                 cairo_t* cr = cairo_create(statsSurface);
-                renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
+                renderer.drawChanges(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
                 if (lobbyUsableReported) {
                     frameMs.push_back(msSince(frameStart));
