@@ -1,7 +1,7 @@
 // The game. In a window it runs at real time with sound; --headless runs the real start-up, lobby and
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
