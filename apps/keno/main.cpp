@@ -418,22 +418,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
+            double warmMs = 0;
             callbacks.afterTick = [&]() -> bool {
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
                 }
                 const bool go = afterTick();
-                // While the loading screen still shows: every screen's art, at the window's size.
+                // While the loading screen still shows: every screen's art, at the window's size, a few
+                // milliseconds a frame so that the loading screen keeps moving.
                 if (lobbyReported && !windowWarmed) {
-                    windowWarmed = true;
                     int w = 0, h = 0;
                     host.outputSize(w, h);
                     const auto warmStart = std::chrono::steady_clock::now();
-                    renderer.warm(world, w, h);
-                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
-                                      h, msSince(warmStart), renderer.cachedRasters(),
-                                      renderer.cachedRasterBytes() >> 20);
+                    windowWarmed = renderer.warm(world, w, h, 6.0);
+                    warmMs += msSince(warmStart);
+                    if (windowWarmed)
+                        engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)",
+                                          w, h, warmMs, renderer.cachedRasters(), renderer.cachedRasterBytes() >> 20);
                 }
                 return go;
             };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -140,6 +141,8 @@ struct Renderer::Impl {
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
+    // Per piece of art at one rect size: the key and scale of the sharpest raster made of it.
+    mutable std::unordered_map<std::string, std::pair<std::string, double>> sharpest;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     mutable std::unordered_map<std::string, RsvgHandle*> svgs;
@@ -359,15 +362,32 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
 }
 
 cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
-                                       double deviceScale) const {
-    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
+                                       double& deviceScale, bool inBetween) const {
     const bool grey = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
     const Color tint{img.color().r, img.color().g, img.color().b, 1};
+    const std::string art =
+        fmt::format("{}|{:.1f}x{:.1f}|{}|{}|{}", file, w, h, colorKey(tint), grey ? 1 : 0, img.preserveAspect() ? 1 : 0);
+    // Art growing or shrinking in a tween (a popup opening) is drawn from a sharper raster of it when
+    // there is one, scaled down, instead of rasterising every step of the way.
+    if (inBetween) {
+        if (auto it = _impl->sharpest.find(art); it != _impl->sharpest.end()) {
+            const auto& [sharpKey, sharpScale] = it->second;
+            if (sharpScale >= deviceScale && sharpScale <= 2.5 * deviceScale) {
+                if (cairo_surface_t* raster = _impl->find(sharpKey)) {
+                    deviceScale = sharpScale;
+                    return raster;
+                }
+            }
+        }
+    }
+    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(tint), grey ? 1 : 0,
                                         img.preserveAspect() ? 1 : 0);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
+    auto& sharp = _impl->sharpest[art];
+    if (sharp.second < deviceScale || _impl->index.count(sharp.first) == 0) sharp = {key, deviceScale};
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
     cairo_t* rc = cairo_create(s.get());
     RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
@@ -412,7 +432,8 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     // the font set the text library looked up once; the object's own rotation and position are
     // applied when the raster is painted.
     const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
-    const Color c = label.color();
+    const bool mask = !label.richText() || label.text().find("<color") == std::string::npos;
+    const Color c = mask ? Color{1, 1, 1, 1} : label.color();
     const std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
                                         label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
                                         static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
@@ -485,7 +506,7 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     pango_cairo_show_layout(rc, layout);
     cairo_destroy(rc);
     g_object_unref(layout);
-    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale};
+    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale, mask};
     _impl->textIndex[key] = raster;
     return raster;
 }
@@ -596,7 +617,11 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             } else {
                 p.kind = Piece::Kind::ART;
                 p.rasterScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
-                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale);
+                const bool inBetween = p.rasterScale != deviceScale;
+                // Art grows into place at the canvas's own scale (a popup opening): made at that
+                // scale once, the raster serves every step of the way and the frame it settles in.
+                if (inBetween && p.rasterScale < dc.fit.scale) p.rasterScale = dc.fit.scale;
+                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, inBetween);
                 if (_impl->blank.count(p.raster) != 0) continue;
                 hash.add(p.raster);
                 hash.add(p.rasterScale);
@@ -699,8 +724,14 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_scale(cr, 1.0 / p.text.scale, 1.0 / p.text.scale);
                 cairo_translate(cr, p.text.pixelX - p.phaseX, p.text.pixelY - p.phaseY);
             }
-            cairo_set_source_surface(cr, p.text.surface, 0, 0);
-            cairo_paint_with_alpha(cr, p.alpha);
+            if (p.text.mask) {
+                const Color c = static_cast<const Label&>(*p.object).color();
+                cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
+                cairo_mask_surface(cr, p.text.surface, 0, 0);
+            } else {
+                cairo_set_source_surface(cr, p.text.surface, 0, 0);
+                cairo_paint_with_alpha(cr, p.alpha);
+            }
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
@@ -908,7 +939,8 @@ void collectImages(Object* o, std::vector<const Image*>& out) {
 
 }  // namespace
 
-void Renderer::warm(const World& world, int width, int height) const {
+bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
+    const auto start = std::chrono::steady_clock::now();
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Image*> images;
     collectImages(world.persistentRoot(), images);
@@ -923,8 +955,11 @@ void Renderer::warm(const World& world, int width, int height) const {
         if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
         // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
         if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
-        imageRaster(*img, file, svg, w, h, deviceScale);
+        imageRaster(*img, file, svg, w, h, deviceScale, false);
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
+            return false;
     }
+    return true;
 }
 
 bool Renderer::writePng(const World& world, const std::string& path, int width, int height) const {
