@@ -5,6 +5,7 @@
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
+#include "NotificationScene.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
@@ -314,6 +315,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 DailyGoalsPopup::open();
             } else if (options.scene == "achievements") {
                 AchievementsPopup::open(game->getLocationContext(Location::CLASSIC));
+            } else if (options.scene == "notification") {
+                std::string why;
+                if (!startNotificationScene(why)) {
+                    sceneFailed = true;
+                    std::fprintf(stderr, "keno: --scene notification: %s\n", why.c_str());
+                }
             } else if (RewardScenes::isRewardScene(options.scene)) {
                 RewardScenes::start(options.scene);
             } else if (options.scene == "error") {
