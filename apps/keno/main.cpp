@@ -62,6 +62,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -582,6 +585,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
 int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
+#if defined(__GLIBC__)
+    // Rasters come and go by the megabyte: a fixed threshold keeps every one of them in its own
+    // mapping, handed back when it is freed, instead of the threshold creeping up and the heap
+    // keeping the pages of rasters long gone.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     KenoOptions options;
     if (std::optional<int> code = parseKenoOptions(argc, argv, options)) return *code;
     engine::Log::setMinimumLevel(logLevelFrom(options.logLevel));

@@ -141,8 +141,6 @@ struct Renderer::Impl {
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
-    // Per piece of art at one rect size: the key and scale of the sharpest raster made of it.
-    mutable std::unordered_map<std::string, std::pair<std::string, double>> sharpest;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     mutable std::unordered_map<std::string, RsvgHandle*> svgs;
@@ -362,32 +360,15 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
 }
 
 cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
-                                       double& deviceScale, bool inBetween) const {
+                                       double deviceScale) const {
     const bool grey = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
     const Color tint{img.color().r, img.color().g, img.color().b, 1};
-    const std::string art =
-        fmt::format("{}|{:.1f}x{:.1f}|{}|{}|{}", file, w, h, colorKey(tint), grey ? 1 : 0, img.preserveAspect() ? 1 : 0);
-    // Art growing or shrinking in a tween (a popup opening) is drawn from a sharper raster of it when
-    // there is one, scaled down, instead of rasterising every step of the way.
-    if (inBetween) {
-        if (auto it = _impl->sharpest.find(art); it != _impl->sharpest.end()) {
-            const auto& [sharpKey, sharpScale] = it->second;
-            if (sharpScale >= deviceScale && sharpScale <= 2.5 * deviceScale) {
-                if (cairo_surface_t* raster = _impl->find(sharpKey)) {
-                    deviceScale = sharpScale;
-                    return raster;
-                }
-            }
-        }
-    }
     const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
     const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(tint), grey ? 1 : 0,
                                         img.preserveAspect() ? 1 : 0);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
-    auto& sharp = _impl->sharpest[art];
-    if (sharp.second < deviceScale || _impl->index.count(sharp.first) == 0) sharp = {key, deviceScale};
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
     cairo_t* rc = cairo_create(s.get());
     RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
@@ -497,7 +478,8 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     const int y0 = static_cast<int>(std::floor(minY * scale + phaseY));
     const int pw = std::max(1, static_cast<int>(std::ceil(maxX * scale + phaseX)) - x0);
     const int ph = std::max(1, static_cast<int>(std::ceil(maxY * scale + phaseY)) - y0);
-    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    // A mask needs only coverage: a byte a pixel, and the quickest way through the compositor.
+    Surface s(cairo_image_surface_create(mask ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, pw, ph));
     cairo_t* rc = cairo_create(s.get());
     cairo_translate(rc, phaseX - x0, phaseY - y0);
     cairo_scale(rc, scale, scale);
@@ -617,11 +599,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             } else {
                 p.kind = Piece::Kind::ART;
                 p.rasterScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
-                const bool inBetween = p.rasterScale != deviceScale;
-                // Art grows into place at the canvas's own scale (a popup opening): made at that
-                // scale once, the raster serves every step of the way and the frame it settles in.
-                if (inBetween && p.rasterScale < dc.fit.scale) p.rasterScale = dc.fit.scale;
-                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, inBetween);
+                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale);
                 if (_impl->blank.count(p.raster) != 0) continue;
                 hash.add(p.raster);
                 hash.add(p.rasterScale);
@@ -955,7 +933,7 @@ bool Renderer::warm(const World& world, int width, int height, double budgetMs) 
         if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
         // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
         if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
-        imageRaster(*img, file, svg, w, h, deviceScale, false);
+        imageRaster(*img, file, svg, w, h, deviceScale);
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
             return false;
     }

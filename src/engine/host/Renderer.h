@@ -90,17 +90,15 @@ private:
         int pixelX = 0;
         int pixelY = 0;
         double scale = 1;
-        // Drawn in white and painted as a mask of the label's colour, so that a colour tween reuses
-        // one raster; text with colour tags of its own is drawn in its colours instead.
+        // Only coverage, painted as a mask of the label's colour, so that a colour tween reuses one
+        // raster; text with colour tags of its own is drawn in its colours instead.
         bool mask = false;
     };
     TextRaster textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
                           double phaseY) const;
     const std::string& artFile(const std::string& sprite) const;
-    // `deviceScale` comes back as the scale of the raster returned (a sharper one may stand in for an
-    // in-between scale).
     cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
-                                 double& deviceScale, bool inBetween) const;
+                                 double deviceScale) const;
     // False when the picture fills the target and there are no bars.
     bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
