@@ -10,7 +10,7 @@
 #include "locations/LocationContext.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "util/EventsLog.h"
 #include "util/Utils.h"
 
@@ -349,9 +349,8 @@ void TimedChallengeManager::collectChallengeReward(TimedChallengeContext* challe
     const int coins = challenge->getRewardAmount(level, RewardType::COINS);
     const int powerups = challenge->getRewardAmount(level, RewardType::POWERUPS);
     const GoalContext* goal = challenge->getGoalByLevel(level);
-    AnalyticsManager::LogEvent("challenge_completed", {{"id", record->challengeId()},
-                                                       {"name", challenge->DisplayName()},
-                                                       {"goal", goal != nullptr ? goal->EventName() : std::string()}});
+    AnalyticsEvents::challengeCompleted(record->challengeId(), challenge->DisplayName(),
+                                        goal != nullptr ? goal->EventName() : std::string());
     engine::Ref<TimedChallengeManager> self = refAs<TimedChallengeManager>();
     const std::string identity = record->challengeId();
     // The record, not the challenge: the list may be replaced while the popup is up.
