@@ -398,7 +398,8 @@ void appendJsonText(std::string& out, const T& value) {
         out.append(digits, written.ptr);
     } else if constexpr (std::is_same_v<T, std::string>) {
         appendJsonString(out, value);
-    } else if constexpr (JsonRecord<T> && !IsOptional<T>::value && !IsSequence<T>::value && !IsStringMap<T>::value) {
+    } else if constexpr (JsonRecord<T> && !IsOptional<T>::value && !IsSequence<T>::value &&
+                         !IsStringMap<T>::value) {
         FieldTextWriter writer{out};
         const_cast<T&>(value).visitFields(writer);
         out += writer.first ? "{}" : "}";

@@ -219,7 +219,8 @@ private:
     static constexpr NumberMasks kNumberMasks = [] {
         NumberMasks masks{};
         for (int k = 0; k < BOARD_NUMBERS; ++k) {
-            masks.mask[k] = k < 64 ? MaskLanes{std::uint64_t{1} << k, 0} : MaskLanes{0, std::uint64_t{1} << (k - 64)};
+            masks.mask[k] =
+                k < 64 ? MaskLanes{std::uint64_t{1} << k, 0} : MaskLanes{0, std::uint64_t{1} << (k - 64)};
         }
         return masks;
     }();

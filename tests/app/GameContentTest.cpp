@@ -440,10 +440,10 @@ TEST(KenoRtpOddsTest, SimulationLandsOnTheExactReturnAtEveryPickCount) {
     for (int picks = 1; picks <= 20; ++picks) {
         SCOPED_TRACE(picks);
         std::string output;
-        ASSERT_EQ(run("simulate --picks " + std::to_string(picks) +
-                          " --rounds 100000 --seed 11 --threads 2 --json",
-                      &output),
-                  0)
+        ASSERT_EQ(
+            run("simulate --picks " + std::to_string(picks) + " --rounds 100000 --seed 11 --threads 2 --json",
+                &output),
+            0)
             << output;
         std::optional<Json> result = engine::parseJson(output);
         ASSERT_TRUE(result.has_value()) << output;
