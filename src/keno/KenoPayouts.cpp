@@ -1,5 +1,6 @@
 #include "keno/KenoPayouts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,16 @@ const std::vector<int>& KenoPayouts::betLadder() {
                                             250,  500,  500,  500,  1000, 1000, 1000, 2500, 2500,
                                             2500, 5000, 5000, 5000, 5000, 5000, 10000};
     return ladder;
+}
+
+int KenoPayouts::nextBetLevel(int level) {
+    const std::vector<int>& ladder = betLadder();
+    const int opened = std::clamp(level, 1, static_cast<int>(ladder.size()));
+    const int largest = ladder[static_cast<std::size_t>(opened - 1)];
+    for (std::size_t i = static_cast<std::size_t>(opened); i < ladder.size(); ++i) {
+        if (ladder[i] > largest) return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 float KenoPayouts::multiplier(int picks, int matches) {
