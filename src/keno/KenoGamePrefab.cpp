@@ -94,8 +94,8 @@ void addControls(KenoGame* game, KenoBoard* board, engine::Object* rightPanel) {
 
     // The bubbles open beside their buttons, over the ball column, which is empty while picking.
     auto bubble = [column](const char* name, const char* text, float y) {
-        ControlNotif* notif = column->attach(ControlNotif::createPrefab(name, text, {280, 120}));
-        notif->setLocalPosition(-200, y);
+        ControlNotif* notif = column->attach(ControlNotif::createPrefab(name, text, {300, 170}));
+        notif->setLocalPosition(-230, y);
         return notif;
     };
     play->notif = bubble("PlayNotif", "Pick some numbers first!", play->localPosition().y + 110);

@@ -374,9 +374,12 @@ TEST_F(ControlsTest, BetPanelListsTheUnlockedBetsAndSetsTheOnePicked) {
 // An object's rect on the canvas (the controls are upright and unscaled).
 struct Box {
     float left, bottom, right, top;
-    bool overlaps(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+    bool overlaps(const Box& o) const {
+        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
     bool contains(const Box& o) const {
-        return o.left >= left - 0.5f && o.right <= right + 0.5f && o.bottom >= bottom - 0.5f && o.top <= top + 0.5f;
+        return o.left >= left - 0.5f && o.right <= right + 0.5f && o.bottom >= bottom - 0.5f &&
+               o.top <= top + 0.5f;
     }
 };
 Box worldBox(const engine::Object* o) {
@@ -388,8 +391,8 @@ Box worldBox(const engine::Object* o) {
 
 TEST_F(ControlsTest, EveryControlSitsBelowTheTopBar) {
     const float barBottom = worldBox(table).top - TopHud::kBarHeight;
-    for (const engine::Object* c : std::vector<const engine::Object*>{powerup, betButton, maxBet, autoPick, clearPicks,
-                                                                      playButton}) {
+    for (const engine::Object* c :
+         std::vector<const engine::Object*>{powerup, betButton, maxBet, autoPick, clearPicks, playButton}) {
         EXPECT_LE(worldBox(c).top, barBottom) << c->name();
     }
 }

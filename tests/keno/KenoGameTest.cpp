@@ -2,9 +2,9 @@
 #include "keno/MatchedNumbersPanel.h"
 
 #include "engine/widgets/Canvas.h"
+#include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
-#include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "hud/TopHud.h"
 #include "keno/BigWinAnimation.h"
@@ -263,7 +263,8 @@ TEST_F(KenoGameTest, DrawnBallsStayReadableInTheirTubesInEveryStyle) {
         EXPECT_GE(closest, clear);
         ASSERT_TRUE(finishRound());
         for (KenoBall* ball : table->balls()) {
-            EXPECT_LE(worldSpan(ball->ballRect).top, barBottom) << "ball " << ball->number() << " is under the top bar";
+            EXPECT_LE(worldSpan(ball->ballRect).top, barBottom)
+                << "ball " << ball->number() << " is under the top bar";
         }
     }
 }
