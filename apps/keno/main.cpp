@@ -35,12 +35,14 @@
 #include "goals/DailyGoalsPopup.h"
 #include "locations/AchievementsPopup.h"
 #include "hud/HudBars.h"
+#include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
 #include "keno/KenoBoard.h"
 #include "engine/widgets/Canvas.h"
 #include "keno/MatchedNumbersPanel.h"
 #include "locations/Location.h"
+#include "profile/UserInfo.h"
 #include "online/OfflineHttpClient.h"
 #include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
@@ -346,6 +348,14 @@ int runGame(const KenoOptions& options, const GameContent& content,
             for (int n = 1; n <= 3; ++n) table->kenoBoard()->selectNumber(n);
             if (auto* panel = table->canvas->findChild<MatchedNumbersPanel>("MatchedNumbersPanel")) panel->onPanelClick();
         }
+        if (options.scene == "bet-panel" && !sceneOverlayShown) {
+            KenoGame* table = KenoGame::instance();
+            if (table == nullptr || game->state() != GameState::IN_GAME) return;
+            if (sceneTableTime < 0) sceneTableTime = world.time().time;
+            if (world.time().time - sceneTableTime < 1.0) return;
+            sceneOverlayShown = true;
+            if (auto* bet = table->canvas->findInChildren<BetSelectButton>()) bet->show(true);
+        }
         RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();
@@ -353,7 +363,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (sceneTableTime < 0) sceneTableTime = world.time().time;
             if (world.time().time - sceneTableTime >= 1.0 && table->bigWinAnimation != nullptr) {
                 sceneOverlayShown = true;
+                // As the table awards a big round: the credit, the overlay, then the event the bar counts with.
+                velmora::data::UserInfo::instance()->setCoins(velmora::data::UserInfo::instance()->Coins() + 2500);
                 table->bigWinAnimation->init(2500, false, false, {});
+                table->BigWinEvent.raise(2500, false);
             }
         }
     };
