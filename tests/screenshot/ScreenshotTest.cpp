@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"daily_goals",
                              {"--scene", "daily-goals", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"achievements", {"--scene", "achievements", "--at", "4.5"}},
+                      Screen{"notification",
+                             {"--scene", "notification", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"paytable", {"--scene", "paytable", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"store", {"--scene", "store", "--at", "5"}},
                       Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
