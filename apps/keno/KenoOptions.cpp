@@ -131,7 +131,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         });
     app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
     app.add_option("--events-log", out.eventsLogFile,
-                   "one JSON line per game event: popups, loading and post-login states, credits, challenges");
+                   "one JSON line per game event: popups, loading and post-login states, credits, challenges, "
+                   "pushes");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);
