@@ -11,6 +11,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/ParticleEmitter.h"
+#include "engine/widgets/RectMask.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -322,10 +323,12 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     // applied when the raster is painted.
     const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
     const Color c = label.color();
-    const std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
-                                        label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
-                                        static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
-                                        colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
+    std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
+                                  label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
+                                  static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
+                                  colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
+    if (label.hasVerticalGradient())
+        key += fmt::format("|grad|{}|{}", colorKey(label.gradientTop()), colorKey(label.gradientBottom()));
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
         _impl->lru.splice(_impl->lru.begin(), _impl->lru, _impl->index.at(key));
         return it->second;
@@ -387,9 +390,19 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     cairo_t* rc = cairo_create(s.get());
     cairo_translate(rc, phaseX - x0, phaseY - y0);
     cairo_scale(rc, scale, scale);
-    cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
+    cairo_pattern_t* gradient = nullptr;
+    if (label.hasVerticalGradient()) {
+        const Color top = label.gradientTop(), bottom = label.gradientBottom();
+        gradient = cairo_pattern_create_linear(0, y + logical.y, 0, y + logical.y + std::max(1, logical.height));
+        cairo_pattern_add_color_stop_rgba(gradient, 0, top.r, top.g, top.b, top.a * c.a);
+        cairo_pattern_add_color_stop_rgba(gradient, 1, bottom.r, bottom.g, bottom.b, bottom.a * c.a);
+        cairo_set_source(rc, gradient);
+    } else {
+        cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
+    }
     cairo_move_to(rc, 0, y);
     pango_cairo_show_layout(rc, layout);
+    if (gradient != nullptr) cairo_pattern_destroy(gradient);
     cairo_destroy(rc);
     g_object_unref(layout);
     TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale};
@@ -415,6 +428,16 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
         if (alpha <= 0.001f) continue;
         double w = 0, h = 0, deviceScale = 1;
         cairo_save(cr);
+        if (const RectMask* mask = RectMask::enclosing(*o)) {
+            double mw = 0, mh = 0, ms = 1;
+            if (!enterRect(dc, *mask, mw, mh, ms)) {
+                cairo_restore(cr);
+                continue;
+            }
+            cairo_new_path(cr);
+            cairo_rectangle(cr, 0, 0, mw, mh);
+            cairo_clip(cr);
+        }
         if (auto* img = dynamic_cast<const Image*>(o)) {
             if (img->color().a > 0.001f && enterRect(dc, *o, w, h, deviceScale)) {
                 clipFill(cr, *img, w, h);
@@ -584,6 +607,10 @@ std::uint64_t Renderer::fingerprint(const World& world, int width, int height) c
             hash.add(label->wrap());
             hash.add(label->richText());
             hash.add(label->alignment());
+            if (label->hasVerticalGradient()) {
+                hash.add(label->gradientTop());
+                hash.add(label->gradientBottom());
+            }
         } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
             hash.add('p');
             hash.add(o);
