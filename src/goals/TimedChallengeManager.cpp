@@ -287,7 +287,7 @@ void TimedChallengeManager::tryAddProgressInternal(TimedChallengeContext& challe
     const GoalContext* goal = challenge.getGoalByLevel(record->badgeLevel());
     if (goal == nullptr) return;
     if (!challenge.targetsLocation(locationDisplayName) || goal->EventName() != eventName) {
-        saveProfile();
+        noteUnsavedProgress();
         return;
     }
     if (currentBet < goal->MinBet()) return;
@@ -314,9 +314,10 @@ void TimedChallengeManager::tryAddProgressInternal(TimedChallengeContext& challe
     }
     const std::string identity = record->challengeId();
     if (earned == 0) {
-        EventsLog::write("challenge_progress", engine::Json{{"id", identity}, {"p", record->Progress()}});
+        if (EventsLog::enabled())
+            EventsLog::write("challenge_progress", engine::Json{{"id", identity}, {"p", record->Progress()}});
         ChallengeProgressEvent.raise(identity);
-        saveProfile();
+        noteUnsavedProgress();
         return;
     }
     EventsLog::write("challenge_badge",
@@ -402,13 +403,18 @@ void TimedChallengeManager::collectChallengeReward(TimedChallengeContext* challe
 
 // --- the profile -----------------------------------------------------------------------------------
 
-void TimedChallengeManager::writeProgressToProfile() {
+void TimedChallengeManager::writeProgressToProfile(bool notify) {
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
-    ::Collections collections = user->Collections();
+    // Built afresh rather than copied: every record is rewritten anyway.
+    ::Collections collections;
+    collections.setTags(user->Collections().tags());
     auto& list = collections.timedChallengeProgress();
-    list.clear();
+    list.reserve(_progressContexts.size());
     for (const auto& record : _progressContexts) list.push_back(engine::toJson(*record));
-    user->setCollections(std::move(collections));
+    if (notify)
+        user->setCollections(std::move(collections));
+    else
+        user->setCollectionsUnnotified(std::move(collections));
 }
 
 void TimedChallengeManager::saveProfile() {
@@ -416,6 +422,27 @@ void TimedChallengeManager::saveProfile() {
         _saveWanted = true;
         return;
     }
+    _progressUnsaved = false;
     writeProgressToProfile();
     velmora::data::UserInfo::instance()->save(false);
+}
+
+void TimedChallengeManager::noteUnsavedProgress() {
+    if (_progressUnsaved) return;
+    _progressUnsaved = true;
+    engine::Ref<TimedChallengeManager> self = refAs<TimedChallengeManager>();
+    Utils::leanSetTimeout(this, UNSAVED_PROGRESS_SECONDS, [self] {
+        if (self && self->_progressUnsaved) self->saveProfile();
+    });
+}
+
+void TimedChallengeManager::writeUnsavedProgress() {
+    if (!_progressUnsaved) return;
+    _progressUnsaved = false;
+    writeProgressToProfile(false);
+}
+
+void TimedChallengeManager::onApplicationPause(bool paused) {
+    // A phone may end a paused game without another word.
+    if (paused && _progressUnsaved) saveProfile();
 }
