@@ -129,7 +129,10 @@ void RewardPanel::close() {
     if (SoundManager* sounds = SoundManager::instance()) sounds->playSound(SoundManager::Sound::CLICK);
     if (waitingForCollect()) {
         _flying = true;
-        if (buttonCanvasGroup != nullptr) buttonCanvasGroup->setInteractable(false);
+        if (buttonCanvasGroup != nullptr) {
+            buttonCanvasGroup->setInteractable(false);
+            engine::Tween::alpha(buttonCanvasGroup, 0.0f, kButtonFadeSeconds);
+        }
         fly(0);
         return;
     }
