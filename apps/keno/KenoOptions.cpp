@@ -95,7 +95,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                "kill-before-consume"}));
     app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
         ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
-    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable; piggy1 through the piggy bank)")
                     ->expected(1)
                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* textsOption = app.add_option("--texts", out.textsFile,
@@ -131,7 +131,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         });
     app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
     app.add_option("--events-log", out.eventsLogFile,
-                   "one JSON line per game event: popups, loading and post-login states, credits, challenges");
+                   "one JSON line per game event: popups, loading and post-login states, credits, challenges, "
+                   "pushes");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

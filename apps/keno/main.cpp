@@ -1,7 +1,7 @@
 // The game. In a window it runs at real time with sound; --headless runs the real start-up, lobby and
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
@@ -64,6 +64,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -438,22 +441,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
+            double warmMs = 0;
             callbacks.afterTick = [&]() -> bool {
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
                 }
                 const bool go = afterTick();
-                // While the loading screen still shows: every screen's art, at the window's size.
+                // While the loading screen still shows: every screen's art, at the window's size, a few
+                // milliseconds a frame so that the loading screen keeps moving.
                 if (lobbyReported && !windowWarmed) {
-                    windowWarmed = true;
                     int w = 0, h = 0;
                     host.outputSize(w, h);
                     const auto warmStart = std::chrono::steady_clock::now();
-                    renderer.warm(world, w, h);
-                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
-                                      h, msSince(warmStart), renderer.cachedRasters(),
-                                      renderer.cachedRasterBytes() >> 20);
+                    windowWarmed = renderer.warm(world, w, h, 6.0);
+                    warmMs += msSince(warmStart);
+                    if (windowWarmed)
+                        engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)",
+                                          w, h, warmMs, renderer.cachedRasters(), renderer.cachedRasterBytes() >> 20);
                 }
                 return go;
             };
@@ -593,6 +598,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
 int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
+#if defined(__GLIBC__)
+    // Rasters come and go by the megabyte: a fixed threshold keeps every one of them in its own
+    // mapping, handed back when it is freed, instead of the threshold creeping up and the heap
+    // keeping the pages of rasters long gone.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     KenoOptions options;
     if (std::optional<int> code = parseKenoOptions(argc, argv, options)) return *code;
     engine::Log::setMinimumLevel(logLevelFrom(options.logLevel));

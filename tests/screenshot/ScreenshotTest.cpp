@@ -76,6 +76,8 @@ TEST_P(ScreenshotTest, LooksAsItShould) {
                                      "--screenshot", actual.string()};
     e2e::ServerProcess server;
     if (screen.season) {
+        if (!fs::exists(e2e::kServerBinary) || !fs::exists(e2e::kAdminBinary))
+            GTEST_SKIP() << "keno-server or keno-admin is not built";
         std::string why;
         ASSERT_TRUE(screenshot::prepareChallengeSeason(out / (std::string(screen.name) + "-server"), data,
                                                        std::string(KENO_BIN_DIR) + "/keno", server, why))
