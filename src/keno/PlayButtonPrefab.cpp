@@ -44,9 +44,10 @@ std::unique_ptr<PlayButton> PlayButton::createPrefab() {
     button->buttonText = text;
 
     auto* powerPlays = button->addChild<engine::Label>("PowerPlayText", powerPlaysLabel(0));
-    powerPlays->setSize(240, 40);
-    powerPlays->setLocalPosition(0, -82);
-    powerPlays->setFontSize(26);
+    // Where the round face is still wide enough for "10 Remaining".
+    powerPlays->setSize(190, 32);
+    powerPlays->setLocalPosition(0, -72);
+    powerPlays->setFontSize(24);
     powerPlays->setBold(true);
     powerPlays->setColor({0.56f, 0, 0, 1});
     powerPlays->setActive(false);
