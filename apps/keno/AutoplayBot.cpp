@@ -342,6 +342,7 @@ bool AutoplayBot::writeSummary(const std::string& outcomeText, std::string* erro
     summary["bet"] = _options.bet;
     summary["outcome"] = outcomeText;
     writeGoalsSummary(summary);
+    writeNotificationsSummary(summary);
     summary["bonusGames"] = _bonusGames;
     summary["bonusWon"] = _bonusWon;
     long long purchaseCoins = 0;
@@ -398,6 +399,7 @@ AutoplayBot::Outcome AutoplayBot::afterFrame() {
     }
 
     connectTable();
+    connectNotifications();
     Outcome popupOutcome = Outcome::RUNNING;
     if (handleAdScreen()) return _outcome;
     if (handlePopups(popupOutcome)) return _outcome;

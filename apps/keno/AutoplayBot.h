@@ -120,6 +120,9 @@ private:
     // --claim-goals between rounds: opens the goals screen when a goal waits; true when it did.
     bool openGoalsWhenOneWaits();
     void writeGoalsSummary(engine::Json& summary) const;
+    // Follows the slide-in notices as they show, for the summary's "notifications".
+    void connectNotifications();
+    void writeNotificationsSummary(engine::Json& summary) const;
     // Plays an open bonus game by tapping what the hit test reaches; true while one is open.
     bool handleBonusGame(Outcome& outcome);
     // With --powerup: presses the powerup button when none is running and the player has one;
@@ -236,6 +239,11 @@ private:
     std::string _lastMessageTitle;
     int _ads = 0;
     const void* _lastAd = nullptr;
+
+    // Slide-in notices seen: {type, text, shownAt, tableState}.
+    engine::Ref<engine::Object> _connectedNotifications;
+    engine::ScopedConnection _notificationConnection;
+    engine::Json _notifications = engine::Json::array();
 
     std::FILE* _roundsLog = nullptr;
     bool _roundsLogFailed = false;

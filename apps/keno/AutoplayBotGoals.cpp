@@ -54,7 +54,6 @@ void AutoplayBot::writeGoalsSummary(engine::Json& summary) const {
     summary["dailyGoalsExpiry"] = static_cast<long long>(manager->nextDailyGoalsReset());
     summary["goalCoins"] = manager->creditedCoins();
     summary["goalPowerups"] = manager->creditedPowerups();
-    summary["notifications"] = engine::Json::array();
 }
 
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kTableSettleSeconds = 0.5;
-constexpr double kTapPause = 0.6;
+constexpr double kSceneTapPause = 0.6;
 // A tap the game shows no reaction to in this long was refused.
 constexpr double kReaction = 0.5;
 // The longest a taken tap takes to resolve (a pony race).
@@ -80,7 +80,7 @@ bool BonusScene::drive(velmora::system::MainGame* game, std::string& error) {
         if (!resolved && (taken ? now - _lastTapAt < kResolveWait : now - _lastTapAt < kReaction)) return true;
         _awaiting = false;
     }
-    if (now - _lastTapAt < kTapPause) return true;
+    if (now - _lastTapAt < kSceneTapPause) return true;
     std::vector<engine::Button*> buttons = engine::interactableButtons(open);
     auto tapped = [&](engine::Object* b) {
         return std::any_of(_tapped.begin(), _tapped.end(), [&](const engine::Ref<engine::Object>& r) { return r.get() == b; });

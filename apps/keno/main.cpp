@@ -6,6 +6,7 @@
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
+#include "NotificationScene.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
@@ -319,6 +320,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 DailyGoalsPopup::open();
             } else if (options.scene == "achievements") {
                 AchievementsPopup::open(game->getLocationContext(Location::CLASSIC));
+            } else if (options.scene == "notification") {
+                std::string why;
+                if (!startNotificationScene(why)) {
+                    sceneFailed = true;
+                    std::fprintf(stderr, "keno: --scene notification: %s\n", why.c_str());
+                }
             } else if (RewardScenes::isRewardScene(options.scene)) {
                 RewardScenes::start(options.scene);
             } else if (options.scene == "error") {
@@ -486,8 +493,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
                     warmed = true;
                     renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
                 }
+                // As the window draws: only what changed since the frame before.
                 cairo_t* cr = cairo_create(statsSurface);
-                renderer.draw(world, cr, options.frameStatsWidth, options.frameStatsHeight);
+                renderer.drawChanges(world, cr, options.frameStatsWidth, options.frameStatsHeight);
                 cairo_destroy(cr);
                 if (lobbyUsableReported) {
                     frameMs.push_back(msSince(frameStart));

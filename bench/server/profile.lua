@@ -2,6 +2,7 @@
 -- devices whose secrets run.sh bound before the run. "static" asks nginx for the same bytes as a file.
 --
 --   wrk ... -s profile.lua URL -- get|put|static DEVICES PROFILE_FILE
+--   wrk ... -s profile.lua URL -- path 1 /URL/PATH        the same path every time (badge pictures)
 --
 -- Device i is "bench-<i>" with the secret secretFor(i): 43 base64url characters, as the client sends.
 
@@ -18,11 +19,12 @@ function secretFor(i)
     return string.format("%042d", i) .. "0"
 end
 
-local mode, devices, body, nextDevice
+local mode, devices, body, nextDevice, fixedPath
 
 function init(args)
     mode = args[1] or "get"
     devices = tonumber(args[2] or "1")
+    if mode == "path" then fixedPath = args[3] end
     if mode == "put" then
         local file = assert(io.open(args[3], "rb"))
         body = file:read("*a")
@@ -35,6 +37,9 @@ end
 function request()
     if mode == "static" then
         return wrk.format("GET", "/profile.json", {["Content-Type"] = "application/json"})
+    end
+    if mode == "path" then
+        return wrk.format("GET", fixedPath)
     end
     local i = nextDevice
     nextDevice = (nextDevice + 1) % devices

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Load test of keno-server on loopback: the client's profile restore (GET) and save (PUT) of a 3 KB
-# profile at 64, 256 and 1,000 connections, next to nginx serving the same bytes as a static file,
-# which is about as fast as any HTTP server answers on this machine.
+# profile and a ~20 KB badge picture at 64, 256 and 1,000 connections, next to nginx serving the same
+# bytes as static files (about as fast as any HTTP server answers on this machine) and to a bare
+# SQLite upsert loop of the same documents with the server's journal and sync settings (the most any
+# save path on this disk can reach).
 #
-#   bench/server/run.sh [--duration S] [--server-bin PATH] [--threads N] [--server-threads N]
-#                       [--server-workers N] [--devices N] [--connections "64 256 1000"]
+#   bench/server/run.sh [--duration S] [--server-bin PATH] [--upsert-bin PATH] [--threads N]
+#                       [--server-threads N] [--server-workers N] [--devices N]
+#                       [--connections "64 256 1000"] [--cores LIST] [--load-cores LIST]
 #
-# Builds nothing: point it at a built keno-server (default build/release/apps/keno-server). Needs wrk,
+# --cores pins keno-server, nginx and the upsert loop to the same cores (taskset -c LIST, also
+# KENO_BENCH_CORES); nginx then runs as many workers as keno-server has socket threads. --load-cores
+# pins wrk and curl (also KENO_LOAD_CORES). Builds nothing: point it at a built keno-server (default
+# build/release/apps/keno-server) and bench_sqlite_upsert (default build/release/bench/). Needs wrk,
 # nginx and curl. Everything runs in a temporary directory that is removed at the end.
 set -euo pipefail
 
@@ -20,13 +26,20 @@ server_threads=""
 server_workers=""
 devices=1000
 connections="64 256 1000"
+upsert_bin="$root/build/release/bench/bench_sqlite_upsert"
+cores="${KENO_BENCH_CORES:-}"
+load_cores="${KENO_LOAD_CORES:-}"
+badge="$root/tests/e2e/fixtures/badges/earn.png"
 
-usage() { sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --duration) duration="$2"; shift 2 ;;
         --server-bin) server_bin="$2"; shift 2 ;;
+        --upsert-bin) upsert_bin="$2"; shift 2 ;;
+        --cores) cores="$2"; shift 2 ;;
+        --load-cores) load_cores="$2"; shift 2 ;;
         --threads) wrk_threads="$2"; shift 2 ;;
         --server-threads) server_threads="$2"; shift 2 ;;
         --server-workers) server_workers="$2"; shift 2 ;;
@@ -44,12 +57,29 @@ for tool in wrk nginx curl; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 1; }
 done
 [[ -x "$server_bin" ]] || { echo "run.sh: no keno-server at $server_bin (build the release preset first)" >&2; exit 1; }
+[[ -x "$upsert_bin" ]] || { echo "run.sh: no bench_sqlite_upsert at $upsert_bin (build the release preset first)" >&2; exit 1; }
+[[ -f "$badge" ]] || { echo "run.sh: no badge picture at $badge" >&2; exit 1; }
+for list in "$cores" "$load_cores"; do
+    [[ -z "$list" || "$list" =~ ^[0-9]+([,-][0-9]+)*$ ]] || { echo "run.sh: expected a core list like 5,6 or 7-14, got '$list'" >&2; exit 2; }
+done
 
-cores="$(nproc)"
+# Prefixes that pin what follows to the measured cores, or to the load generator's.
+pin=()
+[[ -n "$cores" ]] && pin=(taskset -c "$cores")
+load=()
+[[ -n "$load_cores" ]] && load=(taskset -c "$load_cores")
+
+machine_cores="$(nproc)"
 if [[ -z "$wrk_threads" ]]; then
-    wrk_threads=$(( cores / 4 ))
+    if [[ -n "$load_cores" ]]; then
+        wrk_threads=$(taskset -c "$load_cores" nproc)
+    else
+        wrk_threads=$(( machine_cores / 4 ))
+    fi
     (( wrk_threads < 2 )) && wrk_threads=2
 fi
+# keno-server's default; nginx gets as many workers so both have the same number of event loops.
+socket_threads="${server_threads:-2}"
 max_conns=0
 for c in $connections; do (( c > max_conns )) && max_conns=$c; done
 # Every connection needs a descriptor in wrk, in the server and in nginx.
@@ -79,11 +109,15 @@ profile_bytes=$(wc -c < "$profile")
 # --- keno-server --------------------------------------------------------------------------------
 umask 077
 head -c 32 /dev/urandom | base64 | tr -d '\n=' | tr '+/' '-_' > "$work/admin-token"
+mkdir -p "$work/badges"
+cp "$badge" "$work/badges/"
+badge_name="$(basename "$badge")"
 server_args=(--listen 127.0.0.1:0 --db "sqlite:$work/bench.db" --admin-token-file "$work/admin-token"
+             --badge-dir "$work/badges"
              --rate-device 1000000000:1000000000 --rate-ip 1000000000:1000000000 --log-level warn)
 [[ -n "$server_threads" ]] && server_args+=(--threads "$server_threads")
 [[ -n "$server_workers" ]] && server_args+=(--workers "$server_workers")
-"$server_bin" "${server_args[@]}" > "$work/server.out" 2> "$work/server.log" &
+"${pin[@]}" "$server_bin" "${server_args[@]}" > "$work/server.out" 2> "$work/server.log" &
 server_pid=$!
 port=""
 for _ in $(seq 100); do
@@ -111,7 +145,7 @@ secret_for() { printf '%042d0' "$1"; }
         if (( i + 1 < devices )); then printf 'next\n'; fi
     done
 } > "$work/bind.curl"
-curl -s --no-progress-meter --parallel --parallel-max 64 -K "$work/bind.curl" > "$work/bind.codes" || true
+"${load[@]}" curl -s --no-progress-meter --parallel --parallel-max 64 -K "$work/bind.curl" > "$work/bind.codes" || true
 bound=$(grep -c '^200$' "$work/bind.codes" || true)
 if (( bound != devices )); then
     echo "run.sh: only $bound of $devices devices could save a profile (HTTP statuses: $(sort "$work/bind.codes" | uniq -c | tr -s ' \n' ' '))" >&2
@@ -127,11 +161,12 @@ curl -sf -H "Authorization: Bearer $(cat "$work/admin-token")" "$server/admin/pr
 
 # --- nginx, as an unprivileged master with everything under a temporary prefix -------------------
 nginx_dir="$work/nginx"
-mkdir -p "$nginx_dir/www" "$nginx_dir/tmp"
+mkdir -p "$nginx_dir/www/Badges" "$nginx_dir/tmp"
 cp "$profile" "$nginx_dir/www/profile.json"
+cp "$badge" "$nginx_dir/www/Badges/"
 nginx_port="$(free_port)"
 cat > "$nginx_dir/nginx.conf" <<EOF
-worker_processes auto;
+worker_processes $socket_threads;
 worker_rlimit_nofile $(( max_conns * 2 + 1024 ));
 daemon off;
 pid $nginx_dir/nginx.pid;
@@ -156,9 +191,9 @@ chmod -R a+rX "$work"
 nginx_cmd=(nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log")
 if [[ "$(id -u)" == 0 ]]; then
     chown -R nobody "$nginx_dir"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "${nginx_cmd[@]}" &
+    "${pin[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups "${nginx_cmd[@]}" &
 else
-    "${nginx_cmd[@]}" &
+    "${pin[@]}" "${nginx_cmd[@]}" &
 fi
 nginx_pid=$!
 for _ in $(seq 100); do
@@ -168,33 +203,57 @@ for _ in $(seq 100); do
 done
 
 # --- the matrix ---------------------------------------------------------------------------------
-run_wrk() {  # connections url mode -> "rps p50_ms p99_ms errors"
-    local c="$1" url="$2" mode="$3" threads="$wrk_threads" line
+run_wrk() {  # connections url mode [path] -> "rps p50_ms p99_ms errors"
+    local c="$1" url="$2" mode="$3" extra="${4:-$profile}" threads="$wrk_threads" line
     (( threads > c )) && threads=$c
-    line=$(wrk -t "$threads" -c "$c" -d "${duration}s" --timeout 10s -s "$here/profile.lua" "$url" \
-               -- "$mode" "$devices" "$profile" | grep '^RESULT ' || true)
+    line=$("${load[@]}" wrk -t "$threads" -c "$c" -d "${duration}s" --timeout 10s -s "$here/profile.lua" "$url" \
+               -- "$mode" "$devices" "$extra" | grep '^RESULT ' || true)
     [[ -n "$line" ]] || { echo "0 0 0 wrk-failed"; return; }
     awk '{ errors = $6 + $7 + $8 + $9 + $10;
            printf "%.0f %.2f %.2f %d\n", $2 / $3, $4 / 1000, $5 / 1000, errors }' <<<"$line"
 }
 
 # Warm both servers (page cache, connection setup, SQLite statement caches) before measuring.
-wrk -t 2 -c 32 -d 2s -s "$here/profile.lua" "$server" -- get "$devices" "$profile" >/dev/null
-wrk -t 2 -c 32 -d 2s -s "$here/profile.lua" "http://127.0.0.1:$nginx_port" -- static 1 "$profile" >/dev/null
+"${load[@]}" wrk -t 2 -c 32 -d 2s -s "$here/profile.lua" "$server" -- get "$devices" "$profile" >/dev/null
+"${load[@]}" wrk -t 2 -c 32 -d 2s -s "$here/profile.lua" "http://127.0.0.1:$nginx_port" -- static 1 "$profile" >/dev/null
+"${load[@]}" wrk -t 2 -c 32 -d 1s -s "$here/profile.lua" "$server" -- path 1 "/content/Badges/$badge_name" >/dev/null
+
+# The save ceiling: the same documents upserted by one thread straight into SQLite, on the same disk.
+upsert_rps=$(KENO_BENCH_PROFILE="$profile" KENO_BENCH_DEVICES="$devices" KENO_BENCH_DIR="$work" \
+    "${pin[@]}" "$upsert_bin" --benchmark_min_time="$duration" --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json,sys; print(int(json.load(sys.stdin)["benchmarks"][0]["items_per_second"]))')
 
 server_desc="keno-server defaults"
 [[ -n "$server_threads$server_workers" ]] && server_desc="keno-server --threads ${server_threads:-default} --workers ${server_workers:-default}"
-printf '\nkeno-server bench: nproc %s, wrk %s threads, %s s per cell, %s devices, %s-byte profile, %s, SQLite (WAL) in %s\n' \
-    "$cores" "$wrk_threads" "$duration" "$devices" "$profile_bytes" "$server_desc" "${TMPDIR:-/tmp}"
-printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %9s\n' "conns" "what" "req/s" "p50 ms" "p99 ms" "errors" "of nginx"
+pinned="unpinned"
+[[ -n "$cores" ]] && pinned="keno-server, nginx ($socket_threads workers) and the upsert loop on cores $cores"
+[[ -n "$load_cores" ]] && pinned="$pinned, wrk on cores $load_cores"
+printf '\nkeno-server bench: nproc %s, wrk %s threads, %s s per cell, %s devices, %s-byte profile, %s-byte badge, %s, SQLite (WAL) in %s\n%s\n' \
+    "$machine_cores" "$wrk_threads" "$duration" "$devices" "$profile_bytes" "$(wc -c < "$badge")" "$server_desc" \
+    "${TMPDIR:-/tmp}" "$pinned"
+printf 'SQLite upsert loop (same documents, WAL, synchronous=NORMAL, one thread): %s saves/s\n' "$upsert_rps"
+printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %11s\n' "conns" "what" "req/s" "p50 ms" "p99 ms" "errors" "of ceiling"
+declare -A summary
 for c in $connections; do
     read -r n_rps n_p50 n_p99 n_err < <(run_wrk "$c" "http://127.0.0.1:$nginx_port" static)
     read -r g_rps g_p50 g_p99 g_err < <(run_wrk "$c" "$server" get)
     read -r p_rps p_p50 p_p99 p_err < <(run_wrk "$c" "$server" put)
-    ratio() { awk -v a="$1" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.1f %%", 100 * a / b; else print "-" }'; }
-    printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %9s\n' "$c" "GET profile (restore)" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$(ratio "$g_rps")"
-    printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %9s\n' "$c" "PUT profile (save)" "$p_rps" "$p_p50" "$p_p99" "$p_err" "$(ratio "$p_rps")"
-    printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %9s\n' "$c" "nginx static 3 KB" "$n_rps" "$n_p50" "$n_p99" "$n_err" "100 %"
+    read -r nb_rps nb_p50 nb_p99 nb_err < <(run_wrk "$c" "http://127.0.0.1:$nginx_port" path "/Badges/$badge_name")
+    read -r b_rps b_p50 b_p99 b_err < <(run_wrk "$c" "$server" path "/content/Badges/$badge_name")
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f %%", 100 * a / b; else print "-" }'; }
+    row() { printf '%-6s  %-24s  %10s  %8s  %8s  %7s  %11s\n' "$c" "$@"; }
+    row "GET profile (restore)" "$g_rps" "$g_p50" "$g_p99" "$g_err" "$(ratio "$g_rps" "$n_rps")"
+    row "nginx static 3 KB" "$n_rps" "$n_p50" "$n_p99" "$n_err" "100 %"
+    row "PUT profile (save)" "$p_rps" "$p_p50" "$p_p99" "$p_err" "$(ratio "$p_rps" "$upsert_rps")"
+    row "GET badge picture" "$b_rps" "$b_p50" "$b_p99" "$b_err" "$(ratio "$b_rps" "$nb_rps")"
+    row "nginx static badge" "$nb_rps" "$nb_p50" "$nb_p99" "$nb_err" "100 %"
+    summary[$c]="$(ratio "$g_rps" "$n_rps")|$(ratio "$p_rps" "$upsert_rps")|$(ratio "$b_rps" "$nb_rps")|$g_p99"
+done
+echo
+for c in $connections; do
+    IFS='|' read -r get_ratio put_ratio badge_ratio get_p99 <<<"${summary[$c]}"
+    printf 'at %s connections: GET profile %s of nginx (goal 50 %%), PUT profile %s of the SQLite upsert loop (goal 60 %%), badge %s of nginx (goal 50 %%), GET p99 %s ms\n' \
+        "$c" "$get_ratio" "$put_ratio" "$badge_ratio" "$get_p99"
 done
 if grep -qi 'error' "$work/server.log"; then
     echo "keno-server logged errors during the run:"

@@ -59,8 +59,9 @@ public:
     static constexpr const char* DEFAULT_STORE_URL = "https://velmora-games.example/keno";
     static constexpr const char* DEFAULT_RATING_URL = "https://velmora-games.example/keno/rate";
     static constexpr const char* DEFAULT_BADGE_URL_PREFIX = "";
-    // Two full-screen backgrounds at the reference size and every control and ball besides.
-    static constexpr int DEFAULT_RASTER_CACHE_MEGABYTES = 48;
+    // 0: six full frames of the window, which holds the busiest screen's art (the bonus wheel over
+    // the lobby) at any window size without holding more than a small window needs.
+    static constexpr int DEFAULT_RASTER_CACHE_MEGABYTES = 0;
     // Below this even one screen's art does not fit and every frame would rasterise again.
     static constexpr int MIN_RASTER_CACHE_MEGABYTES = 8;
     static constexpr int MAX_RASTER_CACHE_MEGABYTES = 1024;

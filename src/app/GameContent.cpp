@@ -1,6 +1,7 @@
 #include "app/GameContent.h"
 
 #include "app/SettingsContext.h"
+#include "app/ContentDirectory.h"
 #include "engine/Json.h"
 #include "goals/DailyGoalContext.h"
 #include "goals/TimedChallengeScreenContext.h"
@@ -49,19 +50,6 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
         text += item;
     }
     return text;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string joinPath(const std::string& dir, const char* file) {
-    if (dir.empty()) return file;
-    return dir.back() == '/' ? dir + file : dir + "/" + file;
 }
 
 // Collects the faults of one file; every line starts with the file, then where in it.
@@ -1022,8 +1010,8 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     const std::size_t before = errors.size();
 
     auto readContentFile = [&](const char* name, auto&& parse) {
-        const std::string path = joinPath(dir, name);
-        std::optional<std::string> text = readFile(path);
+        const std::string path = ContentDirectory::join(dir, name);
+        std::optional<std::string> text = ContentDirectory::readFile(path);
         if (!text) {
             errors.push_back(std::string(name) + ": cannot be read at " + path);
             return;
@@ -1070,8 +1058,8 @@ bool GameContent::load(const std::string& dir, GameContent& out, std::vector<std
     // The settings file may leave keys out, but it has to be there: a build without it would talk to
     // the built-in server address.
     AppSettings settings;
-    const std::string settingsPath = joinPath(dir, AppSettings::FILE_NAME);
-    if (!readFile(settingsPath)) {
+    const std::string settingsPath = ContentDirectory::join(dir, AppSettings::FILE_NAME);
+    if (!ContentDirectory::readFile(settingsPath)) {
         errors.push_back(std::string(AppSettings::FILE_NAME) + ": cannot be read at " + settingsPath);
     } else if (!settings.load(settingsPath)) {
         for (const std::string& line : settings.errors()) errors.push_back(line);

@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "goals/TimedChallengeManager.h"
+#include "hud/NotificationManager.h"
 #include "online/CacheManager.h"
 #include "online/MessageManager.h"
 #include "online/UUIDManager.h"
@@ -38,6 +39,7 @@ void GameScenes::registerMainScene(engine::World& world, MainGame::Content conte
                             game->addChild<TimedChallengeManager>();
                             game->addChild<AdManager>();
                             game->addChild<AnalyticsUploader>();
+                            game->addChild<NotificationManager>()->stretchToParent();
                             PopupManager* popupLayer = popups.empty() ? game->addChild<PopupManager>()
                                                                       : game->addChild<PopupManager>(popups);
                             popupLayer->stretchToParent();

@@ -1,5 +1,6 @@
 #include "app/ServiceContent.h"
 
+#include "app/ContentDirectory.h"
 #include "engine/Json.h"
 
 #include <fstream>
@@ -13,19 +14,6 @@ using engine::Json;
 ServiceContent& installed() {
     static ServiceContent content = ServiceContent::defaults();
     return content;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string joinPath(const std::string& dir, const char* file) {
-    if (dir.empty()) return file;
-    return dir.back() == '/' ? dir + file : dir + "/" + file;
 }
 
 // Reads one required text; a fault names the source, where in it and the key.
@@ -188,9 +176,9 @@ bool ServiceContent::load(const std::string& dir, ServiceContent& out, std::vect
     bool ok = true;
     // The game ships with these texts built in, so a folder without the files still plays; a file that
     // is there has to be right.
-    if (std::optional<std::string> text = readFile(joinPath(dir, SERVICE_FILE)))
+    if (std::optional<std::string> text = ContentDirectory::readFile(ContentDirectory::join(dir, SERVICE_FILE)))
         ok = parseService(*text, out, errors) && ok;
-    if (std::optional<std::string> text = readFile(joinPath(dir, HOW_TO_PLAY_FILE)))
+    if (std::optional<std::string> text = ContentDirectory::readFile(ContentDirectory::join(dir, HOW_TO_PLAY_FILE)))
         ok = parseHowToPlay(*text, out, errors) && ok;
     return ok;
 }

@@ -32,6 +32,14 @@ public:
     // True during the one frame after the key went down.
     bool getKeyDown(Key key) const { return _keysDownThisFrame.count(key) != 0; }
     const std::vector<PointerSample>& pointersThisFrame() const { return _pointersThisFrame; }
+    // A pointer is down, or went down during this frame (a tap quicker than a frame still counts).
+    bool anyPointerHeld() const {
+        if (!_heldPointers.empty()) return true;
+        for (const PointerSample& sample : _pointersThisFrame) {
+            if (sample.phase == PointerPhase::DOWN) return true;
+        }
+        return false;
+    }
 
     // The widget layer installs the router that turns samples into pointer events on objects.
     using Router = std::function<void(const std::vector<PointerSample>&)>;
@@ -48,6 +56,11 @@ public:
         _queuedKeys.clear();
         _pointersThisFrame.swap(_queuedPointers);
         _queuedPointers.clear();
+        for (const PointerSample& sample : _pointersThisFrame) {
+            if (sample.phase == PointerPhase::DOWN) _heldPointers.insert(sample.pointerId);
+            if (sample.phase == PointerPhase::UP || sample.phase == PointerPhase::CANCEL)
+                _heldPointers.erase(sample.pointerId);
+        }
         if (_router && !_pointersThisFrame.empty()) _router(_pointersThisFrame);
     }
 
@@ -56,6 +69,7 @@ private:
     std::vector<PointerSample> _pointersThisFrame;
     std::vector<Key> _queuedKeys;
     std::set<Key> _keysDownThisFrame;
+    std::set<int> _heldPointers;
     Router _router;
     int _dragThreshold = 10;
 };

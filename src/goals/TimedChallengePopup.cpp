@@ -128,7 +128,7 @@ void TimedChallengePopup::refresh() {
         }
         const float spacing = 56;
         for (std::size_t i = 0; i < dots.size(); ++i) {
-            dots[i]->setActive(i < active.size() && active.size() > 1);
+            dots[i]->setActive(i < active.size());
             dots[i]->setLocalPosition((static_cast<float>(i) - (static_cast<float>(active.size()) - 1) / 2) * spacing, 0);
         }
     }

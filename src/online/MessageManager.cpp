@@ -8,6 +8,7 @@
 #include "profile/UserInfo.h"
 #include "store/AnalyticsAndroid.h"
 #include "store/AnalyticsManager.h"
+#include "util/EventsLog.h"
 #include "util/Utils.h"
 
 #include <algorithm>
@@ -114,6 +115,9 @@ void MessageManager::OnMessageReceived(const engine::PushService::Message& messa
     }
     if (push != nullptr) push->acknowledge(message.seq);
     Utils::log("push message {} applied: coins {:+}, powerups {:+}", message.seq, coinChange, powerupChange);
+    // What actually moved the balance (after the limits), so a journal reader can add it up.
+    EventsLog::write("push_applied", engine::Json{{"seq", message.seq}, {"coins", coinChange}, {"powerups", powerupChange}});
+    if (coinChange != 0 || powerupChange != 0) EventsLog::credit("push", coinChange, powerupChange);
     if (coins <= 0 && powerups <= 0) return;
     const int shownCoins = static_cast<int>(std::max(0LL, coinChange));
     const int shownPowerups = static_cast<int>(std::max(0LL, powerupChange));

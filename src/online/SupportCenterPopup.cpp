@@ -34,9 +34,6 @@ void showInvalidEmailMessage() {
 SupportCenterPopup::SupportCenterPopup(std::string name) : AnimatedPopup(std::move(name)) {}
 
 void SupportCenterPopup::open(SupportPage skipToPage, Action onComplete) {
-    // The notification queue fetches broadcasts when the support centre opens; this build has no queue,
-    // so the support centre asks itself.
-    UserInfo::instance()->checkBroadcasts(nullptr);
     openAs<SupportCenterPopup>(PopupId::SUPPORT_CENTER, [skipToPage, onComplete](SupportCenterPopup* popup) {
         popup->setOnComplete(onComplete);
         popup->init();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AchievementContext;
 class GoalManagerContext;
@@ -232,8 +233,10 @@ public:
     void getBroadcast(std::function<void(std::optional<wire::Broadcast>)> onComplete);
     // Asks the server for the next broadcast and shows it, its gift credited and sent to the server.
     // onComplete runs when that is over: after the popup has closed, or at once when there is no
-    // broadcast or the request failed.
+    // broadcast or the request failed. One check at a time: a call while one is under way asks
+    // nothing more and its onComplete runs when that one is over.
     void checkBroadcasts(std::function<void()> onComplete = nullptr);
+    bool broadcastCheckInFlight() const { return _broadcastCheckInFlight; }
 
     // --- persistence ------------------------------------------------------------------------
     using Action = std::function<void()>;
@@ -312,6 +315,7 @@ private:
     // Counters and goal state follow a document that replaced the live one after login.
     void unpackAfterMerge();
     static int runningVersion();
+    void finishBroadcastCheck();
     // Starts the push-message service once login has finished.
     static void startPushMessages();
 
@@ -323,6 +327,8 @@ private:
     int _bailout = 0;
     int _homeCount = 0;
     bool _loggedIn = false;
+    bool _broadcastCheckInFlight = false;
+    std::vector<std::function<void()>> _broadcastCheckWaiters;
     std::string _localAchievementStats;
     int _currentLevelChipTotal = 0;
     int _currentLevelPowerupTotal = 0;

@@ -53,21 +53,35 @@ void UserInfo::getBroadcast(std::function<void(std::optional<wire::Broadcast>)> 
 }
 
 void UserInfo::checkBroadcasts(std::function<void()> onComplete) {
+    if (onComplete) _broadcastCheckWaiters.push_back(std::move(onComplete));
+    // The way back to the lobby asks twice (the home button and the notification queue); a second
+    // request would bring a second popup while the first one loads.
+    if (_broadcastCheckInFlight) return;
+    _broadcastCheckInFlight = true;
+    UserInfo* self = this;
+    auto finished = [self] {
+        if (UserInfo::instance() == self) self->finishBroadcastCheck();
+    };
     VelmoraWebServices::instance()->checkBroadcasts(
-        [onComplete](const std::string&, const std::string&, const std::string&,
-                     const std::optional<wire::Broadcast>& broadcast) {
+        [finished](const std::string&, const std::string&, const std::string&,
+                   const std::optional<wire::Broadcast>& broadcast) {
             if (!broadcast) {
                 // Whoever waits on the check (the notification queue) goes on.
-                if (onComplete) onComplete();
+                finished();
                 return;
             }
             // Saved once the gift is in the profile: a popup that has to load first fills a frame later,
             // and the server offers this broadcast again until a save names it.
-            BroadcastPopup::open(*broadcast, onComplete, [] { UserInfo::instance()->save(true); });
+            BroadcastPopup::open(*broadcast, finished, [] { UserInfo::instance()->save(true); });
         },
-        [onComplete](const std::string&, const std::string&) {
-            if (onComplete) onComplete();
-        });
+        [finished](const std::string&, const std::string&) { finished(); });
+}
+
+void UserInfo::finishBroadcastCheck() {
+    _broadcastCheckInFlight = false;
+    std::vector<std::function<void()>> waiting = std::move(_broadcastCheckWaiters);
+    _broadcastCheckWaiters.clear();
+    for (const std::function<void()>& onComplete : waiting) onComplete();
 }
 
 }  // namespace velmora::data

@@ -427,12 +427,16 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
             response.headers.emplace("Retry-After", "1");
         } else {
             try {
-                // Storage calls block; they run on the worker pools so socket threads keep serving, and
-                // reads have their own so a save stuck on a lock never holds one up.
-                auto& pool = request.method == "GET" ? readers : workers;
-                response = co_await asio::co_spawn(
-                    pool, [this, &request]() -> asio::awaitable<Response> { co_return service.handle(request); },
-                    asio::use_awaitable);
+                if (service.answersOnSocketThread(request)) {
+                    response = service.handle(request);
+                } else {
+                    // Storage calls block; they run on the worker pools so socket threads keep serving,
+                    // and reads have their own so a save stuck on a lock never holds one up.
+                    auto& pool = request.method == "GET" || request.method == "HEAD" ? readers : workers;
+                    response = co_await asio::co_spawn(
+                        pool, [this, &request]() -> asio::awaitable<Response> { co_return service.handle(request); },
+                        asio::use_awaitable);
+                }
             } catch (const std::exception& e) {
                 Log::error("request handling failed: {}", e.what());
                 response = Response::error(500, "internal error");
@@ -449,7 +453,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
         reply.set(http::field::server, "keno-server");
         reply.set(http::field::content_type, response.contentType);
         for (const auto& [name, value] : response.headers) reply.set(name, value);
-        reply.body() = response.serializedBody();
+        reply.body() = response.text ? std::move(*response.text) : response.serializedBody();
         reply.keep_alive(keepAlive);
         reply.prepare_payload();
         // A HEAD reply carries the length a GET would get, and no body.

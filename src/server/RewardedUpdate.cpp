@@ -1,16 +1,18 @@
 #include "server/RewardedUpdate.h"
 
 #include "server/Log.h"
+#include "server/StoredDocument.h"
 #include "server/storage/Storage.h"
 #include "wire/Json.h"
 
 namespace server {
 
 std::optional<long long> RewardedUpdate::versionOf(const std::string& documentJson) {
-    std::optional<wire::Json> document = wire::parseJson(documentJson);
-    if (!document || !document->is_object()) return std::nullopt;
-    auto version = document->find("version");
-    if (version == document->end() || !version->is_number_integer()) return std::nullopt;
+    // Every save asks this of the copy it replaces; the one value is read without parsing the rest.
+    std::optional<std::string_view> raw = StoredDocument::rawValue(documentJson, "version");
+    if (!raw) return std::nullopt;
+    std::optional<wire::Json> version = wire::parseJson(*raw);
+    if (!version || !version->is_number_integer()) return std::nullopt;
     return version->get<long long>();
 }
 

@@ -95,6 +95,9 @@ struct RouteOptions {
     bool admin = false;
     // The body is bytes (a picture), not text: the service's text check skips it.
     bool binaryBody = false;
+    // The handler never blocks and never calls Storage (it answers from memory): the HTTP front runs it
+    // on the socket thread instead of handing it to the storage pool and back.
+    bool onSocketThread = false;
 };
 
 // Routes by method and path pattern. A pattern is a "/"-separated list of literal segments and
@@ -102,7 +105,8 @@ struct RouteOptions {
 // capture matches one whole decoded segment, which may be empty. A trailing "/" is optional on both
 // the pattern and the request, so "/admin/inbox" also answers "/admin/inbox/".
 //
-// Handlers run on the storage pool, off the socket threads, and may call Storage directly. A handler
+// Handlers run on the storage pool, off the socket threads, and may call Storage directly (unless
+// their route says `onSocketThread`). A handler
 // that throws StorageError gets a 500 {"success":false,"error":"storage error"}; any other exception a
 // 500 "internal error". Handlers never see a request whose body exceeds their limit.
 class Router {

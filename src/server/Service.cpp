@@ -2,6 +2,7 @@
 
 #include "server/Log.h"
 #include "server/Sha256.h"
+#include "server/StoredDocument.h"
 #include "server/admin/AdminRoutes.h"
 #include "server/RewardedUpdate.h"
 #include "server/push/PushRoutes.h"
@@ -260,6 +261,12 @@ std::size_t Service::bodyLimit(const Request& head) const {
     return match.route ? match.route->options.maxBodyBytes : DEFAULT_LIMIT;
 }
 
+bool Service::answersOnSocketThread(const Request& head) const {
+    if (head.malformedTarget) return false;
+    Router::Match match = _router.match(head.method, head.path);
+    return match.route && match.route->options.onSocketThread;
+}
+
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
     StorageBudget::Scope budget(_options.storageBudget);
@@ -350,17 +357,19 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
     if (auto refused = authenticateDevice(request, device)) return *refused;
     auto stored = _storage.getProfile(device);
     if (!stored) return Response::error(404, "no profile");
-    auto player = parseJson(stored->documentJson, STORED_JSON_DEPTH);
-    if (!player || !player->is_object()) {
+    // The flag lives beside the document; the client's merge reads it from inside. The stored text is
+    // the server's own print of a checked document, so it is sent as it stands with the flag set,
+    // instead of being parsed and printed again per restore.
+    auto player = StoredDocument::withField(stored->documentJson, "forcePush", stored->forcePush ? "true" : "false");
+    if (!player) {
         _metrics.storageError();
         Log::error("stored profile of device {} is not a JSON object", device);
         return Response::error(500, "storage error");
     }
-    // The flag lives beside the document; the client's merge reads it from inside.
-    (*player)["forcePush"] = stored->forcePush;
-    Json fields = Json::object();
-    fields["player"] = std::move(*player);
-    return Response::ok(fields);
+    std::string body;
+    body.reserve(player->size() + 32);
+    body.append("{\"success\":true,\"player\":").append(*player).append("}");
+    return Response::plain(200, std::move(body), "application/json");
 }
 
 Response Service::putProfile(const Request& request, const RouteParams& params) {
@@ -382,11 +391,12 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         if (!value) return wrongTypes();
         revision = *value;
     }
-    keepLoyaltyStartDate(device, *document);
+    std::optional<StoredProfile> previous = _storage.getProfile(device);
+    keepLoyaltyStartDate(previous, *document);
     bool carriesForcePush = document->value("forcePush", false);
     if (document->contains("forcePush")) (*document)["forcePush"] = false;
     std::optional<long long> versionBefore;
-    if (auto stored = _storage.getProfile(device)) versionBefore = RewardedUpdate::versionOf(stored->documentJson);
+    if (previous) versionBefore = RewardedUpdate::versionOf(previous->documentJson);
     switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
@@ -412,13 +422,14 @@ void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json
         Log::info("device {} saved {} broadcast gifts", device, fresh);
 }
 
-void Service::keepLoyaltyStartDate(const std::string& device, Json& document) {
+void Service::keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document) {
     // The start date is the server's: set by a device's first save, kept by every later one whatever
     // the device sends.
     std::string date;
-    if (auto stored = _storage.getProfile(device)) {
-        if (auto previous = parseJson(stored->documentJson, STORED_JSON_DEPTH); previous && previous->is_object())
-            date = stringField(*previous, "loyaltyStartDate");
+    if (stored) {
+        if (auto raw = StoredDocument::rawValue(stored->documentJson, "loyaltyStartDate")) {
+            if (auto value = parseJson(*raw); value && value->is_string()) date = value->get<std::string>();
+        }
     }
     if (date.empty()) {
         auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

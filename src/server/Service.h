@@ -14,6 +14,7 @@
 namespace server {
 
 class Storage;
+struct StoredProfile;
 
 struct ServiceOptions {
     // Empty: every admin route answers 404. Never logged.
@@ -55,6 +56,8 @@ public:
     // The body limit of the route `head` reaches (the default limit when none does), so the front can
     // refuse an oversized body with 413 before reading it. Only method and path are looked at.
     std::size_t bodyLimit(const Request& head) const;
+    // Whether the route `head` reaches may be answered on the socket thread (RouteOptions::onSocketThread).
+    bool answersOnSocketThread(const Request& head) const;
 
     // Other modules (the admin routes) register here before the server starts.
     Router& router() { return _router; }
@@ -85,7 +88,7 @@ private:
 
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
-    void keepLoyaltyStartDate(const std::string& device, Json& document);
+    void keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document);
     void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
     Response putPurchase(const Request& request, const RouteParams& params);
     Response postAnalytics(const Request& request, const RouteParams& params);

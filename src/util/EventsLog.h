@@ -14,7 +14,9 @@
 // Names in use: "popup_opened"/"popup_closed" {"id": name}, "loading" {"state"}, "post_login"
 // {"state"}, "credit" {"cause", "coins", "powerups"} (amounts added), "coins" {"coins", "delta"}
 // (the balance after any change), "challenge_progress" {"id", "p"}, "challenge_badge" {"id", "bl"},
-// "challenge_collect" {"id", "c", "coins", "powerups"}, "push_applied" {...}.
+// "challenge_collect" {"id", "c", "coins", "powerups"}, "push_applied" {"seq", "coins", "powerups"}
+// (the change made, after the balance limits; a repeated message writes nothing), "notification"
+// {"type", "text", "tableState"} (a slide-in notice came on screen).
 class EventsLog {
 public:
     // Starts the journal at `path` (truncated). `gameTime` gives the current game time in seconds.

@@ -105,7 +105,8 @@ class ServerProcess {
 public:
     ~ServerProcess() { stop(); }
 
-    bool start(const fs::path& dir, const std::vector<std::string>& arguments) {
+    // `database` is a --db value; empty means a SQLite file in `dir`.
+    bool start(const fs::path& dir, const std::vector<std::string>& arguments, const std::string& database = {}) {
         const fs::path outFile = dir / "server-stdout.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -114,7 +115,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "server.log").c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
         std::vector<std::string> args = {kServerBinary, "--listen", "127.0.0.1:0", "--db",
-                                         "sqlite:" + (dir / "server.db").string()};
+                                         database.empty() ? "sqlite:" + (dir / "server.db").string() : database};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <regex>
 
@@ -17,13 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PushE2ETest : public ::testing::Test {
+// Each run of the suite is one database: SQLite in a temporary file, or the PostgreSQL database that
+// KENO_TEST_PG names (the relay's numbering and queue live in the database).
+class PushE2ETest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!fs::exists(e2e::kAdminBinary)) GTEST_SKIP() << "keno-admin is not built";
+        std::string database;
+        if (std::string(GetParam()) == "Postgres") {
+            const char* pg = std::getenv("KENO_TEST_PG");
+            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KENO_TEST_PG names no PostgreSQL database";
+            database = pg;
+        }
         ASSERT_FALSE(dir.path().empty());
         e2e::writeFile(dir.path() / "token", e2e::randomHex(24));
-        ASSERT_TRUE(server.start(dir.path(), {"--admin-token-file", (dir.path() / "token").string()}))
+        ASSERT_TRUE(server.start(dir.path(), {"--admin-token-file", (dir.path() / "token").string()}, database))
             << e2e::readFile(dir.path() / "server.log");
         // The first run makes the install's identity and registers it with the relay.
         autoplay::Exit first = autoplay::runKeno({"--headless", "--realtime", "--server", server.url(),
@@ -70,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PushE2ETest, ASentGiftIsCreditedOnceAndTheQueueEmpties) {
+TEST_P(PushE2ETest, ASentGiftIsCreditedOnceAndTheQueueEmpties) {
     const long long before = coins();
     e2e::Outcome sent =
         admin({"push", "send", "--device", device, "--coins", "250", "--message", "Merry Christmas"});
@@ -89,7 +98,7 @@ TEST_F(PushE2ETest, ASentGiftIsCreditedOnceAndTheQueueEmpties) {
     EXPECT_EQ(admin({"push", "send", "--device", "nobody-registered", "--coins", "5"}).exitCode, 1);
 }
 
-TEST_F(PushE2ETest, KilledWhileDeliveringEveryGiftIsStillCreditedExactlyOnce) {
+TEST_P(PushE2ETest, KilledWhileDeliveringEveryGiftIsStillCreditedExactlyOnce) {
     const long long before = coins();
     std::mt19937 random(20261224);
     constexpr int kRounds = 8;
@@ -105,3 +114,6 @@ TEST_F(PushE2ETest, KilledWhileDeliveringEveryGiftIsStillCreditedExactlyOnce) {
     play(4);
     EXPECT_EQ(coins(), before + 7 * kRounds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, PushE2ETest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return std::string(info.param); });

@@ -3,11 +3,15 @@
 #include "engine/platform/MemoryPreferences.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
+#include "goals/TimeChallengeRewardPopup.h"
+#include "goals/TimedChallengeBadgePopup.h"
 #include "goals/TimedChallengeButton.h"
 #include "goals/TimedChallengeDisplayItem.h"
 #include "goals/TimedChallengeManager.h"
 #include "goals/TimedChallengeNavButton.h"
+#include "goals/TimedChallengePopup.h"
 #include "profile/UserInfo.h"
+#include "ui/PopupTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +103,55 @@ TEST_F(TimedChallengeScreensTest, ACardShowsTheRewardGoalAndAShortenedTarget) {
     EXPECT_EQ(card->progressText->text(), "0 / 10");
     EXPECT_FALSE(card->collectButton->activeSelf());
     EXPECT_FALSE(card->timePanel->activeSelf()) << "no end, no time line";
+}
+
+TEST(TimedChallengeScreenFlowTest, APendingBadgeIsPaidBeforeTheListAndTheBadgeScreenLeadsBackToIt) {
+    using velmora::system::PopupId;
+    PopupWorld w;
+    engine::ManualClock clock{1'700'000'000'000};
+    engine::ScopedClock scopedClock{&clock};
+    UserInfo::instance()->setLevel(5);
+    auto* manager = w.world.instantiate<TimedChallengeManager>();
+    w.frame();
+    manager->applyServerList({challenge("spin", 0, 0), challenge("later", 0, 0)});
+    manager->finishStartUp();
+    manager->getOrCreateProgressById("later")->setBadgeLevel(1);
+    const int coins = UserInfo::instance()->Coins();
+    auto open = [&](PopupId id) { return w.manager->isPopupOpenAndActive(id); };
+
+    // Asked for the list with a badge unpaid: the badge's reward shows instead.
+    TimedChallengePopup::open();
+    w.world.advance(0.5);
+    EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE));
+    auto* reward = w.manager->getOpenPopup<TimeChallengeRewardPopup>(PopupId::REWARDS_TIMED_CHALLENGE);
+    ASSERT_NE(reward, nullptr);
+    reward->onCollectClick();
+    EXPECT_EQ(UserInfo::instance()->Coins(), coins) << "nothing is paid before the badge has landed";
+    w.world.advance(2.5);
+    ASSERT_TRUE(reward->rewardReady());
+    reward->onCollectClick();
+    reward->onCollectClick();
+    EXPECT_EQ(UserInfo::instance()->Coins(), coins + 5000) << "paid once";
+    EXPECT_EQ(manager->getOrCreateProgressById("later")->collectedBadgeLevel(), 1);
+    w.world.advance(1.0);
+    EXPECT_FALSE(open(PopupId::REWARDS_TIMED_CHALLENGE));
+    ASSERT_TRUE(open(PopupId::TIMED_CHALLENGE)) << "the list follows the reward";
+    EXPECT_EQ(manager->currentDisplayId(), "later");
+
+    // The badge screen opened from the list returns to it, unless everything is being closed.
+    auto* list = w.manager->getOpenPopup<TimedChallengePopup>(PopupId::TIMED_CHALLENGE);
+    list->onBadgeClick();
+    w.world.advance(0.5);
+    auto* badges = w.manager->getOpenPopup<TimedChallengeBadgePopup>(PopupId::TIMED_CHALLENGE_BADGES);
+    ASSERT_NE(badges, nullptr);
+    badges->close();
+    w.world.advance(1.0);
+    EXPECT_TRUE(open(PopupId::TIMED_CHALLENGE));
+    EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE_BADGES));
+    TimedChallengeBadgePopup::open(true);
+    w.world.advance(0.5);
+    w.manager->closeAll();
+    w.world.advance(1.0);
+    EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE));
+    EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE_BADGES));
 }

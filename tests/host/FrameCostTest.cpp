@@ -1,11 +1,13 @@
 // What keeps the window cheap: the raster cache's byte bound, the frame fingerprint that lets an
-// unchanged frame go undrawn, the letterbox, and the window placement the game remembers.
+// unchanged frame go undrawn, redrawing only what changed, the letterbox, and the window placement
+// the game remembers.
 #include "engine/World.h"
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlHost.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/ParticleEmitter.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,102 @@ TEST(FrameFingerprint, ChangesExactlyWhenTheFrameWould) {
         EXPECT_NE(now, last) << what;
         last = now;
     }
+}
+
+namespace {
+
+// Largest difference of any channel between two frames of the same size.
+int largestDifference(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int largest = 0;
+    for (int i = 0; i < h * stride; ++i) largest = std::max(largest, std::abs(int(pa[i]) - int(pb[i])));
+    return largest;
+}
+
+long long area(const std::vector<Renderer::Box>& boxes) {
+    long long a = 0;
+    for (const auto& b : boxes) a += static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+    return a;
+}
+
+}  // namespace
+
+TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    auto* back = world.instantiate<Image>("back", "tile.svg");
+    back->setSize(2208, 1242);
+    auto* group = world.instantiate<CanvasGroup>("group");
+    auto* tile = group->addChild<Image>("tile", "tile.svg");
+    tile->setSize(200, 200);
+    auto* flat = group->addChild<Image>("flat");
+    flat->setSize(120, 80);
+    flat->setLocalPosition(300, 200);
+    flat->setColor({0.9f, 0.2f, 0.1f, 1});
+    auto* text = world.instantiate<Label>("text");
+    text->setSize(500, 100);
+    text->setFontSize(60);
+    text->setLocalPosition(-500, -300);
+    text->setText("100");
+    auto* over = world.instantiate<Image>("over", "tile.svg");
+    over->setSize(150, 150);
+    over->setLocalPosition(60, 60);
+    over->setColor({1, 1, 0, 0.6f});
+    auto* sparks = world.instantiate<ParticleEmitter>("sparks");
+    sparks->setSize(100, 100);
+    sparks->setLocalPosition(600, -200);
+
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto step = [&] {
+        cairo_t* cr = cairo_create(target);
+        auto changed = renderer.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        return changed;
+    };
+    EXPECT_EQ(area(step()), static_cast<long long>(W) * H) << "the first frame is drawn whole";
+    EXPECT_TRUE(step().empty()) << "nothing changed";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"move", [&] { tile->setLocalPosition(-40, 10); }},
+        {"text", [&] { text->setText("12,345"); }},
+        {"colour", [&] { flat->setColor({0.1f, 0.8f, 0.2f, 1}); }},
+        {"group alpha", [&] { group->setAlpha(0.4f); }},
+        {"rotate", [&] { tile->setLocalEulerAngles({0, 0, 30}); }},
+        {"scale", [&] { over->setLocalScale(1.3f); }},
+        {"fill", [&] {
+             over->setFillMethod(Image::FillMethod::RADIAL_360);
+             over->setFillAmount(0.3f);
+         }},
+        {"restack", [&] { over->setSiblingIndex(1); }},
+        {"hide", [&] { flat->setActive(false); }},
+        {"show", [&] { flat->setActive(true); }},
+        {"destroy", [&] { text->destroy(); }},
+        {"particles", [&] {
+             sparks->burst(5);
+             sparks->simulate(0.1f);
+         }},
+        {"squash flat", [&] { tile->setLocalScale(Vec3{0, 1, 1}); }},
+        {"unsquash", [&] { tile->setLocalScale(1.0f); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        const auto changed = step();
+        EXPECT_FALSE(changed.empty()) << what;
+        EXPECT_LT(area(changed), static_cast<long long>(W) * H / 2) << what << ": a small change redraws a small part";
+        cairo_surface_t* whole = nullptr;
+        drawFrame(renderer, world, W, H, &whole);
+        // Cairo rounds a rotated, filtered paint a little differently under a clip; a missed change
+        // would differ by a whole object's colour.
+        EXPECT_LE(largestDifference(target, whole), 6) << what;
+        cairo_surface_destroy(whole);
+    }
+    cairo_surface_destroy(target);
 }
 
 TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {

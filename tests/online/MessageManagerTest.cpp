@@ -7,10 +7,15 @@
 #include "online/MessageManagerNotifPopup.h"
 #include "store/AnalyticsManager.h"
 #include "store/RecordingAnalytics.h"
+#include "util/EventsLog.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 using velmora::data::UserInfo;
 using velmora::system::PopupId;
@@ -115,12 +120,34 @@ TEST_F(MessageManagerTest, PayloadsCreditAtOnceAndWithinTheBalanceLimits) {
 }
 
 TEST_F(MessageManagerTest, AMessageIsAppliedOnceWhateverTheRelayRepeats) {
-    login();
+    const std::filesystem::path journal =
+        std::filesystem::temp_directory_path() / ("keno-push-events-" + std::to_string(::getpid()) + ".jsonl");
+    ASSERT_TRUE(EventsLog::open(journal.string(), [this] { return w.world.time().time; }));
+    login(INT_MAX - 4);
     push.deliver(1, {{"coins", "250"}});
     push.deliver(1, {{"coins", "250"}});
+    user()->setCoins(1250);
     push.deliver(2, {{"coins", "10"}, {"message", "Big <size=300>day"}});
     push.deliver(2, {{"coins", "10"}});
+    EventsLog::close();
     EXPECT_EQ(user()->Coins(), 1260);
+    // The journal has each message once, with what reached the balance (the first one hit the limit).
+    std::vector<engine::Json> applied, credits;
+    std::ifstream in(journal);
+    for (std::string line; std::getline(in, line);) {
+        const engine::Json entry = engine::parseJson(line).value_or(engine::Json());
+        if (entry.value("ev", "") == "push_applied") applied.push_back(entry);
+        if (entry.value("ev", "") == "credit") credits.push_back(entry);
+    }
+    std::filesystem::remove(journal);
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[0]["seq"], 1);
+    EXPECT_EQ(applied[0]["coins"], 4);
+    EXPECT_EQ(applied[1]["seq"], 2);
+    EXPECT_EQ(applied[1]["coins"], 10);
+    ASSERT_EQ(credits.size(), 2u);
+    EXPECT_EQ(credits[1]["cause"], "push");
+    EXPECT_EQ(credits[1]["coins"], 10);
     EXPECT_EQ(user()->lastPushSeq(), 2);
     EXPECT_EQ(notifications(), 2);
     // Repeats are acknowledged again, in case the first acknowledgement was lost.

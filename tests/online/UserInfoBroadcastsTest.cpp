@@ -132,3 +132,37 @@ TEST_F(UserInfoBroadcastsTest, CheckBroadcastsContinuesAtOnceWithoutABroadcastOr
     EXPECT_NO_FATAL_FAILURE(w.world.advanceFrames(2));
     EXPECT_EQ(user().Coins(), 1000);
 }
+
+TEST_F(UserInfoBroadcastsTest, OneCheckAtATimeAndEveryCallerContinuesWhenItIsOver) {
+    answer(200, kWithGift);
+    int first = 0;
+    int second = 0;
+    user().checkBroadcasts([&] { ++first; });
+    // The way back to the lobby asks again while the first answer or its popup is on the way.
+    user().checkBroadcasts([&] { ++second; });
+    w.world.advanceFrames(1);
+    user().checkBroadcasts();
+    w.world.advanceFrames(2);
+    std::size_t asked = 0;
+    for (const auto& sent : http.requests()) asked += sent.request.url == kBroadcasts ? 1 : 0;
+    EXPECT_EQ(asked, 1u);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(BroadcastPopup::queuedCount(), 0u);
+    EXPECT_EQ(user().Coins(), 1500);
+    EXPECT_TRUE(user().broadcastCheckInFlight());
+
+    popup()->close();
+    w.world.advance(0.5);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(user().broadcastCheckInFlight());
+
+    // Over: the next one asks the server again.
+    answer(200, R"({"success":true})");
+    user().checkBroadcasts([&] { ++first; });
+    w.world.advanceFrames(2);
+    asked = 0;
+    for (const auto& sent : http.requests()) asked += sent.request.url == kBroadcasts ? 1 : 0;
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(first, 2);
+}

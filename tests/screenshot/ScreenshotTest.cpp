@@ -4,6 +4,7 @@
 // references after an intended change of the look.
 #include "engine/Json.h"
 #include "engine/host/ImageCompare.h"
+#include "screenshot/ChallengeSeason.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,8 @@ int runKeno(const std::vector<std::string>& args, const fs::path& log) {
 struct Screen {
     const char* name;
     std::vector<std::string> args;
+    // Played against a keno-server with a challenge season instead of offline.
+    bool season = false;
 };
 
 class ScreenshotTest : public ::testing::TestWithParam<Screen> {};
@@ -71,6 +74,15 @@ TEST_P(ScreenshotTest, LooksAsItShould) {
 
     std::vector<std::string> args = {"--headless", "--offline", "--seed", "7", "--data-dir", data.string(),
                                      "--screenshot", actual.string()};
+    e2e::ServerProcess server;
+    if (screen.season) {
+        std::string why;
+        ASSERT_TRUE(screenshot::prepareChallengeSeason(out / (std::string(screen.name) + "-server"), data,
+                                                       std::string(KENO_BIN_DIR) + "/keno", server, why))
+            << why;
+        args[1] = "--server";
+        args.insert(args.begin() + 2, server.url());
+    }
     args.insert(args.end(), screen.args.begin(), screen.args.end());
     const int status = runKeno(args, out / (std::string(screen.name) + ".log"));
     ASSERT_TRUE(status == 0 || status == 3) << "keno exited with " << status << "; see " << screen.name << ".log";
@@ -100,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"daily_goals",
                              {"--scene", "daily-goals", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"achievements", {"--scene", "achievements", "--at", "4.5"}},
+                      Screen{"notification",
+                             {"--scene", "notification", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"paytable", {"--scene", "paytable", "--start-time", "2027-01-10T18:52:46Z", "--at", "4.5"}},
                       Screen{"store", {"--scene", "store", "--at", "5"}},
                       Screen{"store_powerups", {"--scene", "store-powerups", "--at", "5"}},
@@ -120,6 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"piggy", {"--scene", "piggy", "--at", "4"}},
                       Screen{"achievement_level_up", {"--scene", "achievement-level-up", "--at", "3.6"}},
                       Screen{"coin_flight", {"--scene", "coin-flight", "--at", "3.9"}}),
+    [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+// The challenge screens with a season in play: cards with progress, the badge collection with a
+// badge of an earlier season, and a badge's reward.
+INSTANTIATE_TEST_SUITE_P(
+    ChallengeSeason, ScreenshotTest,
+    ::testing::Values(
+        Screen{"challenges", {"--scene", "challenges", "--start-time", "2027-01-10T18:52:46Z", "--at", "5"}, true},
+        Screen{"challenge_badges", {"--scene", "challenge-badges", "--start-time", "2027-01-10T18:52:46Z", "--at", "5"}, true},
+        Screen{"challenge_reward", {"--scene", "challenge-reward", "--start-time", "2027-01-10T18:52:46Z", "--at", "5.5"}, true}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 // Each room's bonus game as it opens and after its first resolved tap (a race, a spin, a pick), and

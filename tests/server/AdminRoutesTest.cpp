@@ -1,6 +1,7 @@
 // The live-ops API through the whole service: token check, validation, storage, and what the game
 // routes then hand to devices.
 
+#include "server/Replies.h"
 #include "server/StorageTestDatabase.h"
 
 #include "server/Log.h"
@@ -48,13 +49,13 @@ protected:
                    const std::string& authorization = std::string("Bearer ") + kToken) {
         server::StringMap headers;
         if (!authorization.empty()) headers["authorization"] = authorization;
-        return _service->handle(Request::make(method, target, headers, body));
+        return replies::asSent(_service->handle(Request::make(method, target, headers, body)));
     }
 
     Response device(const std::string& method, const std::string& target, const std::string& body = {},
                     char secret = 'A') {
-        return _service->handle(
-            Request::make(method, kGame + target, {{"authorization", "Device " + secretFor(secret)}}, body));
+        return replies::asSent(_service->handle(
+            Request::make(method, kGame + target, {{"authorization", "Device " + secretFor(secret)}}, body)));
     }
 
     static bool succeeded(const Response& r) {

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -93,6 +95,45 @@ TEST_F(BadgeRoutesTest, NamesOutsideTheRuleAndFilesThatAreNotPlainAreNotFound) {
         EXPECT_EQ(r.contentType, "application/json") << target;
     }
     std::filesystem::remove(_dir.parent_path() / "secret.png");
+}
+
+TEST_F(BadgeRoutesTest, APictureServedFromMemoryFollowsItsFile) {
+    const std::string other = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'q');
+    std::ofstream(_dir.parent_path() / "elsewhere.png", std::ios::binary) << kPng;
+    // Each change is made after the picture was served once, so the copy in memory is what is tested.
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int status;
+        std::string body;
+    };
+    const std::vector<Change> changes = {
+        {"same size, other bytes, renamed over it",
+         [&] {
+             std::ofstream(_dir / "next.tmp", std::ios::binary) << other;
+             std::filesystem::rename(_dir / "next.tmp", _dir / "spin.png");
+         },
+         200, other},
+        {"removed", [&] { std::filesystem::remove(_dir / "spin.png"); }, 404, ""},
+        {"a link to a file outside in its place",
+         [&] {
+             std::filesystem::remove(_dir / "spin.png");
+             std::filesystem::create_symlink(_dir.parent_path() / "elsewhere.png", _dir / "spin.png");
+         },
+         404, ""},
+    };
+    for (const Change& change : changes) {
+        std::filesystem::remove(_dir / "spin.png");
+        put("spin.png", kPng);
+        ASSERT_EQ(get("/content/Badges/spin.png").serializedBody(), kPng) << change.what;
+        change.make();
+        const Response after = get("/content/Badges/spin.png");
+        EXPECT_EQ(after.status, change.status) << change.what;
+        if (change.status == 200) {
+            EXPECT_EQ(after.serializedBody(), change.body) << change.what;
+        }
+    }
+    std::filesystem::remove(_dir.parent_path() / "elsewhere.png");
 }
 
 TEST_F(BadgeRoutesTest, OperatorsUploadAndListPictures) {

@@ -1,6 +1,7 @@
 // The game routes through Service::handle, on a real database: what the client sends, what it reads
 // back, and the refusals in between.
 
+#include "server/Replies.h"
 #include "server/StorageTestDatabase.h"
 
 #include "server/Log.h"
@@ -77,7 +78,7 @@ protected:
                   const std::string& authorization = {}, const std::string& address = "10.0.0.1") {
         server::StringMap headers{{"content-type", "application/json"}};
         if (!authorization.empty()) headers["authorization"] = authorization;
-        return service().handle(Request::make(method, target, headers, body, address));
+        return replies::asSent(service().handle(Request::make(method, target, headers, body, address)));
     }
 
     // A request of the game client: its path under the game, its secret.

@@ -99,23 +99,75 @@ void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
 
 }  // namespace
 
+struct Renderer::Piece {
+    enum class Kind { ART, TEXTURE, FLAT, TEXT, PARTICLES };
+    const Object* object = nullptr;
+    Kind kind = Kind::FLAT;
+    // The object's rect frame (top-left origin, y down) in target pixels.
+    cairo_matrix_t matrix{};
+    double w = 0;
+    double h = 0;
+    float alpha = 1;
+    cairo_surface_t* raster = nullptr;
+    double rasterScale = 1;
+    TextRaster text;
+    bool upright = false;
+    double phaseX = 0;
+    double phaseY = 0;
+    Box box;
+    // Set when a RectMask above the object cuts it: the mask's rect frame and size.
+    bool clipped = false;
+    cairo_matrix_t clipMatrix{};
+    double clipW = 0;
+    double clipH = 0;
+    // Everything that decides this piece's pixels, and what it is drawn over.
+    std::uint64_t hash = 0;
+};
+
 struct Renderer::Impl {
-    explicit Impl(std::size_t capacityBytes) : capacity(capacityBytes) {}
+    explicit Impl(std::size_t capacityBytes) : configured(capacityBytes), capacity(capacityBytes) {}
 
     // LRU of rasters: most recently used at the front.
     struct Entry {
         std::string key;
         Surface surface;
         std::size_t bytes;
+        // The frame that last used it: a frame's own rasters stay until it is painted.
+        std::uint32_t frame = 0;
     };
-    std::size_t capacity;
+    mutable std::uint32_t frame = 0;
+    std::size_t configured;
+    mutable std::size_t capacity;
     mutable std::size_t bytes = 0;
+    void sizeFor(int width, int height) const {
+        if (configured == 0)
+            capacity = std::max<std::size_t>(8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    }
+    // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
+    // a one-pixel raster and is not painted.
+    mutable std::unordered_map<const cairo_surface_t*, bool> blank;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     mutable std::unordered_map<std::string, RsvgHandle*> svgs;
     // Sprite path → art file ("" when there is none); asking the file system every frame costs more
     // than drawing the art.
     mutable std::unordered_map<std::string, std::string> resolved;
+
+    // What the target of drawChanges() shows: per object, the hash and pixels of its last piece.
+    struct Shown {
+        std::uint64_t hash = 0;
+        Box box;
+        std::uint32_t stamp = 0;
+    };
+    mutable std::unordered_map<const Object*, Shown> shown;
+    mutable int shownWidth = 0;
+    mutable int shownHeight = 0;
+    mutable std::uint32_t shownStamp = 0;
+    mutable std::uint64_t shownFingerprint = 0;
+    // Some object was drawn from a raster of an in-between scale in the last prepared frame.
+    mutable bool unsettled = false;
+    // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
+    mutable std::vector<Piece> pieces;
 
     ~Impl() {
         if (text != nullptr) g_object_unref(text);
@@ -128,6 +180,7 @@ struct Renderer::Impl {
         auto it = index.find(key);
         if (it == index.end()) return nullptr;
         lru.splice(lru.begin(), lru, it->second);
+        it->second->frame = frame;
         return it->second->surface.get();
     }
     // Where each cached text raster sits in its label's frame; dropped with the raster.
@@ -160,29 +213,54 @@ struct Renderer::Impl {
     // library a font lookup (and a thread) each time: while an object's scale changes, its raster is
     // made on a grid of half doublings, rounded up, and drawn scaled down the rest of the way. Once
     // the scale holds still the raster is exact again.
-    mutable std::unordered_map<const Object*, double> lastScale;
-    double rasterScaleFor(const Object* o, double deviceScale) const {
-        auto [it, fresh] = lastScale.try_emplace(o, deviceScale);
-        const bool steady = fresh || std::fabs(it->second - deviceScale) <= 1e-6 * deviceScale;
-        it->second = deviceScale;
+    struct ScaleSeen {
+        double scale = 0;
+        double before = 0;
+        std::uint64_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, ScaleSeen> lastScale;
+    // Keyed by the world's frame, so that drawing one frame twice (a screenshot, a check) decides alike.
+    double rasterScaleFor(const Object* o, double deviceScale, std::uint64_t worldFrame) const {
+        auto [it, fresh] = lastScale.try_emplace(o, ScaleSeen{deviceScale, deviceScale, worldFrame});
+        ScaleSeen& seen = it->second;
+        if (!fresh && seen.frame != worldFrame) {
+            seen.before = seen.scale;
+            seen.frame = worldFrame;
+        }
+        seen.scale = deviceScale;
+        const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
+        unsettled = true;
         return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
     }
+    // Objects not drawn for a while (most of them gone) leave the table.
+    void forgetOldScales(std::uint64_t worldFrame) const {
+        if (worldFrame % 600 != 0) return;
+        for (auto it = lastScale.begin(); it != lastScale.end();)
+            it = it->second.frame + 600 < worldFrame ? lastScale.erase(it) : std::next(it);
+    }
 
-    // The newest raster always stays, even alone above the bound: it is about to be drawn.
+    // Rasters the frame being prepared uses stay until it is painted, even above the bound; trim()
+    // afterwards brings the cache back under it.
     cairo_surface_t* put(const std::string& key, Surface s) const {
         const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(s.get())) *
                                  static_cast<std::size_t>(cairo_image_surface_get_height(s.get()));
-        lru.push_front({key, std::move(s), size});
+        lru.push_front({key, std::move(s), size, frame});
         index[key] = lru.begin();
         bytes += size;
-        while (bytes > capacity && lru.size() > 1) {
-            bytes -= lru.back().bytes;
-            index.erase(lru.back().key);
-            textIndex.erase(lru.back().key);
-            lru.pop_back();
-        }
+        while (bytes > capacity && lru.size() > 1 && lru.back().frame != frame) dropOldest();
         return lru.front().surface.get();
+    }
+    // The newest raster always stays, even alone above the bound: it is the one drawn last.
+    void trim() const {
+        while (bytes > capacity && lru.size() > 1) dropOldest();
+    }
+    void dropOldest() const {
+        blank.erase(lru.back().surface.get());
+        bytes -= lru.back().bytes;
+        index.erase(lru.back().key);
+        textIndex.erase(lru.back().key);
+        lru.pop_back();
     }
 
     RsvgHandle* svg(const std::string& file) const {
@@ -223,32 +301,31 @@ Vec2 Renderer::toCanvas(const Fit& f, float px, float py) const {
 namespace {
 
 struct DrawContext {
-    cairo_t* cr;
     Renderer::Fit fit;
     float referenceHeight;
 };
 
-// Puts the object's own frame on the Cairo matrix, then flips it so that (0, 0) is the rect's top-left
-// corner and y runs down, as Cairo, Pango and SVG expect.
-bool enterRect(const DrawContext& dc, const Object& o, double& w, double& h, double& deviceScale) {
-    const Affine m = o.localToWorld();
-    const Vec2 mn = o.rectMin();
+// The object's own frame as a matrix from its rect (top-left corner at (0, 0), y down, as Cairo, Pango
+// and SVG expect) to target pixels. False for an empty rect or a frame squashed flat, which draws
+// nothing (and would leave a Cairo context in an error state for the rest of the frame).
+bool rectMatrix(const DrawContext& dc, const Object& o, double& w, double& h, double& deviceScale, cairo_matrix_t& full) {
     const Vec2 size = o.rectSize();
     w = size.x;
     h = size.y;
     if (!(w > 0.5 && h > 0.5)) return false;
+    const Affine m = o.localToWorld();
+    const Vec2 mn = o.rectMin();
     cairo_matrix_t canvas;
     cairo_matrix_init(&canvas, dc.fit.scale, 0, 0, -dc.fit.scale, dc.fit.offsetX, dc.fit.offsetY + dc.fit.scale * dc.referenceHeight);
     cairo_matrix_t object;
     cairo_matrix_init(&object, m.a, m.b, m.c, m.d, m.tx, m.ty);
     cairo_matrix_t local;
     cairo_matrix_init(&local, 1, 0, 0, -1, mn.x, mn.y + size.y);
-    cairo_matrix_t tmp, full;
+    cairo_matrix_t tmp;
     cairo_matrix_multiply(&tmp, &local, &object);
     cairo_matrix_multiply(&full, &tmp, &canvas);
-    cairo_set_matrix(dc.cr, &full);
     deviceScale = std::sqrt(std::fabs(full.xx * full.yy - full.xy * full.yx));
-    return deviceScale > 1e-6;
+    return deviceScale > 1e-6 && std::isfinite(deviceScale) && std::isfinite(full.x0) && std::isfinite(full.y0);
 }
 
 void clipFill(cairo_t* cr, const Image& img, double w, double h) {
@@ -312,6 +389,25 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
     rsvg_handle_render_document(svg, rc, &viewport, &error);
     if (error != nullptr) g_error_free(error);
     cairo_destroy(rc);
+    cairo_surface_flush(s.get());
+    bool transparent = true;
+    const unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < ph && transparent; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < pw; ++x) {
+            if ((row[x] >> 24) != 0) {
+                transparent = false;
+                break;
+            }
+        }
+    }
+    if (transparent) {
+        s.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+        cairo_surface_t* raster = _impl->put(key, std::move(s));
+        _impl->blank[raster] = true;
+        return raster;
+    }
     tintSurface(s.get(), tint, grey);
     return _impl->put(key, std::move(s));
 }
@@ -330,7 +426,9 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     if (label.hasVerticalGradient())
         key += fmt::format("|grad|{}|{}", colorKey(label.gradientTop()), colorKey(label.gradientBottom()));
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
-        _impl->lru.splice(_impl->lru.begin(), _impl->lru, _impl->index.at(key));
+        auto entry = _impl->index.at(key);
+        _impl->lru.splice(_impl->lru.begin(), _impl->lru, entry);
+        entry->frame = _impl->frame;
         return it->second;
     }
     PangoContext* context = _impl->textContext(scale);
@@ -410,109 +508,375 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     return raster;
 }
 
-void Renderer::draw(const World& world, cairo_t* cr, int width, int height) const {
-    DrawContext dc{cr, fit(width, height), _options.referenceSize.y};
+namespace {
+
+// FNV-1a over the bytes of the values fed to it.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+    void add(Color c) { add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
+    void add(Vec2 v) { add(std::array<float, 2>{v.x, v.y}); }
+    void add(const cairo_matrix_t& m) { add(std::array<double, 6>{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}); }
+    void frame(const Object& o) {
+        const Affine m = o.localToWorld();
+        add(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
+        add(o.rectMin());
+        add(o.rectSize());
+    }
+    void image(const Image& img) {
+        add(img.texture().get());
+        add(img.color());
+        add(img.sprite());
+        add(img.material());
+        add(img.preserveAspect());
+        add(img.fillMethod());
+        add(img.fillOrigin());
+        add(img.fillAmount());
+        for (const auto& [name, value] : img.materialFloats()) {
+            add(name);
+            add(value);
+        }
+    }
+    void label(const Label& label) {
+        add(label.text());
+        add(label.color());
+        add(label.font());
+        add(label.fontSize());
+        add(label.bold());
+        add(label.wrap());
+        add(label.richText());
+        add(label.alignment());
+        if (label.hasVerticalGradient()) {
+            add(label.gradientTop());
+            add(label.gradientBottom());
+        }
+    }
+};
+
+// The device pixels that painting a local rectangle through m can touch, with a pixel to spare for
+// anti-aliasing and filtering, clipped to the target.
+Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1, double y1, int width, int height) {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const auto& [lx, ly] : std::array<std::pair<double, double>, 4>{{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}) {
+        double x = lx, y = ly;
+        cairo_matrix_transform_point(&m, &x, &y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    auto clampTo = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+    Renderer::Box b{clampTo(std::floor(minX) - 2, width), clampTo(std::floor(minY) - 2, height),
+                    clampTo(std::ceil(maxX) + 2, width), clampTo(std::ceil(maxY) + 2, height)};
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) b = {};
+    return b;
+}
+
+bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
+
+}  // namespace
+
+
+void Renderer::prepare(const World& world, int width, int height, std::vector<Piece>& out) const {
+    out.clear();
+    ++_impl->frame;
+    const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    _impl->sizeFor(width, height);
+    _impl->unsettled = false;
+    const Object* below = nullptr;
+    const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
+    _impl->forgetOldScales(worldFrame);
+    for (Object* o : DrawOrder::collect(world)) {
+        const float alpha = effectiveAlpha(o);
+        if (alpha <= 0.001f) continue;
+        Piece p;
+        p.object = o;
+        p.alpha = alpha;
+        double deviceScale = 1;
+        Hasher hash;
+        if (auto* img = dynamic_cast<const Image*>(o)) {
+            if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) continue;
+            const std::string& file = artFile(img->sprite());
+            RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+            hash.image(*img);
+            if (const auto& texture = img->texture(); texture && texture->width() > 0) {
+                p.kind = Piece::Kind::TEXTURE;
+                hash.add(texture.get());
+            } else if (svg == nullptr) {
+                p.kind = Piece::Kind::FLAT;
+            } else {
+                p.kind = Piece::Kind::ART;
+                p.rasterScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
+                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale);
+                if (_impl->blank.count(p.raster) != 0) continue;
+                hash.add(p.raster);
+                hash.add(p.rasterScale);
+            }
+            p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
+        } else if (auto* label = dynamic_cast<const Label*>(o)) {
+            if (!(!label->text().empty() && label->color().a > 0.001f &&
+                  rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
+                continue;
+            p.kind = Piece::Kind::TEXT;
+            const cairo_matrix_t& m = p.matrix;
+            // Upright text lands on whole device pixels with its sub-pixel phase baked into the
+            // raster, so it is as sharp as text drawn straight onto the frame.
+            const double layoutScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
+            p.upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
+                        layoutScale == deviceScale;
+            if (p.upright) {
+                p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
+                p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
+            }
+            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
+            if (p.upright) {
+                const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
+                cairo_matrix_t at;
+                cairo_matrix_init_translate(&at, x, y);
+                p.box = deviceBox(at, 0, 0, pw, ph, width, height);
+            } else {
+                const double s = p.text.scale;
+                p.box = deviceBox(m, (p.text.pixelX - p.phaseX) / s, (p.text.pixelY - p.phaseY) / s,
+                                  (p.text.pixelX - p.phaseX + pw) / s, (p.text.pixelY - p.phaseY + ph) / s, width,
+                                  height);
+            }
+            hash.label(*label);
+            hash.add(p.text.surface);
+            hash.add(p.text.pixelX);
+            hash.add(p.text.pixelY);
+            hash.add(p.upright);
+        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+            if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) continue;
+            p.kind = Piece::Kind::PARTICLES;
+            if (emitter->particles().empty()) continue;
+            const Vec2 mn = o->rectMin();
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (const auto& q : emitter->particles()) {
+                const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
+                const double r = std::max(0.5f, q.size / 2);
+                x0 = std::min(x0, px - r);
+                x1 = std::max(x1, px + r);
+                y0 = std::min(y0, py - r);
+                y1 = std::max(y1, py + r);
+                hash.add(q.position);
+                hash.add(q.color);
+                hash.add(q.size);
+            }
+            p.box = deviceBox(p.matrix, x0, y0, x1, y1, width, height);
+        } else {
+            continue;
+        }
+        if (const RectMask* mask = RectMask::enclosing(*o)) {
+            double maskScale = 1;
+            if (!rectMatrix(dc, *mask, p.clipW, p.clipH, maskScale, p.clipMatrix)) continue;
+            p.clipped = true;
+            const Box cut = deviceBox(p.clipMatrix, 0, 0, p.clipW, p.clipH, width, height);
+            p.box = {std::max(p.box.x0, cut.x0), std::max(p.box.y0, cut.y0), std::min(p.box.x1, cut.x1),
+                     std::min(p.box.y1, cut.y1)};
+            hash.add(p.clipMatrix);
+            hash.add(p.clipW);
+            hash.add(p.clipH);
+        }
+        if (emptyBox(p.box)) continue;
+        hash.add(static_cast<int>(p.kind));
+        hash.add(p.matrix);
+        hash.add(p.alpha);
+        // Stacking: a piece that moves in the order changes the pixels it covers.
+        hash.add(below);
+        p.hash = hash.h;
+        below = o;
+        out.push_back(p);
+    }
+}
+
+void Renderer::paint(cairo_t* cr, const Piece& p) const {
     cairo_save(cr);
+    if (p.clipped) {
+        cairo_set_matrix(cr, &p.clipMatrix);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, p.clipW, p.clipH);
+        cairo_clip(cr);
+    }
+    cairo_set_matrix(cr, &p.matrix);
+    switch (p.kind) {
+        case Piece::Kind::ART:
+        case Piece::Kind::TEXTURE:
+        case Piece::Kind::FLAT: {
+            const auto& img = static_cast<const Image&>(*p.object);
+            clipFill(cr, img, p.w, p.h);
+            if (p.kind == Piece::Kind::TEXTURE) {
+                drawTexture(cr, *img.texture(), p.w, p.h, img.color(), p.alpha);
+            } else if (p.kind == Piece::Kind::FLAT) {
+                const Color c = img.color();
+                cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
+                cairo_rectangle(cr, 0, 0, p.w, p.h);
+                cairo_fill(cr);
+            } else {
+                cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
+                cairo_set_source_surface(cr, p.raster, 0, 0);
+                cairo_paint_with_alpha(cr, p.alpha * img.color().a);
+            }
+            break;
+        }
+        case Piece::Kind::TEXT:
+            if (p.upright) {
+                cairo_identity_matrix(cr);
+                cairo_translate(cr, std::floor(p.matrix.x0) + p.text.pixelX, std::floor(p.matrix.y0) + p.text.pixelY);
+            } else {
+                cairo_scale(cr, 1.0 / p.text.scale, 1.0 / p.text.scale);
+                cairo_translate(cr, p.text.pixelX - p.phaseX, p.text.pixelY - p.phaseY);
+            }
+            cairo_set_source_surface(cr, p.text.surface, 0, 0);
+            cairo_paint_with_alpha(cr, p.alpha);
+            break;
+        case Piece::Kind::PARTICLES: {
+            const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
+            const Vec2 mn = emitter.rectMin();
+            for (const auto& q : emitter.particles()) {
+                // Particles live in the emitter's frame (y up); the rect frame is y down.
+                const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
+                cairo_set_source_rgba(cr, q.color.r, q.color.g, q.color.b, q.color.a * p.alpha);
+                cairo_arc(cr, px, py, std::max(0.5f, q.size / 2), 0, 2 * kPi);
+                cairo_fill(cr);
+            }
+            break;
+        }
+    }
+    cairo_restore(cr);
+}
+
+void Renderer::paintBackground(cairo_t* cr, const Fit& f) const {
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, _options.letterbox.r, _options.letterbox.g, _options.letterbox.b, _options.letterbox.a);
     cairo_paint(cr);
-    cairo_rectangle(cr, dc.fit.offsetX, dc.fit.offsetY, _options.referenceSize.x * dc.fit.scale,
-                    _options.referenceSize.y * dc.fit.scale);
+    cairo_rectangle(cr, f.offsetX, f.offsetY, _options.referenceSize.x * f.scale, _options.referenceSize.y * f.scale);
     cairo_clip(cr);
     cairo_set_source_rgba(cr, _options.background.r, _options.background.g, _options.background.b,
                           _options.background.a);
     cairo_paint(cr);
-
-    for (Object* o : DrawOrder::collect(world)) {
-        const float alpha = effectiveAlpha(o);
-        if (alpha <= 0.001f) continue;
-        double w = 0, h = 0, deviceScale = 1;
-        cairo_save(cr);
-        if (const RectMask* mask = RectMask::enclosing(*o)) {
-            double mw = 0, mh = 0, ms = 1;
-            if (!enterRect(dc, *mask, mw, mh, ms)) {
-                cairo_restore(cr);
-                continue;
-            }
-            cairo_new_path(cr);
-            cairo_rectangle(cr, 0, 0, mw, mh);
-            cairo_clip(cr);
-        }
-        if (auto* img = dynamic_cast<const Image*>(o)) {
-            if (img->color().a > 0.001f && enterRect(dc, *o, w, h, deviceScale)) {
-                clipFill(cr, *img, w, h);
-                const std::string& file = artFile(img->sprite());
-                RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
-                if (const auto& texture = img->texture(); texture && texture->width() > 0) {
-                    drawTexture(cr, *texture, w, h, img->color(), alpha);
-                } else if (svg == nullptr) {
-                    const Color c = img->color();
-                    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
-                    cairo_rectangle(cr, 0, 0, w, h);
-                    cairo_fill(cr);
-                } else {
-                    const double rasterScale = _impl->rasterScaleFor(o, deviceScale);
-                    cairo_surface_t* raster = imageRaster(*img, file, svg, w, h, rasterScale);
-                    cairo_scale(cr, 1.0 / rasterScale, 1.0 / rasterScale);
-                    cairo_set_source_surface(cr, raster, 0, 0);
-                    cairo_paint_with_alpha(cr, alpha * img->color().a);
-                }
-            }
-        } else if (auto* label = dynamic_cast<const Label*>(o)) {
-            if (!label->text().empty() && label->color().a > 0.001f && enterRect(dc, *o, w, h, deviceScale)) {
-                cairo_matrix_t m;
-                cairo_get_matrix(cr, &m);
-                // Upright text lands on whole device pixels with its sub-pixel phase baked into the
-                // raster, so it is as sharp as text drawn straight onto the frame.
-                const double layoutScale = _impl->rasterScaleFor(o, deviceScale);
-                const bool upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
-                                     layoutScale == deviceScale;
-                double phaseX = 0, phaseY = 0;
-                if (upright) {
-                    phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
-                    phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
-                }
-                const TextRaster text = textRaster(*label, w, h, layoutScale, phaseX, phaseY);
-                if (upright) {
-                    cairo_identity_matrix(cr);
-                    cairo_translate(cr, std::floor(m.x0) + text.pixelX, std::floor(m.y0) + text.pixelY);
-                } else {
-                    cairo_scale(cr, 1.0 / text.scale, 1.0 / text.scale);
-                    cairo_translate(cr, text.pixelX - phaseX, text.pixelY - phaseY);
-                }
-                cairo_set_source_surface(cr, text.surface, 0, 0);
-                cairo_paint_with_alpha(cr, alpha);
-            }
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
-            const Vec2 size = o->rectSize();
-            if (enterRect(dc, *o, w, h, deviceScale)) {
-                const Vec2 mn = o->rectMin();
-                for (const auto& p : emitter->particles()) {
-                    // Particles live in the emitter's frame (y up); the rect frame is y down.
-                    const double px = p.position.x - mn.x, py = (mn.y + size.y) - p.position.y;
-                    cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a * alpha);
-                    cairo_arc(cr, px, py, std::max(0.5f, p.size / 2), 0, 2 * kPi);
-                    cairo_fill(cr);
-                }
-            }
-        }
-        cairo_restore(cr);
-    }
-    cairo_restore(cr);
-    extendIntoLetterbox(cr, dc.fit, width, height);
 }
 
-void Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const {
+void Renderer::draw(const World& world, cairo_t* cr, int width, int height) const {
+    std::vector<Piece> pieces;
+    prepare(world, width, height, pieces);
+    const Fit f = fit(width, height);
+    cairo_save(cr);
+    paintBackground(cr, f);
+    for (const Piece& p : pieces) paint(cr, p);
+    cairo_restore(cr);
+    extendIntoLetterbox(cr, f, width, height);
+    _impl->trim();
+}
+
+void Renderer::forgetFrame() const {
+    _impl->shown.clear();
+    _impl->unsettled = true;
+    _impl->shownWidth = _impl->shownHeight = 0;
+}
+
+std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr, int width, int height) const {
+    const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
+    // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
+    // preparing every piece costs. Not while some raster still waits to be made sharp again.
+    const std::uint64_t print = fingerprint(world, width, height);
+    if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
+    _impl->shownFingerprint = print;
+    std::vector<Piece>& pieces = _impl->pieces;
+    prepare(world, width, height, pieces);
+    cairo_region_t* damage = cairo_region_create();
+    auto addBox = [&](const Box& b) {
+        if (emptyBox(b)) return;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_union_rectangle(damage, &r);
+    };
+    if (whole) {
+        _impl->shown.clear();
+        addBox({0, 0, width, height});
+    }
+    const std::uint32_t stamp = ++_impl->shownStamp;
+    for (const Piece& p : pieces) {
+        auto [it, fresh] = _impl->shown.try_emplace(p.object);
+        Impl::Shown& was = it->second;
+        if (fresh || was.hash != p.hash) {
+            addBox(p.box);
+            if (!fresh) addBox(was.box);
+        }
+        was = {p.hash, p.box, stamp};
+    }
+    for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
+        if (it->second.stamp != stamp) {
+            addBox(it->second.box);
+            it = _impl->shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    _impl->shownWidth = width;
+    _impl->shownHeight = height;
+
+    std::vector<Box> changed;
+    const int count = cairo_region_num_rectangles(damage);
+    if (count > 0) {
+        const Fit f = fit(width, height);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(cr);
+        paintBackground(cr, f);
+        for (const Piece& p : pieces) {
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(cr, p);
+        }
+        cairo_restore(cr);
+        // The bars repeat the picture's edge: redone whole, they are a small strip when there are any.
+        if (extendIntoLetterbox(cr, f, width, height)) {
+            const int left = std::clamp(static_cast<int>(std::ceil(f.offsetX)) + 1, 0, width);
+            const int right = std::clamp(static_cast<int>(std::floor(f.offsetX + _options.referenceSize.x * f.scale)) - 1, 0, width);
+            const int top = std::clamp(static_cast<int>(std::ceil(f.offsetY)) + 1, 0, height);
+            const int bottom = std::clamp(static_cast<int>(std::floor(f.offsetY + _options.referenceSize.y * f.scale)) - 1, 0, height);
+            addBox({0, 0, left, height});
+            addBox({right, 0, width, height});
+            addBox({0, 0, width, top});
+            addBox({0, bottom, width, height});
+        }
+        for (int i = 0; i < cairo_region_num_rectangles(damage); ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage, i, &r);
+            changed.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+        }
+    }
+    cairo_region_destroy(damage);
+    _impl->trim();
+    return changed;
+}
+
+bool Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(target) < width ||
         cairo_image_surface_get_height(target) < height)
-        return;
+        return false;
     const int left = std::clamp(static_cast<int>(std::ceil(f.offsetX)), 0, width);
     const int right = std::clamp(static_cast<int>(std::floor(f.offsetX + _options.referenceSize.x * f.scale)), left, width);
     const int top = std::clamp(static_cast<int>(std::ceil(f.offsetY)), 0, height);
     const int bottom = std::clamp(static_cast<int>(std::floor(f.offsetY + _options.referenceSize.y * f.scale)), top, height);
-    if ((left == 0 && right == width && top == 0 && bottom == height) || right - left < 1 || bottom - top < 1) return;
+    if ((left == 0 && right == width && top == 0 && bottom == height) || right - left < 1 || bottom - top < 1) return false;
     cairo_surface_flush(target);
     unsigned char* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
@@ -540,36 +904,8 @@ void Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int hei
         for (int x = 0; x < width; ++x) r[x] = dim(src[x]);
     }
     cairo_surface_mark_dirty(target);
+    return true;
 }
-
-namespace {
-
-// FNV-1a over the bytes of the values fed to it.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ULL;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
-    }
-    template <class T>
-    void add(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void add(const std::string& s) {
-        add(s.size());
-        bytes(s.data(), s.size());
-    }
-    void add(Color c) { add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
-    void add(Vec2 v) { add(std::array<float, 2>{v.x, v.y}); }
-    void frame(const Object& o) {
-        const Affine m = o.localToWorld();
-        add(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
-        add(o.rectMin());
-        add(o.rectSize());
-    }
-};
-
-}  // namespace
 
 std::uint64_t Renderer::fingerprint(const World& world, int width, int height) const {
     Hasher hash;
@@ -580,48 +916,23 @@ std::uint64_t Renderer::fingerprint(const World& world, int width, int height) c
         if (alpha <= 0.001f) continue;
         if (auto* img = dynamic_cast<const Image*>(o)) {
             hash.add('i');
-            hash.add(o);
-            hash.add(alpha);
-            hash.frame(*o);
-            hash.add(img->color());
-            hash.add(img->sprite());
-            hash.add(img->material());
-            hash.add(img->preserveAspect());
-            hash.add(img->fillMethod());
-            hash.add(img->fillOrigin());
-            hash.add(img->fillAmount());
-            for (const auto& [name, value] : img->materialFloats()) {
-                hash.add(name);
-                hash.add(value);
-            }
+            hash.image(*img);
         } else if (auto* label = dynamic_cast<const Label*>(o)) {
             hash.add('l');
-            hash.add(o);
-            hash.add(alpha);
-            hash.frame(*o);
-            hash.add(label->text());
-            hash.add(label->color());
-            hash.add(label->font());
-            hash.add(label->fontSize());
-            hash.add(label->bold());
-            hash.add(label->wrap());
-            hash.add(label->richText());
-            hash.add(label->alignment());
-            if (label->hasVerticalGradient()) {
-                hash.add(label->gradientTop());
-                hash.add(label->gradientBottom());
-            }
+            hash.label(*label);
         } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
             hash.add('p');
-            hash.add(o);
-            hash.add(alpha);
-            hash.frame(*o);
             for (const auto& p : emitter->particles()) {
                 hash.add(p.position);
                 hash.add(p.color);
                 hash.add(p.size);
             }
+        } else {
+            continue;
         }
+        hash.add(o);
+        hash.add(alpha);
+        hash.frame(*o);
     }
     return hash.h;
 }
@@ -641,19 +952,18 @@ void Renderer::warm(const World& world, int width, int height) const {
     std::vector<const Image*> images;
     collectImages(world.persistentRoot(), images);
     collectImages(world.sceneRoot(), images);
-    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-    cairo_t* cr = cairo_create(scratch.get());
-    DrawContext dc{cr, fit(width, height), _options.referenceSize.y};
+    const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    _impl->sizeFor(width, height);
     for (const Image* img : images) {
         const std::string& file = artFile(img->sprite());
         RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
         double w = 0, h = 0, deviceScale = 1;
-        if (svg == nullptr || img->color().a <= 0.001f || !enterRect(dc, *img, w, h, deviceScale)) continue;
+        cairo_matrix_t m;
+        if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
         // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
         if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
         imageRaster(*img, file, svg, w, h, deviceScale);
     }
-    cairo_destroy(cr);
 }
 
 bool Renderer::writePng(const World& world, const std::string& path, int width, int height) const {

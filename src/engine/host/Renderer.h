@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -31,7 +32,8 @@ public:
         std::function<std::string(const std::string& sprite)> resolveArt;
         std::string fontFamily = "DejaVu Sans";
         // Rasterised art and text kept for reuse, in bytes of pixels; the least recently drawn give way.
-        std::size_t rasterCacheBytes = 48u << 20;
+        // 0: six full frames of the target drawn to.
+        std::size_t rasterCacheBytes = 0;
     };
 
     explicit Renderer(Options options);
@@ -40,6 +42,21 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void draw(const World& world, cairo_t* cr, int width, int height) const;
+
+    // A rectangle of target pixels, [x0, x1) × [y0, y1).
+    struct Box {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+    };
+    // Brings a target that holds the frame this renderer drew last into it (same size) up to date by
+    // redrawing only the pixels that differ, and returns the rectangles it redrew (empty: the frame
+    // did not change). An animation that moves a few pixels costs a few pixels. The first call, a new
+    // size or forgetFrame() redraws the whole target.
+    std::vector<Box> drawChanges(const World& world, cairo_t* cr, int width, int height) const;
+    // The next drawChanges() redraws everything: for a target that lost or never held the last frame.
+    void forgetFrame() const;
     // Renders one frame into a PNG file; false (and a log line) when it cannot be written.
     bool writePng(const World& world, const std::string& path, int width, int height) const;
 
@@ -77,7 +94,13 @@ private:
     const std::string& artFile(const std::string& sprite) const;
     cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
                                  double deviceScale) const;
-    void extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
+    // False when the picture fills the target and there are no bars.
+    bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
+    // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
+    struct Piece;
+    void prepare(const World& world, int width, int height, std::vector<Piece>& out) const;
+    void paint(cairo_t* cr, const Piece& piece) const;
+    void paintBackground(cairo_t* cr, const Fit& f) const;
 
     struct Impl;
     std::unique_ptr<Impl> _impl;

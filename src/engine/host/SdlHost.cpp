@@ -25,62 +25,10 @@ struct SdlHost::Impl {
     int textureW = 0;
     int textureH = 0;
 
-    // The frame last sent to the screen, to find what the next one changes.
-    std::vector<std::uint32_t> shown;
-    int shownW = 0;
-    int shownH = 0;
-
-    void remember(const SDL_Surface& ws) {
-        shownW = ws.w;
-        shownH = ws.h;
-        shown.resize(static_cast<std::size_t>(ws.w) * static_cast<std::size_t>(ws.h));
-        for (int y = 0; y < ws.h; ++y)
-            std::memcpy(&shown[static_cast<std::size_t>(y) * ws.w], static_cast<const unsigned char*>(ws.pixels) + y * ws.pitch,
-                        static_cast<std::size_t>(ws.w) * 4);
-    }
-
-    // Bands of rows that differ from the frame last shown, each as wide as its changes, and the new
-    // frame remembered. Everything, when the size changed.
-    std::vector<SDL_Rect> changedRows(const SDL_Surface& ws) {
-        std::vector<SDL_Rect> rects;
-        if (shownW != ws.w || shownH != ws.h) {
-            remember(ws);
-            rects.push_back({0, 0, ws.w, ws.h});
-            return rects;
-        }
-        constexpr int kBand = 16;
-        for (int y0 = 0; y0 < ws.h; y0 += kBand) {
-            int minX = ws.w, maxX = -1;
-            const int y1 = std::min(ws.h, y0 + kBand);
-            for (int y = y0; y < y1; ++y) {
-                const auto* now = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(ws.pixels) + y * ws.pitch);
-                std::uint32_t* before = &shown[static_cast<std::size_t>(y) * ws.w];
-                if (std::memcmp(now, before, static_cast<std::size_t>(ws.w) * 4) == 0) continue;
-                int a = 0, b = ws.w - 1;
-                while (now[a] == before[a]) ++a;
-                while (now[b] == before[b]) --b;
-                minX = std::min(minX, a);
-                maxX = std::max(maxX, b);
-                std::memcpy(before + a, now + a, static_cast<std::size_t>(b - a + 1) * 4);
-            }
-            if (maxX < 0) continue;
-            SDL_Rect r{minX, y0, maxX - minX + 1, y1 - y0};
-            // Neighbouring bands with similar spans go out as one rectangle.
-            if (!rects.empty() && rects.back().y + rects.back().h == y0 && rects.back().x <= minX + 32 &&
-                rects.back().x + rects.back().w >= maxX - 31) {
-                SDL_Rect& last = rects.back();
-                const int right = std::max(last.x + last.w, r.x + r.w);
-                last.x = std::min(last.x, r.x);
-                last.w = right - last.x;
-                last.h += r.h;
-            } else {
-                rects.push_back(r);
-            }
-        }
-        return rects;
-    }
-
+    // The fallback path's own frame: a locked texture need not keep what was drawn into it last.
+    cairo_surface_t* frame = nullptr;
     ~Impl() {
+        if (frame != nullptr) cairo_surface_destroy(frame);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -144,6 +92,10 @@ SdlHost::Placement SdlHost::fitPlacement(Placement remembered, int usableX, int 
 bool SdlHost::open(const Options& options, std::string& error) {
     // A click that focuses the window is also a tap: players expect the first click to count.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surface is ours to fill: SDL would otherwise put a GL texture behind it, which on a
+    // machine without a GPU (llvmpipe) costs several times the drawing. Native shared memory it is,
+    // unless the player's environment says otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -194,14 +146,15 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
     const Uint64 framePeriod = static_cast<Uint64>(frequency / 60.0);
     Uint64 last = SDL_GetPerformanceCounter();
     Uint64 nextFrame = last;
-    std::uint64_t shownFingerprint = 0;
-    bool haveShown = false;
     bool exposed = true;
     long long drawn = 0;
     SDL_Surface* ws_last = nullptr;
     double changedArea = 0;
     long long changedRects = 0;
     Uint64 drawTicks = 0, presentTicks = 0, tickTicks = 0;
+    const Uint64 runStart = SDL_GetPerformanceCounter();
+    long long lateFrames = 0;
+    long long unchangedFrames = 0;
     auto rememberPlacement = [&] {
         const Uint32 flags = SDL_GetWindowFlags(_impl->window);
         if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
@@ -302,109 +255,120 @@ long long SdlHost::run(World& world, const Renderer& renderer, const Callbacks& 
 
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = static_cast<double>(now - last) / frequency;
+        // A frame more than half a period late is one the player sees stutter.
+        if (frames > 0 && unchangedFrames <= 30 && dt > 1.5 / 60.0) ++lateFrames;
         last = now;
         world.tick(dt);
         tickTicks += SDL_GetPerformanceCounter() - now;
         ++frames;
         if (callbacks.afterTick && !callbacks.afterTick()) break;
 
+        bool frameChanged = false;
         const Uint32 windowFlags = SDL_GetWindowFlags(_impl->window);
         const bool visible = (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && outW > 0 && outH > 0;
         if (visible) {
-            const std::uint64_t fingerprint = renderer.fingerprint(world, outW, outH);
             if (_impl->useWindowSurface) {
                 SDL_Surface* ws = SDL_GetWindowSurface(_impl->window);
                 // A new surface (after a resize) holds nothing yet.
-                const bool redraw = ws != ws_last || !haveShown || fingerprint != shownFingerprint;
+                if (ws != ws_last) renderer.forgetFrame();
                 ws_last = ws;
-                if (ws != nullptr && redraw && (!SDL_MUSTLOCK(ws) || SDL_LockSurface(ws) == 0)) {
+                std::vector<Renderer::Box> changed;
+                if (ws != nullptr && (!SDL_MUSTLOCK(ws) || SDL_LockSurface(ws) == 0)) {
                     cairo_surface_t* surface = cairo_image_surface_create_for_data(
                         static_cast<unsigned char*>(ws->pixels), CAIRO_FORMAT_ARGB32, ws->w, ws->h, ws->pitch);
                     cairo_t* cr = cairo_create(surface);
                     const Uint64 drawStart = SDL_GetPerformanceCounter();
-                    renderer.draw(world, cr, ws->w, ws->h);
+                    changed = renderer.drawChanges(world, cr, ws->w, ws->h);
                     drawTicks += SDL_GetPerformanceCounter() - drawStart;
                     cairo_destroy(cr);
                     cairo_surface_destroy(surface);
                     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-                    shownFingerprint = fingerprint;
-                    haveShown = true;
-                    ++drawn;
+                    if (!changed.empty()) ++drawn;
+                    frameChanged = !changed.empty();
                 }
-                if (ws != nullptr && (redraw || exposed)) {
+                if (ws != nullptr && (!changed.empty() || exposed)) {
                     const Uint64 presentStart = SDL_GetPerformanceCounter();
-                    // Only what changed goes to the screen: copying the whole frame costs more than
-                    // drawing it when most of it stands still.
-                    const std::vector<SDL_Rect> changed =
-                        exposed ? std::vector<SDL_Rect>{} : _impl->changedRows(*ws);
-                    for (const SDL_Rect& r : changed) changedArea += static_cast<double>(r.w) * r.h / (static_cast<double>(ws->w) * ws->h);
-                    changedRects += static_cast<long long>(changed.size());
-                    if (exposed || changed.size() > 48) {
-                        SDL_UpdateWindowSurface(_impl->window);
-                    } else if (!changed.empty()) {
-                        SDL_UpdateWindowSurfaceRects(_impl->window, changed.data(), static_cast<int>(changed.size()));
+                    // Only what was redrawn goes to the screen: copying the whole frame costs more
+                    // than drawing it when most of it stands still.
+                    std::vector<SDL_Rect> rects;
+                    for (const Renderer::Box& b : changed) {
+                        rects.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+                        changedArea += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0) / (static_cast<double>(ws->w) * ws->h);
                     }
-                    if (exposed) _impl->remember(*ws);
+                    changedRects += static_cast<long long>(rects.size());
+                    if (exposed) {
+                        SDL_UpdateWindowSurface(_impl->window);
+                    } else {
+                        SDL_UpdateWindowSurfaceRects(_impl->window, rects.data(), static_cast<int>(rects.size()));
+                    }
                     presentTicks += SDL_GetPerformanceCounter() - presentStart;
                     exposed = false;
                 }
             } else {
-            const bool textureFits = _impl->texture != nullptr && _impl->textureW == outW && _impl->textureH == outH;
-            const bool redraw = !haveShown || fingerprint != shownFingerprint || !textureFits;
-            if (redraw) {
-                if (!textureFits) {
+                const bool fits = _impl->texture != nullptr && _impl->textureW == outW && _impl->textureH == outH;
+                if (!fits) {
                     if (_impl->texture != nullptr) SDL_DestroyTexture(_impl->texture);
+                    if (_impl->frame != nullptr) cairo_surface_destroy(_impl->frame);
                     _impl->texture = SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_ARGB8888,
                                                        SDL_TEXTUREACCESS_STREAMING, std::max(1, outW), std::max(1, outH));
+                    _impl->frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, outW), std::max(1, outH));
                     _impl->textureW = outW;
                     _impl->textureH = outH;
+                    renderer.forgetFrame();
                 }
-                void* pixels = nullptr;
-                int pitch = 0;
-                if (_impl->texture != nullptr && SDL_LockTexture(_impl->texture, nullptr, &pixels, &pitch) == 0) {
-                    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, outW, outH, pitch);
-                    cairo_t* cr = cairo_create(surface);
-                    const Uint64 drawStart = SDL_GetPerformanceCounter();
-                    renderer.draw(world, cr, outW, outH);
-                    drawTicks += SDL_GetPerformanceCounter() - drawStart;
-                    cairo_destroy(cr);
-                    cairo_surface_destroy(surface);
-                    SDL_UnlockTexture(_impl->texture);
-                    shownFingerprint = fingerprint;
-                    haveShown = true;
-                    ++drawn;
+                cairo_t* cr = cairo_create(_impl->frame);
+                const Uint64 drawStart = SDL_GetPerformanceCounter();
+                const std::vector<Renderer::Box> changed = renderer.drawChanges(world, cr, outW, outH);
+                drawTicks += SDL_GetPerformanceCounter() - drawStart;
+                cairo_destroy(cr);
+                if (!changed.empty()) ++drawn;
+                frameChanged = !changed.empty();
+                if (_impl->texture != nullptr && (!changed.empty() || exposed)) {
+                    const Uint64 presentStart = SDL_GetPerformanceCounter();
+                    cairo_surface_flush(_impl->frame);
+                    const unsigned char* pixels = cairo_image_surface_get_data(_impl->frame);
+                    const int pitch = cairo_image_surface_get_stride(_impl->frame);
+                    for (const Renderer::Box& b : changed) {
+                        const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+                        SDL_UpdateTexture(_impl->texture, &r, pixels + static_cast<std::ptrdiff_t>(b.y0) * pitch + b.x0 * 4, pitch);
+                    }
+                    SDL_RenderClear(_impl->renderer);
+                    SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
+                    SDL_RenderPresent(_impl->renderer);
+                    presentTicks += SDL_GetPerformanceCounter() - presentStart;
+                    exposed = false;
                 }
-            }
-            if (redraw || exposed) {
-                const Uint64 presentStart = SDL_GetPerformanceCounter();
-                SDL_RenderClear(_impl->renderer);
-                SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
-                SDL_RenderPresent(_impl->renderer);
-                presentTicks += SDL_GetPerformanceCounter() - presentStart;
-                exposed = false;
-            }
             }
         }
 
         // Pace to 60 frames a second whatever the display does (software renderers have no vsync);
-        // a late frame starts the next period from now instead of rushing to catch up.
-        nextFrame += framePeriod;
+        // a late frame starts the next period from now instead of rushing to catch up. A screen that
+        // has shown no change for half a second ticks at 20 frames a second until it changes again,
+        // and any input wakes it at once, so a tap is answered as fast as ever.
+        unchangedFrames = frameChanged ? 0 : unchangedFrames + 1;
+        const bool idle = unchangedFrames > 30;
+        nextFrame += idle ? 3 * framePeriod : framePeriod;
         const Uint64 after = SDL_GetPerformanceCounter();
         if (nextFrame < after) {
             nextFrame = after;
         } else {
             const double waitMs = static_cast<double>(nextFrame - after) * 1000.0 / frequency;
-            if (waitMs >= 1.0) SDL_Delay(static_cast<Uint32>(waitMs));
+            if (idle && waitMs >= 1.0) {
+                if (SDL_WaitEventTimeout(nullptr, static_cast<int>(waitMs)) == 1) nextFrame = SDL_GetPerformanceCounter();
+            } else if (waitMs >= 1.0) {
+                SDL_Delay(static_cast<Uint32>(waitMs));
+            }
         }
     }
     rememberPlacement();
     auto msPer = [&](Uint64 ticks, long long n) {
         return n > 0 ? static_cast<double>(ticks) * 1000.0 / frequency / static_cast<double>(n) : 0.0;
     };
-    Log::info("window: {} frames, {} of them drawn; per frame {:.2f} ms update, per drawn frame {:.2f} ms "
-              "drawing and {:.2f} ms showing",
-              frames, drawn, msPer(tickTicks, frames), msPer(drawTicks, drawn), msPer(presentTicks, drawn));
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+    Log::info("window: {} frames in {:.1f} s ({:.1f} a second, {} late), {} of them drawn; per frame {:.2f} ms "
+              "update, per drawn frame {:.2f} ms drawing and {:.2f} ms showing",
+              frames, seconds, seconds > 0 ? static_cast<double>(frames) / seconds : 0.0, lateFrames, drawn,
+              msPer(tickTicks, frames), msPer(drawTicks, drawn), msPer(presentTicks, drawn));
     Log::debug("window: {:.2f} of the window and {:.1f} rectangles sent per drawn frame", drawn > 0 ? changedArea / drawn : 0.0,
                drawn > 0 ? static_cast<double>(changedRects) / drawn : 0.0);
     if (callbacks.onQuit) callbacks.onQuit();

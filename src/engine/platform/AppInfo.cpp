@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-std::atomic<AppInfo*> installed{nullptr};
+std::atomic<AppInfo*> installedAppInfo{nullptr};
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -39,11 +39,11 @@ bool AppInfo::isOpenableUrl(std::string_view url) {
 }
 
 AppInfo* AppInfo::instance() {
-    if (AppInfo* info = installed.load()) return info;
+    if (AppInfo* info = installedAppInfo.load()) return info;
     static DesktopAppInfo fallback;
     return &fallback;
 }
 
-void AppInfo::setInstance(AppInfo* info) { installed.store(info); }
+void AppInfo::setInstance(AppInfo* info) { installedAppInfo.store(info); }
 
 }  // namespace engine

@@ -7,15 +7,15 @@
 namespace engine {
 
 namespace {
-std::atomic<Audio*> installed{nullptr};
+std::atomic<Audio*> installedAudio{nullptr};
 }
 
 Audio* Audio::instance() {
-    if (Audio* audio = installed.load()) return audio;
+    if (Audio* audio = installedAudio.load()) return audio;
     static NullAudio fallback;
     return &fallback;
 }
 
-void Audio::setInstance(Audio* audio) { installed.store(audio); }
+void Audio::setInstance(Audio* audio) { installedAudio.store(audio); }
 
 }  // namespace engine

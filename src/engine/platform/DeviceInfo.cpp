@@ -7,15 +7,15 @@
 namespace engine {
 
 namespace {
-std::atomic<DeviceInfo*> installed{nullptr};
+std::atomic<DeviceInfo*> installedDeviceInfo{nullptr};
 }
 
 DeviceInfo* DeviceInfo::instance() {
-    if (DeviceInfo* info = installed.load()) return info;
+    if (DeviceInfo* info = installedDeviceInfo.load()) return info;
     static DesktopDeviceInfo fallback;
     return &fallback;
 }
 
-void DeviceInfo::setInstance(DeviceInfo* info) { installed.store(info); }
+void DeviceInfo::setInstance(DeviceInfo* info) { installedDeviceInfo.store(info); }
 
 }  // namespace engine

@@ -7,15 +7,15 @@
 namespace engine {
 
 namespace {
-std::atomic<NativeActivity*> installed{nullptr};
+std::atomic<NativeActivity*> installedActivity{nullptr};
 }
 
 NativeActivity* NativeActivity::instance() {
-    if (NativeActivity* activity = installed.load()) return activity;
+    if (NativeActivity* activity = installedActivity.load()) return activity;
     static DesktopNativeActivity fallback;
     return &fallback;
 }
 
-void NativeActivity::setInstance(NativeActivity* activity) { installed.store(activity); }
+void NativeActivity::setInstance(NativeActivity* activity) { installedActivity.store(activity); }
 
 }  // namespace engine

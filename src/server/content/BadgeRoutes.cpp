@@ -51,8 +51,13 @@ void addBadgeRoutes(Router& router, BadgeStore& store) {
     auto picture = [s](const Request& request, const RouteParams& params) {
         return servePicture(*s, request, param(params, "file"));
     };
-    router.add("GET", "/content/Badges/{file}", picture, {kNoBody});
-    router.add("HEAD", "/content/Badges/{file}", picture, {kNoBody});
+    // Served from the store's copy in memory: answered on the socket thread, as a static file server
+    // would, rather than queued behind storage calls.
+    RouteOptions fromMemory;
+    fromMemory.maxBodyBytes = kNoBody;
+    fromMemory.onSocketThread = true;
+    router.add("GET", "/content/Badges/{file}", picture, fromMemory);
+    router.add("HEAD", "/content/Badges/{file}", picture, fromMemory);
 
     RouteOptions upload;
     upload.admin = true;

@@ -77,19 +77,22 @@ std::string readAll(int fd, std::size_t size) {
 
 std::shared_ptr<const BadgeStore::Served> BadgeStore::serve(const std::string& name) const {
     if (!isValidName(name)) return nullptr;
+    const std::string path = _directory + "/" + name;
+    // A picture already in memory costs one lstat: the same regular file (not a link put in its place),
+    // unchanged since it was read, is served from the copy without opening it.
     struct stat info {};
-    const int fd = openRegular(_directory + "/" + name, info, static_cast<off_t>(4 * MAX_BYTES));
-    if (fd < 0) return nullptr;
-    const std::int64_t changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    {
-        std::lock_guard lock(_mutex);
-        auto it = _cache.find(name);
-        if (it != _cache.end() && it->second.inode == info.st_ino && it->second.size == std::uintmax_t(info.st_size) &&
-            it->second.changedNs == changedNs) {
-            ::close(fd);
-            return it->second.served;
-        }
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        forget(name);
+        return nullptr;
     }
+    if (auto cached = cachedCopy(name, info)) return cached;
+    const int fd = openRegular(path, info, static_cast<off_t>(4 * MAX_BYTES));
+    if (fd < 0) return nullptr;
+    if (auto cached = cachedCopy(name, info)) {
+        ::close(fd);
+        return cached;
+    }
+    const std::int64_t changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
     auto served = std::make_shared<Served>();
     served->bytes = readAll(fd, static_cast<std::size_t>(info.st_size));
     ::close(fd);
@@ -97,8 +100,37 @@ std::shared_ptr<const BadgeStore::Served> BadgeStore::serve(const std::string& n
     if (served->contentType.empty()) return nullptr;
     served->etag = "\"" + Sha256::hex(Sha256::of(served->bytes)).substr(0, 32) + "\"";
     std::lock_guard lock(_mutex);
+    if (auto old = _cache.find(name); old != _cache.end()) {
+        _cachedBytes -= old->second.served->bytes.size();
+        _cache.erase(old);
+    }
+    // Pictures are small and few; a folder that outgrows the bound starts over rather than evicting.
+    if (_cachedBytes + served->bytes.size() > MAX_CACHED_BYTES) {
+        _cache.clear();
+        _cachedBytes = 0;
+    }
+    _cachedBytes += served->bytes.size();
     _cache[name] = Cached{info.st_ino, std::uintmax_t(info.st_size), changedNs, served};
     return served;
+}
+
+void BadgeStore::forget(const std::string& name) const {
+    std::lock_guard lock(_mutex);
+    if (auto it = _cache.find(name); it != _cache.end()) {
+        _cachedBytes -= it->second.served->bytes.size();
+        _cache.erase(it);
+    }
+}
+
+std::shared_ptr<const BadgeStore::Served> BadgeStore::cachedCopy(const std::string& name,
+                                                                  const struct stat& info) const {
+    const std::int64_t changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    std::lock_guard lock(_mutex);
+    auto it = _cache.find(name);
+    if (it == _cache.end() || it->second.inode != info.st_ino || it->second.size != std::uintmax_t(info.st_size) ||
+        it->second.changedNs != changedNs)
+        return nullptr;
+    return it->second.served;
 }
 
 std::optional<std::string> BadgeStore::read(const std::string& name) const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace server {
 
 // The folder of badge pictures the game downloads. Names are plain file names (a letter or digit, then
@@ -17,6 +19,8 @@ namespace server {
 class BadgeStore {
 public:
     static constexpr std::size_t MAX_BYTES = 1024 * 1024;
+    // The most picture bytes kept in memory for serving.
+    static constexpr std::size_t MAX_CACHED_BYTES = 64 * 1024 * 1024;
 
     struct Badge {
         std::string name;
@@ -58,9 +62,14 @@ private:
         std::shared_ptr<const Served> served;
     };
 
+    // The copy in memory when it was read from this very file as it stands (inode, size, change time).
+    std::shared_ptr<const Served> cachedCopy(const std::string& name, const struct stat& info) const;
+    void forget(const std::string& name) const;
+
     std::string _directory;
     mutable std::mutex _mutex;
     mutable std::map<std::string, Cached, std::less<>> _cache;
+    mutable std::size_t _cachedBytes = 0;
 };
 
 }  // namespace server

@@ -269,9 +269,14 @@ void SqlStorage::pushProfile(const std::string& device, const std::string& docum
 }
 
 SecretCheck SqlStorage::bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) {
+    if (std::optional<SecretHash> bound = _boundSecrets.find(device)) {
+        unsigned difference = 0;
+        for (std::size_t i = 0; i < secretHash.size(); ++i) difference |= (*bound)[i] ^ secretHash[i];
+        return difference == 0 ? SecretCheck::MATCH : SecretCheck::MISMATCH;
+    }
     const std::string select = "SELECT secret_hash FROM device_secrets WHERE device = $1";
     // Every request checks its secret; the common case is one read without the write lock.
-    return autocommit([&](SqlConnection& db) {
+    SecretCheck check = autocommit([&](SqlConnection& db) {
         auto stored = db.exec(select, {text(device)});
         if (stored.rows.empty()) {
             auto inserted = db.exec(
@@ -290,6 +295,8 @@ SecretCheck SqlStorage::bindOrCheckSecret(const std::string& device, const Secre
         return sameHash(value(stored.rows.front(), 0), secretHash) ? SecretCheck::MATCH
                                                                    : SecretCheck::MISMATCH;
     });
+    if (check != SecretCheck::MISMATCH) _boundSecrets.remember(device, secretHash);
+    return check;
 }
 
 bool SqlStorage::recordPurchase(const std::string& device, const std::string& orderNumber,

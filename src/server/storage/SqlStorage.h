@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/storage/BoundSecrets.h"
 #include "server/storage/ConnectionPool.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/Storage.h"
@@ -84,6 +85,7 @@ private:
 
     SqlDialect _dialect;
     ConnectionPool _pool;
+    BoundSecrets _boundSecrets;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
     std::atomic<long long> _lastWriteOk{0};
     std::atomic<long long> _lastWriteFailed{0};
