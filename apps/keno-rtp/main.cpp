@@ -10,6 +10,7 @@
 #include "app/GameContent.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "keno/KenoGameOddsContext.h"
 #include "keno/KenoPayouts.h"
 #include "locations/LocationContextExtensions.h"
 
@@ -92,22 +93,35 @@ std::optional<int> findLocation(const std::string& dir, const std::string& name,
 }
 
 int printExact(int bet, bool json) {
+    // The classic room's whole round at the table's own red-ball odds: what `rounds` plays there.
+    const KenoGameOddsContext redOdds = KenoGameOddsContext::defaults();
+    auto classic = [&](int picks, bool powerup) {
+        return KenoPayouts::exactClassicOdds(picks, bet, redOdds.chance(picks, powerup));
+    };
     if (json) {
         engine::Json rows = engine::Json::array();
         for (int picks = 1; picks <= KenoPayouts::MAX_PICKS; ++picks) {
             const KenoPayouts::Odds odds = KenoPayouts::exactOdds(picks, bet);
-            rows.push_back(
-                {{"picks", picks}, {"rtp", odds.returnToPlayer * 100}, {"hit", odds.hitRate * 100}});
+            const KenoPayouts::Odds room = classic(picks, false);
+            rows.push_back({{"picks", picks},
+                            {"rtp", odds.returnToPlayer * 100},
+                            {"hit", odds.hitRate * 100},
+                            {"classicRtp", room.returnToPlayer * 100},
+                            {"classicHit", room.hitRate * 100},
+                            {"powerupRtp", classic(picks, true).returnToPlayer * 100}});
         }
         fmt::print("{}\n", rows.dump());
         return 0;
     }
     fmt::print(
         "Base return to player at bet {} (payout rounded up per round; no red balls, no forced wins)\n", bet);
-    fmt::print("{:>5}  {:>10}  {:>10}\n", "picks", "RTP %", "hit %");
+    fmt::print("and the classic room's, where red balls on picks double the payout (powerup: its red-ball odds)\n");
+    fmt::print("{:>5}  {:>10}  {:>10}  {:>15}  {:>15}\n", "picks", "RTP %", "hit %", "classic RTP %", "powerup RTP %");
     for (int picks = 1; picks <= KenoPayouts::MAX_PICKS; ++picks) {
         const KenoPayouts::Odds odds = KenoPayouts::exactOdds(picks, bet);
-        fmt::print("{:>5}  {:>10.4f}  {:>10.4f}\n", picks, odds.returnToPlayer * 100, odds.hitRate * 100);
+        fmt::print("{:>5}  {:>10.4f}  {:>10.4f}  {:>15.4f}  {:>15.4f}\n", picks, odds.returnToPlayer * 100,
+                   odds.hitRate * 100, classic(picks, false).returnToPlayer * 100,
+                   classic(picks, true).returnToPlayer * 100);
     }
     return 0;
 }

@@ -10,9 +10,10 @@ namespace engine {
 
 using ConnectionId = std::uint64_t;
 
-// Multicast event. `raise` walks a snapshot of the handlers, so a handler may add or remove handlers
-// while it runs: handlers added during a raise are first called by the next raise, and a handler
-// removed during a raise is not called later in that raise (its captures may already be gone).
+// Multicast event. `raise` calls the handlers present when it starts, so a handler may add or remove
+// handlers while it runs: handlers added during a raise are first called by the next raise, and a
+// handler removed during a raise is not called later in that raise (its captures may already be gone;
+// the handler object itself lives until the raise ends).
 template <class... Args>
 class Event {
 public:
@@ -23,41 +24,44 @@ public:
     Event& operator=(const Event&) = delete;
 
     ConnectionId add(Handler handler) {
-        auto slot = std::make_shared<Slot>();
-        slot->id = ++_state->nextId;
+        auto slot = std::make_unique<Slot>();
+        const ConnectionId id = ++_state->nextId;
+        slot->id = id;
         slot->fn = std::move(handler);
-        _state->slots.push_back(slot);
-        return slot->id;
+        _state->slots.push_back(std::move(slot));
+        return id;
     }
 
     // Returns false when no handler had that id.
-    bool remove(ConnectionId id) {
-        auto& slots = _state->slots;
-        for (auto it = slots.begin(); it != slots.end(); ++it) {
-            if ((*it)->id == id) {
-                (*it)->alive = false;
-                slots.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool remove(ConnectionId id) { return _state->remove(id); }
 
     void clear() {
-        for (auto& s : _state->slots) s->alive = false;
-        _state->slots.clear();
+        State& state = *_state;
+        for (auto& s : state.slots) s->alive = false;
+        if (state.raising > 0) {
+            state.dead = state.slots.size();
+        } else {
+            state.slots.clear();
+            state.dead = 0;
+        }
     }
 
-    bool hasSubscribers() const { return !_state->slots.empty(); }
-    std::size_t count() const { return _state->slots.size(); }
+    bool hasSubscribers() const { return count() > 0; }
+    std::size_t count() const { return _state->slots.size() - _state->dead; }
 
     template <class... A>
     void raise(A&&... args) const {
-        if (_state->slots.empty()) return;
+        if (_state->slots.size() == _state->dead) return;
         // Keep the state alive too: a handler may destroy the object that owns this event.
         auto keep = _state;
-        auto snapshot = keep->slots;
-        for (auto& slot : snapshot) {
+        State& state = *keep;
+        // The handlers present now, by position: while any raise runs, removed handlers are only
+        // marked dead and added ones go to the end, so positions stay put without copying the list
+        // (a board raises its events to eighty cells twenty times a round).
+        const std::size_t present = state.slots.size();
+        RaiseScope scope(state);
+        for (std::size_t i = 0; i < present; ++i) {
+            Slot* slot = state.slots[i].get();
             if (slot->alive) slot->fn(args...);
         }
     }
@@ -70,9 +74,41 @@ private:
     };
     struct State {
         ConnectionId nextId = 0;
-        std::vector<std::shared_ptr<Slot>> slots;
-    };
+        // unique_ptr: a handler running when the list grows must not be moved.
+        std::vector<std::unique_ptr<Slot>> slots;
+        // Raises under way, and slots marked dead whose removal waits for the last of them.
+        int raising = 0;
+        std::size_t dead = 0;
 
+        bool remove(ConnectionId id) {
+            for (auto it = slots.begin(); it != slots.end(); ++it) {
+                Slot& slot = **it;
+                if (slot.id != id || !slot.alive) continue;
+                slot.alive = false;
+                if (raising > 0) {
+                    ++dead;
+                } else {
+                    slots.erase(it);
+                }
+                return true;
+            }
+            return false;
+        }
+        void sweep() {
+            if (dead == 0) return;
+            std::erase_if(slots, [](const std::unique_ptr<Slot>& slot) { return !slot->alive; });
+            dead = 0;
+        }
+    };
+    struct RaiseScope {
+        explicit RaiseScope(State& s) : state(s) { ++state.raising; }
+        ~RaiseScope() {
+            if (--state.raising == 0) state.sweep();
+        }
+        RaiseScope(const RaiseScope&) = delete;
+        RaiseScope& operator=(const RaiseScope&) = delete;
+        State& state;
+    };
     friend class ScopedConnection;
 
     std::shared_ptr<State> _state;
@@ -87,16 +123,7 @@ public:
         ConnectionId id = event.add(std::forward<F>(handler));
         std::weak_ptr<typename Event<Args...>::State> weak = event._state;
         _disconnect = [weak, id] {
-            if (auto state = weak.lock()) {
-                auto& slots = state->slots;
-                for (auto it = slots.begin(); it != slots.end(); ++it) {
-                    if ((*it)->id == id) {
-                        (*it)->alive = false;
-                        slots.erase(it);
-                        break;
-                    }
-                }
-            }
+            if (auto state = weak.lock()) state->remove(id);
         };
     }
     ScopedConnection(const ScopedConnection&) = delete;

@@ -67,6 +67,39 @@ std::string dumpJson(const Json& json, int indent) {
 
 namespace detail {
 
+void appendJsonString(std::string& out, std::string_view text) {
+    // Plain ASCII is escaped here; anything else (UTF-8, and bytes that are not UTF-8 and get
+    // replaced) is left to the library so that the text stays exactly what dumpJson writes.
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += dumpJson(Json(std::string(text)));
+            return;
+        }
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+                    out += kHex[static_cast<unsigned char>(c) & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 void ReadContext::fail(std::string_view message) {
     ++_errorCount;
     if (_messages.size() >= kMaxMessages) return;

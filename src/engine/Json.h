@@ -362,8 +362,61 @@ bool fromJson(const Json& json, T& value, std::string* error = nullptr) {
     return ok;
 }
 
+namespace detail {
+
+// Appends `text` as a JSON string, byte for byte as dumpJson writes it.
+void appendJsonString(std::string& out, std::string_view text);
+
+template <class T>
+void appendJsonText(std::string& out, const T& value);
+
+struct FieldTextWriter {
+    std::string& out;
+    bool first = true;
+    template <class F>
+    void operator()(std::string_view name, F& field) {
+        out += first ? '{' : ',';
+        first = false;
+        appendJsonString(out, name);
+        out += ':';
+        appendJsonText(out, static_cast<const F&>(field));
+    }
+};
+
+// The compact text of writeValue(value) without building the document first: records, numbers, bools
+// and strings are written straight out, anything else goes through the document. The profile is
+// saved this way after every change of coins or experience, several times a round.
+template <class T>
+void appendJsonText(std::string& out, const T& value) {
+    if constexpr (HasJsonAdapter<T> || std::is_same_v<T, Json>) {
+        out += dumpJson(writeValue(value));
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T>) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, written.ptr);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        appendJsonString(out, value);
+    } else if constexpr (JsonRecord<T> && !IsOptional<T>::value && !IsSequence<T>::value &&
+                         !IsStringMap<T>::value) {
+        FieldTextWriter writer{out};
+        const_cast<T&>(value).visitFields(writer);
+        out += writer.first ? "{}" : "}";
+    } else {
+        out += dumpJson(writeValue(value));
+    }
+}
+
+}  // namespace detail
+
 template <class T>
 std::string toJsonText(const T& value, int indent = -1) {
+    if (indent < 0) {
+        std::string out;
+        detail::appendJsonText(out, value);
+        return out;
+    }
     return dumpJson(toJson(value), indent);
 }
 

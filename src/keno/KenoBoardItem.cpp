@@ -42,9 +42,10 @@ void setShown(engine::Object* object, bool shown) {
     if (object != nullptr) object->setActive(shown);
 }
 
-// Pops the object from `from` times its size back to normal.
+// Pops the object from `from` times its size back to normal. Instant rounds (the designers' tools)
+// land twenty balls at once with nobody watching: no pop, the cell just keeps its size.
 void popScale(engine::Object* object, float from) {
-    if (object == nullptr) return;
+    if (object == nullptr || KenoGame::instantRounds()) return;
     engine::Tween::cancel(object);
     object->setLocalScale(from);
     engine::Tween::scale(object, engine::Vec3::one(), kPopDuration)

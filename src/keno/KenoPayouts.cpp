@@ -1,5 +1,6 @@
 #include "keno/KenoPayouts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,6 +67,16 @@ const std::vector<int>& KenoPayouts::betLadder() {
     return ladder;
 }
 
+int KenoPayouts::nextBetLevel(int level) {
+    const std::vector<int>& ladder = betLadder();
+    const int opened = std::clamp(level, 1, static_cast<int>(ladder.size()));
+    const int largest = ladder[static_cast<std::size_t>(opened - 1)];
+    for (std::size_t i = static_cast<std::size_t>(opened); i < ladder.size(); ++i) {
+        if (ladder[i] > largest) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 float KenoPayouts::multiplier(int picks, int matches) {
     if (picks < 1 || picks > MAX_PICKS || matches < 0 || matches > picks) return 0;
     return table()[picks - 1][matches];
@@ -130,19 +141,32 @@ KenoPayouts::Odds KenoPayouts::exactOdds(int picks, int bet) {
     return odds;
 }
 
-const KenoPayouts::Pool& KenoPayouts::fullPool() {
-    static const Pool pool = [] {
-        Pool p{};
-        for (int i = 0; i < BOARD_NUMBERS; ++i) p[i] = static_cast<std::uint8_t>(i + 1);
-        return p;
-    }();
-    return pool;
-}
-
-KenoPayouts::FastRandom::FastRandom(std::uint64_t seed) {
-    // splitmix64 of the seed, so that neighbouring seeds start far apart.
-    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    _state = z ^ (z >> 31);
+KenoPayouts::Odds KenoPayouts::exactClassicOdds(int picks, int bet, double redChance) {
+    Odds odds;
+    if (picks < 1 || picks > MAX_PICKS || bet <= 0) return odds;
+    const double red = std::clamp(redChance, 0.0, 1.0);
+    const Binomials& c = binomials();
+    constexpr std::int64_t kMostPaid = std::numeric_limits<int>::max();
+    long double rtp = 0;
+    long double hit = 0;
+    for (int matches = 0; matches <= picks; ++matches) {
+        const long double p = matchProbability(picks, matches);
+        const std::int64_t paid = std::min(payout(picks, matches, bet), kMostPaid);
+        // r of the matched balls are red: binomial over the matches.
+        for (int reds = 0; reds <= matches; ++reds) {
+            const long double chance = static_cast<long double>(c(matches, reds)) *
+                                       std::pow(static_cast<long double>(red), reds) *
+                                       std::pow(1.0L - static_cast<long double>(red), matches - reds);
+            std::int64_t won = paid;
+            if (reds > 0) {
+                won = std::max<std::int64_t>(paid, bet);
+                for (int i = 0; i < reds; ++i) won = std::min(won * 2, kMostPaid);
+            }
+            rtp += p * chance * static_cast<long double>(won);
+            if (won > 0) hit += p * chance;
+        }
+    }
+    odds.returnToPlayer = static_cast<double>(rtp / bet);
+    odds.hitRate = static_cast<double>(hit);
+    return odds;
 }

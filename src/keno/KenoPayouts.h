@@ -28,6 +28,8 @@ public:
     static const std::vector<std::vector<float>>& table();
     // Bet ladder: entry i opens at player level i + 1.
     static const std::vector<int>& betLadder();
+    // The level at which the ladder next offers a larger bet than `level` opens; 0 when it offers none.
+    static int nextBetLevel(int level);
 
     // 0 for any picks/matches outside the table.
     static float multiplier(int picks, int matches);
@@ -51,6 +53,10 @@ public:
     };
     // Base game only: no red balls, no forced wins. Rounding as payout() does, divided by the bet.
     static Odds exactOdds(int picks, int bet);
+    // A room without a bonus game: each drawn ball is red with `redChance`, and a round whose picks
+    // caught r red balls pays at least the bet, doubled r times (kept within an int, as the table
+    // keeps it). No forced wins.
+    static Odds exactClassicOdds(int picks, int bet, double redChance);
 
     // Numbers 1…80 as bits: membership and match counts without allocating.
     class NumberSet {
@@ -66,10 +72,10 @@ public:
         bool contains(int n) const {
             return n >= 1 && n <= BOARD_NUMBERS && ((_bits[(n - 1) >> 6] >> ((n - 1) & 63)) & 1u) != 0;
         }
-        int count() const { return std::popcount(_bits[0]) + std::popcount(_bits[1]); }
+        int count() const { return bitCount(_bits[0], _bits[1]); }
         // Numbers present in both sets.
         int countCommon(const NumberSet& other) const {
-            return std::popcount(_bits[0] & other._bits[0]) + std::popcount(_bits[1] & other._bits[1]);
+            return bitCount(_bits[0] & other._bits[0], _bits[1] & other._bits[1]);
         }
         void clear() { _bits = {}; }
         // Numbers of a draw are always on the board, so no range check; built in registers, without
@@ -87,6 +93,24 @@ public:
         }
 
     private:
+        // Set bits of both words. Plain x86-64 has no popcount instruction, and the compiler's
+        // fallback is a library call per word; counting both words in one shift-and-add ladder is
+        // several times cheaper, and a simulation counts once per round.
+        static int bitCount(std::uint64_t low, std::uint64_t high) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+            low -= (low >> 1) & 0x5555555555555555ULL;
+            high -= (high >> 1) & 0x5555555555555555ULL;
+            low = (low & 0x3333333333333333ULL) + ((low >> 2) & 0x3333333333333333ULL);
+            high = (high & 0x3333333333333333ULL) + ((high >> 2) & 0x3333333333333333ULL);
+            // Each nibble now holds at most 4 + 4: the two words fit in one.
+            std::uint64_t sum = low + high;
+            sum = (sum & 0x0f0f0f0f0f0f0f0fULL) + ((sum >> 4) & 0x0f0f0f0f0f0f0f0fULL);
+            return static_cast<int>((sum * 0x0101010101010101ULL) >> 56);
+#else
+            return std::popcount(low) + std::popcount(high);
+#endif
+        }
+
         std::array<std::uint64_t, 2> _bits{};
     };
 
@@ -98,8 +122,10 @@ public:
     static NumberSet drawTwenty(Source& source, Draw& out);
     // Twenty distinct numbers as a set only, for simulations that never look at the order: every set
     // of twenty is equally likely, as with drawTwenty, at a fraction of the cost.
+    // Inlined into the caller's loop: as a call, its result and the generator's state go through
+    // memory every round, which costs a third of the kernel's speed.
     template <class Source>
-    static NumberSet drawSet(Source& source);
+    [[gnu::always_inline]] static NumberSet drawSet(Source& source);
     // A draw holding exactly min(forceWinners, picks) of the picks. Which draw positions carry a pick
     // is a list of flags (the first forceWinners set) put in random order by a sort whose comparison
     // flips a coin; the picks go in, in the order they were made, at the flagged positions, and every
@@ -121,7 +147,14 @@ public:
     // allocation-free, one per simulation thread. Not for anything a player could exploit.
     class FastRandom {
     public:
-        explicit FastRandom(std::uint64_t seed = 0x5eed);
+        // splitmix64 of the seed, so that neighbouring seeds start far apart. Inline, so that a
+        // simulation keeps the state in a register instead of in memory.
+        explicit FastRandom(std::uint64_t seed = 0x5eed) {
+            std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            _state = z ^ (z >> 31);
+        }
         std::uint64_t next() {
             _state += 0xa0761d6478bd642fULL;
             const unsigned __int128 product = static_cast<unsigned __int128>(_state) *
@@ -165,7 +198,39 @@ public:
 private:
     // Board numbers fit a byte; a small pool is cheap to refill every round.
     using Pool = std::array<std::uint8_t, BOARD_NUMBERS>;
-    static const Pool& fullPool();
+    static constexpr Pool kFullPool = [] {
+        Pool pool{};
+        for (int i = 0; i < BOARD_NUMBERS; ++i) pool[i] = static_cast<std::uint8_t>(i + 1);
+        return pool;
+    }();
+    static const Pool& fullPool() { return kFullPool; }
+
+    // The set-only draw keeps, for each number left in the bag, twice its bit index (number − 1): the
+    // byte offset of its mask in kNumberMasks in units of 8, so taking a number from the bag is one
+    // load and one OR of a 16-byte mask, with no shifts and no choice between the two words.
+    static constexpr Pool kMaskPool = [] {
+        Pool pool{};
+        for (int i = 0; i < BOARD_NUMBERS; ++i) pool[i] = static_cast<std::uint8_t>(2 * i);
+        return pool;
+    }();
+    // Two 64-bit lanes (SSE2 on x86-64, NEON on ARM): one register per set of numbers.
+    using MaskLanes = std::uint64_t __attribute__((vector_size(16)));
+    struct NumberMasks {
+        MaskLanes mask[BOARD_NUMBERS];
+    };
+    static constexpr NumberMasks kNumberMasks = [] {
+        NumberMasks masks{};
+        for (int k = 0; k < BOARD_NUMBERS; ++k) {
+            masks.mask[k] =
+                k < 64 ? MaskLanes{std::uint64_t{1} << k, 0} : MaskLanes{0, std::uint64_t{1} << (k - 64)};
+        }
+        return masks;
+    }();
+    static MaskLanes maskAt(std::uint8_t poolEntry) {
+        // Entries are even, so this lands on a whole (aligned) mask.
+        return *reinterpret_cast<const MaskLanes*>(reinterpret_cast<const char*>(kNumberMasks.mask) +
+                                                   std::size_t{poolEntry} * 8);
+    }
 
     // Stable merge sort of the flags whose every comparison is a fresh coin flip. (A library sort
     // given an inconsistent comparison is undefined; this one just yields some permutation.)
@@ -194,12 +259,12 @@ KenoPayouts::NumberSet KenoPayouts::drawTwenty(Source& source, Draw& out) {
 }
 
 template <class Source>
-KenoPayouts::NumberSet KenoPayouts::drawSet(Source& source) {
+inline KenoPayouts::NumberSet KenoPayouts::drawSet(Source& source) {
     // drawTwenty's bag without writing the order down. With a 64-bit generator the twenty choices
     // take 16 bits each from five steps drawn up front, so the unrolled loop has no bookkeeping and
     // each choice depends on the last only through the bag's memory.
-    Pool pool = fullPool();
-    std::uint64_t low = 0, high = 0;
+    Pool pool = kMaskPool;
+    MaskLanes drawn = {0, 0};
     [[maybe_unused]] std::uint64_t steps[DRAWN_NUMBERS / 4];
     if constexpr (requires { source.next(); }) {
         for (auto& step : steps) step = source.next();
@@ -217,14 +282,10 @@ KenoPayouts::NumberSet KenoPayouts::drawSet(Source& source) {
         } else {
             at = static_cast<std::uint32_t>(source.below(static_cast<int>(size)));
         }
-        const unsigned k = pool[at] - 1u;
+        drawn |= maskAt(pool[at]);
         pool[at] = pool[size - 1];
-        const std::uint64_t bit = std::uint64_t{1} << (k & 63);
-        const std::uint64_t inHigh = 0 - static_cast<std::uint64_t>(k >> 6);
-        low |= bit & ~inHigh;
-        high |= bit & inHigh;
     }
-    return NumberSet(low, high);
+    return NumberSet(drawn[0], drawn[1]);
 }
 
 template <class Source>

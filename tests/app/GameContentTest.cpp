@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -430,6 +431,48 @@ TEST(KenoRtpCheckTest, RoundsInALocationFromTheContent) {
     // With a powerup running red balls are common, and in Old Grove every one starts the bonus game.
     EXPECT_GT((*result)["bonusGames"].get<int>(), 0);
     EXPECT_EQ((*result)["redBallRounds"], 0);
+}
+
+// The designers' Monte Carlo runs the simulations' own draw; whatever makes that draw fast must leave
+// its odds those of the pay table, at every pick count the table has.
+TEST(KenoRtpOddsTest, SimulationLandsOnTheExactReturnAtEveryPickCount) {
+    if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();
+    for (int picks = 1; picks <= 20; ++picks) {
+        SCOPED_TRACE(picks);
+        std::string output;
+        ASSERT_EQ(
+            run("simulate --picks " + std::to_string(picks) + " --rounds 100000 --seed 11 --threads 2 --json",
+                &output),
+            0)
+            << output;
+        std::optional<Json> result = engine::parseJson(output);
+        ASSERT_TRUE(result.has_value()) << output;
+        const double observed = (*result)["rtp"].get<double>();
+        const double exact = (*result)["exactRtp"].get<double>();
+        const double halfWidth = (*result)["rtpHalfWidth99"].get<double>();
+        ASSERT_GT(halfWidth, 0);
+        // One and a half 99 % half-widths (about four standard errors): twenty counts stay inside by
+        // chance, a draw that favours or avoids some numbers does not.
+        EXPECT_LE(std::abs(observed - exact), 1.5 * halfWidth) << observed << " vs " << exact;
+    }
+}
+
+TEST(KenoRtpOddsTest, ExactListsTheClassicRoomWithItsRedBalls) {
+    if (!fs::exists(kenoRtp())) GTEST_SKIP() << "keno-rtp is not built at " << kenoRtp();
+    std::string output;
+    ASSERT_EQ(run("exact --json", &output), 0) << output;
+    std::optional<Json> rows = engine::parseJson(output);
+    ASSERT_TRUE(rows.has_value() && rows->is_array() && rows->size() == 20u) << output;
+    for (const Json& row : *rows) {
+        SCOPED_TRACE(row.dump());
+        // Red balls only ever add, and a powerup's odds add more.
+        EXPECT_GT(row["classicRtp"].get<double>(), row["rtp"].get<double>());
+        EXPECT_GT(row["powerupRtp"].get<double>(), row["classicRtp"].get<double>());
+        EXPECT_GE(row["classicHit"].get<double>(), row["hit"].get<double>());
+    }
+    // 8 picks at bet 10: the base return plus red balls at 1 % a ball (see the payout tests).
+    EXPECT_NEAR((*rows)[7]["rtp"].get<double>(), 78.0486, 1e-3);
+    EXPECT_NEAR((*rows)[7]["classicRtp"].get<double>(), 82.0773, 1e-3);
 }
 
 TEST(GameContentTest, DailyGoalFaultsNameFileEntryAndField) {

@@ -297,6 +297,39 @@ TEST(JsonTest, AdapterGivesATypeItsOwnShapeAndReportsItsErrors) {
     EXPECT_EQ(read._trump, Suit::HEARTS);
 }
 
+// The compact text is written without the document; it must be the document's text byte for byte,
+// since saved profiles and what the server stores are compared and merged as text.
+TEST(JsonTest, CompactTextIsExactlyTheDocumentsText) {
+    std::vector<Profile> profiles(6);
+    profiles[1].name = "quote \" backslash \\ slash / tab \t newline \n bell \a nul " + std::string(1, '\0') +
+                       " unit \x1f del \x7f";
+    profiles[1]._coins = std::numeric_limits<std::int64_t>::min();
+    profiles[1]._totalBet = std::numeric_limits<std::uint64_t>::max();
+    profiles[1]._level = 255;
+    profiles[2].name = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2 and a stray \xC3 then \xff\xfe";
+    profiles[2]._tier = Tier::GOLD;
+    profiles[2]._volume = std::numeric_limits<float>::quiet_NaN();
+    profiles[3]._tags = {"", "a\"b", "\xE2\x82\xAC"};
+    profiles[3]._statsByRoom = {{"room \"1\"", Stats{1, 2, 0.1}}, {"", Stats{}}};
+    profiles[3]._lastWin = -7;
+    profiles[3]._bonus = Stats{4, 0, 1e300};
+    profiles[3]._history = {Stats{}, Stats{9, 9, -0.0}};
+    profiles[4]._extra = Json::parse(R"({"z":[1,2.5,"x\u00e9"],"a":null})");
+    profiles[4]._spots.clear();
+    profiles[5]._volume = 1e-45f;
+    profiles[5]._stats._bestMultiplier = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(engine::toJsonText(profiles[i]), engine::dumpJson(engine::toJson(profiles[i])));
+    }
+    Hand hand{{Suit::SPADES, Suit::HEARTS}, Suit::HEARTS};
+    EXPECT_EQ(engine::toJsonText(hand), R"({"_suits":["SPADES","HEARTS"],"_trump":"HEARTS"})");
+    Node tree{{Node{}, Node{{Node{}}}}};
+    EXPECT_EQ(engine::toJsonText(tree), engine::dumpJson(engine::toJson(tree)));
+    // Indented text still comes from the document.
+    EXPECT_EQ(engine::toJsonText(Stats{1, 2, 3}, 2), engine::dumpJson(engine::toJson(Stats{1, 2, 3}), 2));
+}
+
 TEST(JsonTest, WritingNeverThrowsOnOddValues) {
     Profile profile;
     profile.name = "bad \xff utf-8";

@@ -66,4 +66,36 @@ TEST(Rtp, RefusesPickCountsAndBetsOutsideTheTable) {
     EXPECT_EQ(KenoPayouts::exactOdds(5, 0).returnToPlayer, 0);
 }
 
+TEST(Rtp, ClassicRoomOddsCountEveryRedBallOnAPick) {
+    // 2 picks: one match with chance 2·20·60 / (80·79), both with 20·19 / (80·79).
+    const double one = 2400.0 / 6320.0, two = 380.0 / 6320.0;
+    struct Case {
+        int picks, bet;
+        double red, rtp, hit;
+    } cases[] = {
+        {1, 10, 0, 0.75, 0.25},                              // no red balls: the base game
+        {1, 10, 1, 0.25 * 60 / 10, 0.25},                    // 30 doubled
+        {2, 10, 1, (one * 30 + two * 160) / 10, one + two},  // 15 doubled, 40 doubled twice
+        {6, 10, 1, -1,
+         1 - KenoPayouts::matchProbability(6, 0)},  // a red match lifts 0 to the bet: every match pays
+        {8, 10, 0.01, 0.8207731324567, -1},         // the table's odds at 8 picks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.picks << " picks, red " << c.red);
+        const KenoPayouts::Odds odds = KenoPayouts::exactClassicOdds(c.picks, c.bet, c.red);
+        if (c.rtp >= 0) {
+            EXPECT_NEAR(odds.returnToPlayer, c.rtp, 1e-9);
+        }
+        if (c.hit >= 0) {
+            EXPECT_NEAR(odds.hitRate, c.hit, 1e-9);
+        }
+    }
+    EXPECT_NEAR(KenoPayouts::exactClassicOdds(10, 10, 0).returnToPlayer,
+                KenoPayouts::exactOdds(10, 10).returnToPlayer, 1e-12);
+    // Twenty red matches on the top bet would double past an int: the payout stops at INT_MAX.
+    const KenoPayouts::Odds capped = KenoPayouts::exactClassicOdds(20, 10000, 1);
+    EXPECT_TRUE(std::isfinite(capped.returnToPlayer));
+    EXPECT_LE(capped.returnToPlayer, 2147483647.0 / 10000);
+}
+
 }  // namespace
