@@ -42,7 +42,7 @@ for size in 2208x1242 1280x720; do
   run lobby "$size" --seconds 8
   run big-win "$size" --scene big-win --seconds 8
   run popup "$size" --scene error --seconds 6
-  for scene in wheel wheel-spin reward reward-collect gift piggy daily-goals achievements paytable store challenges settings notification; do
+  for scene in wheel wheel-spin reward reward-collect gift piggy daily-goals achievements paytable store challenges settings notification achievement-level-up coin-flight; do
     run "$scene" "$size" --scene "$scene" --seconds 8
   done
   # The pony race's three races take the longest (about 25 s).

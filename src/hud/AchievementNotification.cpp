@@ -2,13 +2,13 @@
 
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "locations/AchievementContextExtensions.h"
 #include "locations/AchievementsPopup.h"
 #include "profile/UserInfo.h"
 #include "ui/PopupManager.h"
 
 #include <fmt/format.h>
 #include <utility>
-#include <vector>
 
 using velmora::system::PopupId;
 using velmora::system::PopupManager;
@@ -32,15 +32,7 @@ void AchievementNotification::show(std::function<void()> onComplete) {
 }
 
 std::string AchievementNotification::badgeSprite() const {
-    // The location's sheet has one row of five achievements per badge level.
-    const std::vector<std::string> sheet = _locationContext.achievementSprites();
-    const auto& achievements = _locationContext.achievements();
-    for (std::size_t k = 0; k < achievements.size(); ++k) {
-        if (achievements[k].trait() != _achievementContext.trait()) continue;
-        const std::size_t at = static_cast<std::size_t>(_badgeColor) * 5 + k;
-        return at < sheet.size() ? sheet[at] : std::string();
-    }
-    return {};
+    return AchievementContextExtensions::badgeSprite(_achievementContext, _locationContext, _badgeColor);
 }
 
 void AchievementNotification::bindUI() {
@@ -49,7 +41,12 @@ void AchievementNotification::bindUI() {
         if (!sprite.empty()) _achievementBadge->setSprite(sprite);
     }
     if (_achievementText != nullptr) _achievementText->setText(_achievementContext.name());
-    if (_rankText != nullptr) _rankText->setText(toString(_badgeColor));
+    if (_rankText != nullptr) {
+        _rankText->setText(toString(_badgeColor));
+        Color32 top, bottom;
+        AchievementContextExtensions::getRankGradient(_badgeColor, top, bottom);
+        _rankText->setVerticalGradient(top.toColor(), bottom.toColor());
+    }
 }
 
 std::string AchievementNotification::notificationText() const {
