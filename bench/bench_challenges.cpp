@@ -1,5 +1,6 @@
 // Timed challenges on the hot path: one reported round (which rebuilds the active set twice) with 20
-// challenges of 3 conditions each, and decoding a 256×256 badge picture. Percentiles are reported as
+// challenges of 3 conditions each, alone and with the profile save that follows it, and decoding a
+// 256×256 badge picture. Percentiles are reported as
 // counters (p50_us, p99_us) from the individual iteration times.
 
 #include "engine/Clock.h"
@@ -41,29 +42,50 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void BM_ReportARound(benchmark::State& state) {
+// A level-10 player at the table with 20 challenges that count every round and never complete.
+struct ReportingTable {
+    ReportingTable() {
+        velmora::data::UserInfo::resetInstance();
+        velmora::data::UserInfo::instance()->setLevel(10);
+        manager = world.instantiate<TimedChallengeManager>();
+        std::vector<engine::Json> list;
+        for (int i = 0; i < 20; ++i) list.push_back(challenge(i, clock.nowUtcMs()));
+        manager->applyServerList(list);
+        manager->finishStartUp();
+    }
+    ~ReportingTable() { velmora::data::UserInfo::resetInstance(); }
+
     engine::MemoryPreferences prefs;
     engine::Preferences::ScopedInstance scoped{&prefs};
     engine::ManualClock clock;
-    engine::ScopedClock useClock(&clock);
-    velmora::data::UserInfo::resetInstance();
-    velmora::data::UserInfo::instance()->setLevel(10);
+    engine::ScopedClock useClock{&clock};
     engine::World world;
-    auto* manager = world.instantiate<TimedChallengeManager>();
-    std::vector<engine::Json> list;
-    for (int i = 0; i < 20; ++i) list.push_back(challenge(i, clock.nowUtcMs()));
-    manager->applyServerList(list);
-    manager->finishStartUp();
+    TimedChallengeManager* manager = nullptr;
+};
+
+void reportRounds(benchmark::State& state, bool withTheNextSave) {
+    ReportingTable table;
     std::vector<double> us;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        manager->tryAddSpinProgress("Classic", 50, 100);
+        table.manager->tryAddSpinProgress("Classic", 50, 100);
+        if (withTheNextSave) velmora::data::UserInfo::instance()->save(false);
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     reportPercentiles(state, us);
-    velmora::data::UserInfo::resetInstance();
+}
+
+void BM_ReportARound(benchmark::State& state) {
+    reportRounds(state, false);
 }
 BENCHMARK(BM_ReportARound)->Iterations(5000);
+
+// The same report followed by the profile save the next bet makes anyway, which now carries the
+// report's progress: what the challenges add to a round in all.
+void BM_ReportAndTheNextSave(benchmark::State& state) {
+    reportRounds(state, true);
+}
+BENCHMARK(BM_ReportAndTheNextSave)->Iterations(5000);
 
 void BM_DecodeBadge(benchmark::State& state) {
     std::vector<std::uint8_t> rgba(256 * 256 * 4);

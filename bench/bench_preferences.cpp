@@ -1,5 +1,7 @@
 #include "engine/platform/SqlitePreferences.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,30 +14,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "keno-bench-prefs-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!_path.empty()) fs::remove_all(_path, ec);
-    }
-    std::string file(const char* name) const { return (fs::path(_path) / name).string(); }
-
-  private:
-    std::string _path;
-};
-
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0.0;
-    std::sort(samples.begin(), samples.end());
-    auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-}
+using bench::percentile;
 
 // Each call is timed on its own so the tail (journal checkpoints, page allocation) shows up as p99
 // instead of vanishing into a mean.
@@ -63,7 +43,7 @@ std::string value4k(std::size_t seed) {
 
 // The game overwrites the same handful of keys over and over (coins, last bet, settings).
 void BM_SqliteSetString4KB_Overwrite(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("keno-bench-prefs");
     engine::SqlitePreferences prefs(dir.file("prefs.db"));
     std::vector<std::string> keys;
     for (int k = 0; k < 64; ++k) keys.push_back("key" + std::to_string(k));
@@ -74,7 +54,7 @@ void BM_SqliteSetString4KB_Overwrite(benchmark::State& state) {
 BENCHMARK(BM_SqliteSetString4KB_Overwrite)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteSetString4KB_NewKeys(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("keno-bench-prefs");
     engine::SqlitePreferences prefs(dir.file("prefs.db"));
     const std::string value = value4k(3);
     timeEachCall(state, [&](std::size_t i) { prefs.setString("key" + std::to_string(i), value); });
@@ -83,7 +63,7 @@ void BM_SqliteSetString4KB_NewKeys(benchmark::State& state) {
 BENCHMARK(BM_SqliteSetString4KB_NewKeys)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteGetString4KB(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("keno-bench-prefs");
     engine::SqlitePreferences prefs(dir.file("prefs.db"));
     for (int k = 0; k < 64; ++k)
         prefs.setString("key" + std::to_string(k), value4k(static_cast<std::size_t>(k)));

@@ -1,4 +1,6 @@
 // One profile save on the game thread, as the table does it several times a round: the revision, the
+
+#include "BenchSupport.h"
 // packed counters and goal state, the document written to SQLite, and on every 25th save the request
 // to the server built and handed to the HTTP client.
 #include "engine/Clock.h"
@@ -20,30 +22,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "keno-bench-save-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!_path.empty()) fs::remove_all(_path, ec);
-    }
-    std::string file(const char* name) const { return (fs::path(_path) / name).string(); }
-
-private:
-    std::string _path;
-};
-
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0.0;
-    std::sort(samples.begin(), samples.end());
-    auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-}
+using bench::percentile;
 
 // A player some weeks in: every location's achievements counted, a few hundred rounds played.
 void seasonedProfile(velmora::data::UserInfo& user) {
@@ -95,7 +75,7 @@ struct SaveFixture {
         DailyGoalManager::resetInstance();
     }
 
-    TempDir dir;
+    bench::TempDir dir{"keno-bench-save"};
     engine::SqlitePreferences prefs;
     engine::Preferences::ScopedInstance scopedPrefs;
     engine::ManualClock clock;

@@ -1,4 +1,6 @@
 // The store's two hot paths: crediting a paid pack (one device transaction with the profile, the
+
+#include "BenchSupport.h"
 // ledger entry and the server record) and logging one analytics event to analytics.jsonl.
 #include "app/MainGame.h"
 #include "engine/Clock.h"
@@ -28,30 +30,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "keno-bench-store-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!_path.empty()) fs::remove_all(_path, ec);
-    }
-    std::string file(const char* name) const { return (fs::path(_path) / name).string(); }
-
-private:
-    std::string _path;
-};
-
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0.0;
-    std::sort(samples.begin(), samples.end());
-    auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-}
+using bench::percentile;
 
 void report(benchmark::State& state, std::vector<double>& micros) {
     state.counters["p50_us"] = percentile(micros, 0.50);
@@ -70,7 +50,7 @@ struct BenchStore : engine::Store, engine::StoreController {
 
 void BM_CreditTransaction(benchmark::State& state) {
     engine::Log::setMinimumLevel(engine::LogLevel::ERROR);
-    TempDir dir;
+    bench::TempDir dir("keno-bench-store");
     engine::SqlitePreferences prefs(dir.file("prefs.db"));
     engine::Preferences::ScopedInstance scopedPrefs(&prefs);
     engine::ManualClock clock;
@@ -136,7 +116,7 @@ void BM_CreditTransaction(benchmark::State& state) {
 BENCHMARK(BM_CreditTransaction)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_LogEvent(benchmark::State& state) {
-    TempDir dir;
+    bench::TempDir dir("keno-bench-store");
     engine::ManualClock clock;
     engine::ScopedClock scopedClock(&clock);
     engine::AnalyticsLog log(dir.file("analytics.jsonl"));

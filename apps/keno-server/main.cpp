@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
         ->envname("KENO_WORKERS")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    int readers = 0;
+    app.add_option("--readers", readers,
+                   "threads that run reads (GET and HEAD), apart from the writers; 0: one for SQLite, whose reads "
+                   "are quick and contend with one another, as many as --workers for PostgreSQL")
+        ->envname("KENO_READERS")
+        ->check(CLI::Range(0, 256))
+        ->capture_default_str();
     app.add_option("--rate-device", rateDevice, "requests per second per device, PER_SEC[:BURST]")
         ->envname("KENO_RATE_DEVICE")
         ->capture_default_str();
@@ -184,7 +191,7 @@ int main(int argc, char** argv) {
     options.port = config.port;
     options.threads = threads;
     options.workerThreads = workers;
-    options.readerThreads = workers;
+    options.readerThreads = readers > 0 ? readers : storage->sharedByProcesses() ? workers : 1;
     options.maxConnections = maxConnections;
     options.maxConnectionsPerAddress = maxConnectionsPerIp;
     options.trustedProxies = proxies;

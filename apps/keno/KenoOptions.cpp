@@ -79,7 +79,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                        "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
                                        "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
                                        "rate-us, update-prompt, update-rewarded, update-force, push-notif), bonus and the challenge screens "
-                                       "(challenges, challenge-badges, challenge-reward) and daily-goals, achievements, notification, paytable")
+                                       "(challenges, challenge-badges, challenge-reward) and daily-goals, achievements, notification, paytable, bet-panel")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
                                                    "payment-sheet", "ad", "support", "support-faq", "settings",
@@ -87,7 +87,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                                    "rate-us", "update-prompt", "update-rewarded", "update-force",
                                                    "push-notif", "bonus", "challenges",
                                                    "challenge-badges", "challenge-reward", "daily-goals",
-                                                   "achievements", "notification", "paytable"}));
+                                                   "achievements", "notification", "paytable", "bet-panel"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")
@@ -95,7 +95,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                "kill-before-consume"}));
     app.add_option("--ads", out.ads, "sandbox ad network: fill, no-fill, fail, expire or silent")
         ->check(CLI::IsMember({"fill", "no-fill", "fail", "expire", "silent"}));
-    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable)")
+    auto* buy = app.add_option("--buy", out.buys, "autoplay: buy this store pack before the rounds (repeatable; piggy1 through the piggy bank)")
                     ->expected(1)
                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto* textsOption = app.add_option("--texts", out.textsFile,
@@ -131,7 +131,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
         });
     app.add_flag("--device-id", out.printDeviceId, "print this install's device identity and exit");
     app.add_option("--events-log", out.eventsLogFile,
-                   "one JSON line per game event: popups, loading and post-login states, credits, challenges");
+                   "one JSON line per game event: popups, loading and post-login states, credits, challenges, "
+                   "pushes");
     for (CLI::Option* needed : {location, picks, bet}) autoplay->needs(needed);
     sceneOption->excludes(autoplay);
     autoplay->excludes(sceneOption);

@@ -74,7 +74,7 @@ struct KenoOptions {
     std::string badgeUrlPrefix;
     // Print this install's device identity and stop.
     bool printDeviceId = false;
-    // One JSON line per game event (popups, loading and post-login states, credits, challenges).
+    // One JSON line per game event (popups, loading and post-login states, credits, challenges, pushes).
     std::string eventsLogFile;
     // How the sandbox store and ad network answer this run (empty: the setting, else "ask" / "fill").
     std::string storeOutcome;

@@ -1,7 +1,7 @@
 // The game. In a window it runs at real time with sound; --headless runs the real start-up, lobby and
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
@@ -35,12 +35,14 @@
 #include "goals/DailyGoalsPopup.h"
 #include "locations/AchievementsPopup.h"
 #include "hud/HudBars.h"
+#include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
 #include "keno/KenoBoard.h"
 #include "engine/widgets/Canvas.h"
 #include "keno/MatchedNumbersPanel.h"
 #include "locations/Location.h"
+#include "profile/UserInfo.h"
 #include "online/OfflineHttpClient.h"
 #include "online/UUIDManager.h"
 #include "online/VelmoraWebServices.h"
@@ -62,6 +64,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -343,6 +348,14 @@ int runGame(const KenoOptions& options, const GameContent& content,
             for (int n = 1; n <= 3; ++n) table->kenoBoard()->selectNumber(n);
             if (auto* panel = table->canvas->findChild<MatchedNumbersPanel>("MatchedNumbersPanel")) panel->onPanelClick();
         }
+        if (options.scene == "bet-panel" && !sceneOverlayShown) {
+            KenoGame* table = KenoGame::instance();
+            if (table == nullptr || game->state() != GameState::IN_GAME) return;
+            if (sceneTableTime < 0) sceneTableTime = world.time().time;
+            if (world.time().time - sceneTableTime < 1.0) return;
+            sceneOverlayShown = true;
+            if (auto* bet = table->canvas->findInChildren<BetSelectButton>()) bet->show(true);
+        }
         RewardScenes::drive(options.scene);
         if (options.scene == "big-win" && !sceneOverlayShown) {
             KenoGame* table = KenoGame::instance();
@@ -350,7 +363,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
             if (sceneTableTime < 0) sceneTableTime = world.time().time;
             if (world.time().time - sceneTableTime >= 1.0 && table->bigWinAnimation != nullptr) {
                 sceneOverlayShown = true;
+                // As the table awards a big round: the credit, the overlay, then the event the bar counts with.
+                velmora::data::UserInfo::instance()->setCoins(velmora::data::UserInfo::instance()->Coins() + 2500);
                 table->bigWinAnimation->init(2500, false, false, {});
+                table->BigWinEvent.raise(2500, false);
             }
         }
     };
@@ -425,22 +441,24 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
+            double warmMs = 0;
             callbacks.afterTick = [&]() -> bool {
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
                 }
                 const bool go = afterTick();
-                // While the loading screen still shows: every screen's art, at the window's size.
+                // While the loading screen still shows: every screen's art, at the window's size, a few
+                // milliseconds a frame so that the loading screen keeps moving.
                 if (lobbyReported && !windowWarmed) {
-                    windowWarmed = true;
                     int w = 0, h = 0;
                     host.outputSize(w, h);
                     const auto warmStart = std::chrono::steady_clock::now();
-                    renderer.warm(world, w, h);
-                    engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)", w,
-                                      h, msSince(warmStart), renderer.cachedRasters(),
-                                      renderer.cachedRasterBytes() >> 20);
+                    windowWarmed = renderer.warm(world, w, h, 6.0);
+                    warmMs += msSince(warmStart);
+                    if (windowWarmed)
+                        engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)",
+                                          w, h, warmMs, renderer.cachedRasters(), renderer.cachedRasterBytes() >> 20);
                 }
                 return go;
             };
@@ -580,6 +598,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
 
 int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
+#if defined(__GLIBC__)
+    // Rasters come and go by the megabyte: a fixed threshold keeps every one of them in its own
+    // mapping, handed back when it is freed, instead of the threshold creeping up and the heap
+    // keeping the pages of rasters long gone.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     KenoOptions options;
     if (std::optional<int> code = parseKenoOptions(argc, argv, options)) return *code;
     engine::Log::setMinimumLevel(logLevelFrom(options.logLevel));

@@ -15,10 +15,18 @@ trap 'rm -rf "$work"' EXIT
 pin=(${KENO_TASKSET:-})
 
 echo "cores: $(nproc)${KENO_TASKSET:+ (pinned: $KENO_TASKSET)}"
+# A player with coins for the fifty rounds of the mid-draw scene (a new player's 100 run out first).
+rich=""
+if command -v sqlite3 >/dev/null; then
+  rich="$work/rich"
+  "$keno" --headless --offline --seconds 1 --log-level warn --data-dir "$rich" >/dev/null
+  sqlite3 "$rich/prefs.db" "UPDATE prefs SET value = json_set(value, '\$.coins', 1000000) WHERE key = 'UserInfo';"
+fi
 run() {
   local label="$1" size="$2"
   shift 2
   rm -rf "$work/d"
+  if [ "$label" = mid-draw ] && [ -n "$rich" ]; then cp -r "$rich" "$work/d"; fi
   local out
   if out="$("${pin[@]}" "$keno" --headless --offline --seed 7 --log-level warn --data-dir "$work/d" \
       --frame-stats "$size" "$@" 2>"$work/err")"; then
@@ -34,7 +42,7 @@ for size in 2208x1242 1280x720; do
   run lobby "$size" --seconds 8
   run big-win "$size" --scene big-win --seconds 8
   run popup "$size" --scene error --seconds 6
-  for scene in wheel wheel-spin reward reward-collect gift piggy goals store challenge notification; do
+  for scene in wheel wheel-spin reward reward-collect gift piggy daily-goals achievements paytable store challenges settings notification; do
     run "$scene" "$size" --scene "$scene" --seconds 8
   done
   # The pony race's three races take the longest (about 25 s).

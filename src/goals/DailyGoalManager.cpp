@@ -7,7 +7,7 @@
 #include "keno/KenoGame.h"
 #include "locations/LocationContext.h"
 #include "profile/UserInfo.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "util/Utils.h"
 
 #include <fmt/format.h>
@@ -320,14 +320,14 @@ void DailyGoalManager::claimCompleteDailyGoal(DailyGoalContext& goal) {
 
 void DailyGoalManager::claimDailyRewardTier(int index) {
     _context.setDailyRewardIndex(std::clamp(index, 0, MAX_REWARD_TIERS));
-    AnalyticsManager::LogEvent("daily_goal_reward_tier", {{"tier", std::to_string(index)}});
+    AnalyticsEvents::dailyGoalRewardTier(index);
     saveDailyGoals();
 }
 
 bool DailyGoalManager::creditDailyRewardTier(int tier, int coins, int powerups) {
     if (tier < 1 || tier > 2 || tier != dailyRewardIndex() + 1 || !hasClaimableMeterReward()) return false;
     _context.setDailyRewardIndex(tier);
-    AnalyticsManager::LogEvent("daily_goal_reward_tier", {{"tier", std::to_string(tier)}});
+    AnalyticsEvents::dailyGoalRewardTier(tier);
     writeContextToProfile();
     // The tier and its reward reach the device in the same document.
     UserInfo::instance()->creditReward(coins, powerups, true);
@@ -341,7 +341,7 @@ bool DailyGoalManager::recordMeterWheelTier() {
     _meterWheelPending = false;
     if (!pending || claimableMeterTier() != MAX_REWARD_TIERS) return false;
     _context.setDailyRewardIndex(MAX_REWARD_TIERS);
-    AnalyticsManager::LogEvent("daily_goal_reward_tier", {{"tier", std::to_string(MAX_REWARD_TIERS)}});
+    AnalyticsEvents::dailyGoalRewardTier(MAX_REWARD_TIERS);
     writeContextToProfile();
     return true;
 }

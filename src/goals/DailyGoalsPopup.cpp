@@ -16,12 +16,12 @@
 #include "goals/DailyGoalsMeterReward.h"
 #include "keno/KenoBoard.h"
 #include "keno/KenoGame.h"
-#include "locations/LocationContextExtensions.h"
+#include "locations/LocationContext.h"
 #include "profile/UserInfo.h"
 #include "rewards/BonusWheelPopup.h"
 #include "rewards/GiftPopup.h"
 #include "store/AdManager.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "store/OutOfPopup.h"
 #include "store/StorePopup.h"
 #include "ui/PopupManager.h"
@@ -502,9 +502,7 @@ void DailyGoalsPopup::handleDailyGoalGoAction(const DailyGoalContext& goal) {
             break;
     }
     goals().fireGoActionEvent(goal.goAction());
-    AnalyticsManager::LogEvent("daily_goal_go", {{"id", goal.uniqueID()},
-                                                 {"trait", goal.trait()},
-                                                 {"location", LocationContextExtensions::getDisplayName(goal.location())}});
+    AnalyticsEvents::dailyGoalGo(goal.uniqueID(), goal.trait(), LocationContext::getLocationName(goal.location()));
 }
 
 // --- video reset -----------------------------------------------------------------------------
@@ -518,8 +516,7 @@ void DailyGoalsPopup::onClickVideoButton() {
         });
     }
     auto onEnd = [self = refAs<DailyGoalsPopup>()] {
-        AnalyticsManager::LogEvent("daily_goals_reset",
-                                   {{"level", std::to_string(velmora::data::UserInfo::instance()->Level())}});
+        AnalyticsEvents::dailyGoalsReset(velmora::data::UserInfo::instance()->Level());
         DailyGoalManager::instance()->regenerateDailyGoals();
         if (self) self->init(FilterType::INCOMPLETE);
     };

@@ -10,7 +10,7 @@
 #include "locations/LocationContext.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "util/EventsLog.h"
 #include "util/Utils.h"
 
@@ -287,7 +287,7 @@ void TimedChallengeManager::tryAddProgressInternal(TimedChallengeContext& challe
     const GoalContext* goal = challenge.getGoalByLevel(record->badgeLevel());
     if (goal == nullptr) return;
     if (!challenge.targetsLocation(locationDisplayName) || goal->EventName() != eventName) {
-        saveProfile();
+        noteUnsavedProgress();
         return;
     }
     if (currentBet < goal->MinBet()) return;
@@ -314,9 +314,10 @@ void TimedChallengeManager::tryAddProgressInternal(TimedChallengeContext& challe
     }
     const std::string identity = record->challengeId();
     if (earned == 0) {
-        EventsLog::write("challenge_progress", engine::Json{{"id", identity}, {"p", record->Progress()}});
+        if (EventsLog::enabled())
+            EventsLog::write("challenge_progress", engine::Json{{"id", identity}, {"p", record->Progress()}});
         ChallengeProgressEvent.raise(identity);
-        saveProfile();
+        noteUnsavedProgress();
         return;
     }
     EventsLog::write("challenge_badge",
@@ -349,9 +350,8 @@ void TimedChallengeManager::collectChallengeReward(TimedChallengeContext* challe
     const int coins = challenge->getRewardAmount(level, RewardType::COINS);
     const int powerups = challenge->getRewardAmount(level, RewardType::POWERUPS);
     const GoalContext* goal = challenge->getGoalByLevel(level);
-    AnalyticsManager::LogEvent("challenge_completed", {{"id", record->challengeId()},
-                                                       {"name", challenge->DisplayName()},
-                                                       {"goal", goal != nullptr ? goal->EventName() : std::string()}});
+    AnalyticsEvents::challengeCompleted(record->challengeId(), challenge->DisplayName(),
+                                        goal != nullptr ? goal->EventName() : std::string());
     engine::Ref<TimedChallengeManager> self = refAs<TimedChallengeManager>();
     const std::string identity = record->challengeId();
     // The record, not the challenge: the list may be replaced while the popup is up.
@@ -403,13 +403,18 @@ void TimedChallengeManager::collectChallengeReward(TimedChallengeContext* challe
 
 // --- the profile -----------------------------------------------------------------------------------
 
-void TimedChallengeManager::writeProgressToProfile() {
+void TimedChallengeManager::writeProgressToProfile(bool notify) {
     velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
-    ::Collections collections = user->Collections();
+    // Built afresh rather than copied: every record is rewritten anyway.
+    ::Collections collections;
+    collections.setTags(user->Collections().tags());
     auto& list = collections.timedChallengeProgress();
-    list.clear();
+    list.reserve(_progressContexts.size());
     for (const auto& record : _progressContexts) list.push_back(engine::toJson(*record));
-    user->setCollections(std::move(collections));
+    if (notify)
+        user->setCollections(std::move(collections));
+    else
+        user->setCollectionsUnnotified(std::move(collections));
 }
 
 void TimedChallengeManager::saveProfile() {
@@ -417,6 +422,27 @@ void TimedChallengeManager::saveProfile() {
         _saveWanted = true;
         return;
     }
+    _progressUnsaved = false;
     writeProgressToProfile();
     velmora::data::UserInfo::instance()->save(false);
+}
+
+void TimedChallengeManager::noteUnsavedProgress() {
+    if (_progressUnsaved) return;
+    _progressUnsaved = true;
+    engine::Ref<TimedChallengeManager> self = refAs<TimedChallengeManager>();
+    Utils::leanSetTimeout(this, UNSAVED_PROGRESS_SECONDS, [self] {
+        if (self && self->_progressUnsaved) self->saveProfile();
+    });
+}
+
+void TimedChallengeManager::writeUnsavedProgress() {
+    if (!_progressUnsaved) return;
+    _progressUnsaved = false;
+    writeProgressToProfile(false);
+}
+
+void TimedChallengeManager::onApplicationPause(bool paused) {
+    // A phone may end a paused game without another word.
+    if (paused && _progressUnsaved) saveProfile();
 }

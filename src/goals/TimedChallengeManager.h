@@ -110,12 +110,24 @@ public:
     void moveStaleProgressToHistory();
     // Writes the records into the profile and saves it (non-forced).
     void saveProfile();
+    // Progress that earned no badge is not worth a profile save of its own: it rides on the profile's
+    // next save (the next bet saves anyway), and on a save of its own only when none came within
+    // UNSAVED_PROGRESS_SECONDS or the game is paused. A badge, a payment or a move to the history
+    // still saves at once, so a kill can cost a round's count toward a badge, never a badge or a pay.
+    static constexpr float UNSAVED_PROGRESS_SECONDS = 1.0f;
+    bool hasUnsavedProgress() const { return _progressUnsaved; }
+    // Called by the profile's save before it is written: puts waiting progress into it.
+    void writeUnsavedProgress();
+
+    void onApplicationPause(bool paused) override;
 
 private:
     void tryAddProgressInternal(TimedChallengeContext& challenge, const std::string& locationDisplayName,
                                 const std::string& eventName, int amount, int currentBet);
-    void writeProgressToProfile();
+    // The records into the profile; `notify` raises the profile's update event (not from inside a save).
+    void writeProgressToProfile(bool notify = true);
     void loadProgressFromProfile();
+    void noteUnsavedProgress();
 
     static TimedChallengeManager* _instance;
     static std::string _badgeUrlPrefix;
@@ -131,6 +143,7 @@ private:
     bool _collecting = false;
     bool _batchingReport = false;
     bool _saveWanted = false;
+    bool _progressUnsaved = false;
     long long _coinsPaid = 0;
     long long _powerupsPaid = 0;
     RewardPopupOpener _openRewardPopup;

@@ -2,6 +2,7 @@
 
 #include "engine/widgets/Label.h"
 #include "hud/TopHud.h"
+#include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
 #include "profile/UserInfo.h"
 #include "util/Utils.h"
@@ -19,7 +20,17 @@ void CoinDisplay::awake() {
 
 void CoinDisplay::start() {
     subscribeToEvents(true);
+    followTable();
     refresh();
+}
+
+void CoinDisplay::followTable() {
+    KenoGame* table = KenoGame::instance();
+    if (table == nullptr || _followedTable.get() == table) return;
+    _followedTable = table->ref();
+    _bigWinConnection = engine::ScopedConnection(table->BigWinEvent, [this](int /*amount*/, bool /*isMega*/) {
+        countWith(BigWinAnimation::kCountDelay, BigWinAnimation::kCountDuration);
+    });
 }
 
 void CoinDisplay::onEnable() {
@@ -39,6 +50,8 @@ void CoinDisplay::subscribeToEvents(bool subscribe) {
             engine::ScopedConnection(UserInfo::instance()->UserInfoUpdatedEvent, [this] { refresh(); });
     } else {
         _userInfoUpdated.disconnect();
+        _bigWinConnection.disconnect();
+        _followedTable = {};
     }
 }
 
@@ -75,13 +88,29 @@ void CoinDisplay::setAmount(int amount) {
         const float scale = punchScale(static_cast<long long>(amount) - old, table->currentBetAmount());
         if (scale > 1.0f) punch(scale);
     }
+    // The table credits a big win just before it raises it: be listening by then.
+    if (_subscribedToEvents) followTable();
 
     _counting = true;
+    _countFrom = old;
     _countTarget = amount;
-    _countTween = engine::Tween::value(this, 0.0f, 1.0f, kCountSeconds);
-    _countTween
-        .setOnUpdate([this, old, amount](float t) {
-            const double value = old + (static_cast<double>(amount) - old) * std::clamp(t, 0.0f, 1.0f);
+    startCount(0, kCountSeconds);
+}
+
+void CoinDisplay::countWith(double delay, double seconds) {
+    if (!_counting) return;
+    startCount(delay, seconds);
+}
+
+void CoinDisplay::startCount(double delay, double seconds) {
+    _countTween.cancel();
+    if (amountText != nullptr) amountText->setText(Utils::formatAmount(_countFrom));
+    const int from = _countFrom;
+    const int to = _countTarget;
+    _countTween = engine::Tween::value(this, 0.0f, 1.0f, seconds);
+    _countTween.setDelay(delay)
+        .setOnUpdate([this, from, to](float t) {
+            const double value = from + (static_cast<double>(to) - from) * std::clamp(t, 0.0f, 1.0f);
             if (amountText != nullptr)
                 amountText->setText(Utils::formatAmount(static_cast<long long>(value)));
         })

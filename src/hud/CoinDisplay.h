@@ -38,6 +38,9 @@ public:
     int lastAmount() const { return _lastAmount; }
     void setAmount(int amount);
     void onClick();
+    // A big win's overlay counts the win up after `delay` over `seconds`; a gain still counting on
+    // the bar is retimed to count with it, so the bar never shows the new balance first.
+    void countWith(double delay, double seconds);
 
     // How far a gain punches the label at a bet: 1.5, 1.3, 1.2 or 1.1 above 8, 5, 3 and 1 bets;
     // 1 (no punch) for smaller gains.
@@ -57,14 +60,20 @@ private:
     // Lands a count that is still running on its balance, as if it had run to the end.
     void finishCount();
     void punch(float scale);
+    // Follows the big wins of the table there is now (the bar outlives tables in tests and restarts).
+    void followTable();
+    void startCount(double delay, double seconds);
 
     int _lastAmount = -1;
     bool _subscribedToEvents = false;
     bool _counting = false;
+    int _countFrom = 0;
     int _countTarget = 0;
     engine::TweenHandle _countTween;
     engine::TweenHandle _colorTween;
     engine::TweenHandle _punchTween;
     engine::ScopedConnection _userInfoUpdated;
     engine::ScopedConnection _clickConnection;
+    engine::ScopedConnection _bigWinConnection;
+    engine::Ref<engine::Object> _followedTable;
 };

@@ -44,8 +44,13 @@ void BetSelectButton::subscribeToEvents(bool subscribe) {
         _stateConnection.disconnect();
         _betConnection.disconnect();
         _goActionConnection.disconnect();
+        _userInfoConnection.disconnect();
         return;
     }
+    // A level-up while the panel is open opens more bets in it.
+    _userInfoConnection = engine::ScopedConnection(UserInfo::instance()->UserInfoUpdatedEvent, [this] {
+        if (_showing) fitSelectPanel();
+    });
     if (kenoGame != nullptr) {
         _stateConnection =
             engine::ScopedConnection(kenoGame->KenoGameStateChangedEvent, [this](KenoGameState s) {
@@ -77,6 +82,7 @@ void BetSelectButton::onClick() {
 
 void BetSelectButton::show(bool shouldShow) {
     _showing = shouldShow;
+    if (shouldShow) fitSelectPanel();
     if (selectPanelRect != nullptr) selectPanelRect->setActive(shouldShow);
     if (buttonImage != nullptr) buttonImage->setSprite(shouldShow ? pressedSprite : normalSprite);
 }

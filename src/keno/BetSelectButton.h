@@ -11,6 +11,7 @@
 namespace engine {
 class Image;
 class Label;
+class LayoutGroup;
 }  // namespace engine
 
 class BetSelectButtonItem;
@@ -33,6 +34,9 @@ public:
     engine::Image* buttonImage = nullptr;
     std::string normalSprite = kNormalSprite;
     std::string pressedSprite = kPressedSprite;
+    // The panel's grid of items and its line naming the level that opens the next bet.
+    engine::LayoutGroup* itemGrid = nullptr;
+    engine::Label* nextBetsText = nullptr;
 
     // The panel is open.
     bool showing() const { return _showing; }
@@ -44,6 +48,10 @@ public:
     // The drop-down panel with one item per distinct ladder amount, wired to `button`; the caller
     // places it (after the other controls, so it opens over them) and sets selectPanelRect.
     static std::unique_ptr<engine::Object> createSelectPanel(BetSelectButton* button);
+    // "More bets at level N", or empty once the whole ladder is open.
+    static std::string nextBetsLine(int level);
+    // Sizes the panel to the bets the player's level opens, plus the line about the next one.
+    void fitSelectPanel();
 
     void awake() override;
     void start() override;
@@ -60,4 +68,5 @@ private:
     engine::ScopedConnection _stateConnection;
     engine::ScopedConnection _betConnection;
     engine::ScopedConnection _goActionConnection;
+    engine::ScopedConnection _userInfoConnection;
 };

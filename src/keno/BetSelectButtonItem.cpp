@@ -71,5 +71,5 @@ void BetSelectButtonItem::refreshFromProfile() {
 
 void BetSelectButtonItem::setSelected(bool selected) {
     _isSelected = selected;
-    if (buttonImage != nullptr) buttonImage->setColor(selected ? kSelectedBackground : kBackground);
+    if (buttonImage != nullptr) buttonImage->setSprite(selected ? kSelectedSprite : kSprite);
 }

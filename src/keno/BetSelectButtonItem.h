@@ -18,9 +18,10 @@ class KenoGame;
 // the coins cover it; a tap sets the bet and closes the panel.
 class BetSelectButtonItem : public engine::Button {
 public:
-    static constexpr engine::Color kSelectedBackground{0.75f, 0.75f, 0.75f, 1};
-    static constexpr engine::Color kBackground{0, 0, 0, 1};
-    static constexpr engine::Vec2 kSize{190, 84};
+    // The current bet stands out in the panel's own colours, lit like the bet button it sets.
+    static constexpr const char* kSprite = "art/keno/bet_item.svg";
+    static constexpr const char* kSelectedSprite = "art/keno/bet_item_selected.svg";
+    static constexpr engine::Vec2 kSize{132, 64};
 
     explicit BetSelectButtonItem(int betAmount = 0, std::string name = "BetItem");
     ~BetSelectButtonItem() override;
@@ -36,6 +37,8 @@ public:
     bool isSelected() const { return _isSelected; }
 
     void onClick();
+    // Shown while the player's level opens the amount, usable while the coins cover it.
+    void refreshFromProfile();
 
     // "BetItem_<amount>".
     static std::string objectName(int betAmount);
@@ -47,7 +50,6 @@ public:
 
 private:
     void subscribeToEvents(bool subscribe);
-    void refreshFromProfile();
     void setSelected(bool selected);
 
     int _betAmount = 0;

@@ -7,14 +7,14 @@ std::unique_ptr<BetSelectButtonItem> BetSelectButtonItem::createPrefab(int betAm
     auto item = std::make_unique<BetSelectButtonItem>(betAmount, objectName(betAmount));
     item->setSize(kSize);
 
-    auto* back = item->addChild<engine::Image>("ButtonImage");
+    auto* back = item->addChild<engine::Image>("ButtonImage", kSprite);
     back->stretchToParent();
-    back->setColor(kBackground);
     item->buttonImage = back;
 
     auto* amount = item->addChild<engine::Label>("AmountText", std::to_string(betAmount));
     amount->stretchToParent();
-    amount->setFontSize(44);
+    amount->setSize(-12, -6);
+    amount->setFontSize(34);
     amount->setBold(true);
     amount->setWrap(false);
     item->amountText = amount;

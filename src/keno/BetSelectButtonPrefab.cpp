@@ -5,14 +5,25 @@
 #include "engine/widgets/LayoutGroup.h"
 #include "keno/BetSelectButtonItem.h"
 #include "keno/KenoGame.h"
+#include "keno/KenoPayouts.h"
+#include "profile/UserInfo.h"
+
+#include <algorithm>
+
+using velmora::data::UserInfo;
 
 namespace {
 
 constexpr engine::Vec2 kButtonSize{260, 130};
 constexpr engine::Vec2 kItemSize = BetSelectButtonItem::kSize;
-constexpr int kItemColumns = 2;
+// Three across keeps the whole ladder to four short rows, clear of PLAY below the panel.
+constexpr int kItemColumns = 3;
 constexpr float kPanelPadding = 12;
-constexpr float kItemSpacing = 10;
+constexpr float kItemSpacing = 8;
+constexpr float kFooterHeight = 40;
+// Wide enough for "More bets at level 25" on one line.
+constexpr float kFooterMinWidth = 300;
+constexpr engine::Color kFooterColor{1, 0.83f, 0.3f, 1};
 
 // One entry per amount the ladder offers, smallest first (the ladder repeats amounts across levels).
 std::vector<int> distinctBets() {
@@ -54,30 +65,67 @@ std::unique_ptr<BetSelectButton> BetSelectButton::createPrefab() {
 }
 
 std::unique_ptr<engine::Object> BetSelectButton::createSelectPanel(BetSelectButton* button) {
-    const std::vector<int> amounts = distinctBets();
-    const int rows = (static_cast<int>(amounts.size()) + kItemColumns - 1) / kItemColumns;
-    const engine::Vec2 gridSize{kItemColumns * kItemSize.x + (kItemColumns - 1) * kItemSpacing,
-                                rows * kItemSize.y + (rows - 1) * kItemSpacing};
-
     auto panel = std::make_unique<engine::Object>("BetPanel");
-    panel->setSize(gridSize.x + 2 * kPanelPadding, gridSize.y + 2 * kPanelPadding);
 
     // Catches taps between the items so they do not fall through to the controls underneath.
     auto* back = panel->addChild<engine::Image>("Background", "art/keno/bet_panel.svg");
     back->stretchToParent();
 
+    // The grid takes the size of the items the player's level shows; the panel follows it.
     auto* grid = panel->addChild<engine::LayoutGroup>(engine::LayoutGroup::Kind::GRID, "Items");
-    grid->setSize(gridSize);
+    grid->setAnchors({0.5f, 1}, {0.5f, 1});
+    grid->setPivot({0.5f, 1});
+    grid->setLocalPosition(0, -kPanelPadding);
     grid->setCellSize(kItemSize);
     grid->setSpacing(kItemSpacing);
     grid->setConstraint(engine::LayoutGroup::Constraint::FIXED_COLUMN_COUNT);
     grid->setConstraintCount(kItemColumns);
+    grid->setSizeToContent(true);
 
-    for (int amount : amounts) {
+    for (int amount : distinctBets()) {
         BetSelectButtonItem* item = grid->attach(BetSelectButtonItem::createPrefab(amount));
         item->betSelectButton = button;
         if (button != nullptr) item->kenoGame = button->kenoGame;
     }
+
+    auto* next = panel->addChild<engine::Label>("NextBetsText");
+    next->setAnchors({0, 0}, {1, 0});
+    next->setPivot({0.5f, 0});
+    next->setSize(-2 * kPanelPadding, kFooterHeight);
+    next->setLocalPosition(0, kPanelPadding);
+    next->setFontSize(26);
+    next->setBold(true);
+    next->setWrap(false);
+    next->setColor(kFooterColor);
+    next->setRaycastTarget(false);
+
+    if (button != nullptr) {
+        button->itemGrid = grid;
+        button->nextBetsText = next;
+    }
+    panel->setSize(kFooterMinWidth + 2 * kPanelPadding, kItemSize.y + 2 * kPanelPadding);
     panel->setActive(false);
     return panel;
+}
+
+std::string BetSelectButton::nextBetsLine(int level) {
+    const int next = KenoPayouts::nextBetLevel(level);
+    return next > 0 ? "More bets at level " + std::to_string(next) : std::string();
+}
+
+void BetSelectButton::fitSelectPanel() {
+    if (selectPanelRect == nullptr || itemGrid == nullptr) return;
+    for (std::size_t i = 0; i < itemGrid->childCount(); ++i) {
+        if (auto* item = dynamic_cast<BetSelectButtonItem*>(itemGrid->child(i))) item->refreshFromProfile();
+    }
+    itemGrid->layout();
+    const std::string line = nextBetsLine(UserInfo::instance()->Level());
+    const engine::Vec2 grid = itemGrid->size();
+    const float width = std::max(grid.x, line.empty() ? 0.0f : kFooterMinWidth) + 2 * kPanelPadding;
+    const float height = grid.y + 2 * kPanelPadding + (line.empty() ? 0.0f : kFooterHeight + kItemSpacing);
+    selectPanelRect->setSize(width, height);
+    if (nextBetsText != nullptr) {
+        nextBetsText->setText(line);
+        nextBetsText->setActive(!line.empty());
+    }
 }

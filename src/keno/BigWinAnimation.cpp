@@ -18,8 +18,6 @@
 namespace {
 
 constexpr double kHeadlineDuration = 0.75;
-constexpr double kCountDelay = 0.25;
-constexpr double kCountDuration = 2.0;
 constexpr double kCoinDelay = 0.25;
 constexpr double kCoinStagger = 0.05;
 constexpr double kCoinFadeDuration = 0.5;

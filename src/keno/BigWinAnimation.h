@@ -27,6 +27,9 @@ public:
     // How long the overlay celebrates before it fades out (or offers its dismiss button).
     static constexpr float kDisplayTime = 4.0f;
     static constexpr float kFadeTime = 0.5f;
+    // The "+N" count-up: it starts this long after the overlay and runs this long.
+    static constexpr double kCountDelay = 0.25;
+    static constexpr double kCountDuration = 2.0;
 
     explicit BigWinAnimation(std::string name = "BigWinAnimation");
     ~BigWinAnimation() override;

@@ -42,14 +42,15 @@ std::unique_ptr<BigWinAnimation> BigWinAnimation::createPrefab() {
     vortex->setActive(false);
     overlay->coinVortex = vortex;
 
-    // The coins rest in an arc around the headline.
+    // The coins rest in a smile under the count-up, lowest in the middle, so the amount stays in
+    // clear view while it rolls (the middle coin's top is well below the amount's foot).
     for (int i = 0; i < kCoinCount; ++i) {
         auto* coin = group->addChild<engine::Image>("Coin" + std::to_string(i), "art/keno/coin.svg");
         const float angle = 3.14159265f * (0.08f + 0.84f * static_cast<float>(i) / (kCoinCount - 1));
         coin->setSize(120, 120);
         coin->setPreserveAspect(true);
         coin->setRaycastTarget(false);
-        coin->setLocalPosition(-std::cos(angle) * 820, std::sin(angle) * 260 - 330);
+        coin->setLocalPosition(-std::cos(angle) * 820, -300 + (1 - std::sin(angle)) * 150);
         overlay->coins.push_back(coin);
     }
 

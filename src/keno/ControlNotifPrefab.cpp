@@ -17,9 +17,11 @@ std::unique_ptr<ControlNotif> ControlNotif::createPrefab(std::string name, std::
     bubble->stretchToParent();
 
     auto* label = group->addChild<engine::Label>("NotifText", std::move(text));
+    // Inside the rounded body, clear of the arrow that points at the control.
     label->stretchToParent();
-    label->setSize(-40, -24);
-    label->setFontSize(34);
+    label->setSize(-58, -36);
+    label->setLocalPosition(-11, 0);
+    label->setFontSize(32);
     label->setBold(true);
     label->setColor({0.11f, 0.16f, 0.33f, 1});
     notif->notifText = label;

@@ -9,6 +9,7 @@
 #include "engine/widgets/Label.h"
 #include "keno/KenoGame.h"
 
+#include <algorithm>
 #include <cmath>
 
 using velmora::system::AnimationStyles;
@@ -80,10 +81,17 @@ void KenoBall::animateIn(float delay, OnLanded onComplete) {
     }
     const engine::Ref<engine::Object> glow =
         glowOverlay != nullptr ? glowOverlay->ref() : engine::Ref<engine::Object>();
-    const float z = ballRect->localPosition().z;
-    engine::Tween::move(ballRect, {0, 0, z}, kEntryDuration)
+    const engine::Ref<engine::Object> rect = ballRect->ref();
+    const engine::Vec3 from = ballRect->localPosition();
+    // Balls stack in their tube: the springy styles bounce a ball back up off the one it lands on
+    // instead of sinking it into that one's number.
+    engine::Tween::value(ballRect, 0.0f, 1.0f, kEntryDuration)
         .setDelay(wait)
         .setEase(SettingsContextExtensions::toEaseType(style))
+        .setOnUpdate([rect, from](float t) {
+            const float left = std::max(0.0f, 1.0f - t);
+            if (engine::Object* r = rect.get()) r->setLocalPosition({from.x * left, from.y * left, from.z});
+        })
         .setOnComplete([glow, fn = std::move(onComplete)] {
             if (fn) fn();
             if (engine::Object* g = glow.get()) g->setActive(false);

@@ -24,6 +24,8 @@ public:
     // How far above its resting place a ball starts its entry.
     static constexpr float kDropHeight = 500.0f;
     static constexpr float kEntryDuration = 0.5f;
+    // Width and height of a ball: ten of them stack in a tube between the top bar and the screen's foot.
+    static constexpr float kSize = 94.0f;
 
     explicit KenoBall(std::string name = "KenoBall");
     ~KenoBall() override;

@@ -7,8 +7,7 @@
 
 namespace {
 
-// A ball fills one slot of the table's ball columns (ten balls a column, 1242 units tall).
-constexpr engine::Vec2 kBallSize{104, 104};
+constexpr engine::Vec2 kBallSize{KenoBall::kSize, KenoBall::kSize};
 
 }  // namespace
 
@@ -43,7 +42,7 @@ std::unique_ptr<KenoBall> KenoBall::createPrefab() {
 
     auto* label = inner->addChild<engine::Label>("NumberText");
     label->stretchToParent();
-    label->setFontSize(46);
+    label->setFontSize(42);
     label->setBold(true);
     label->setWrap(false);
     ball->numberText = label;

@@ -201,6 +201,8 @@ void KenoGame::init(const LocationContext& location) {
         backgroundImage->setColor(location.backgroundColor());
         backgroundImage->setSprite(Utils::spriteFromTexture(location.background()));
     }
+    // The last room's draw has nothing to say about this one.
+    resetBalls();
     if (_kenoBoard != nullptr) _kenoBoard->init(location.maxSelects());
     switchState(KenoGameState::PICKING_NUMBERS);
 

@@ -7,6 +7,7 @@
 #include "engine/widgets/LayoutGroup.h"
 #include "goals/TimedChallengeNavButton.h"
 #include "goals/DailyGoalNavButton.h"
+#include "hud/TopHud.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -27,18 +28,29 @@ namespace {
 // The side panels hold one ball column each (next to the board); the right one also the table controls.
 constexpr float kPanelWidth = 420;
 constexpr float kBallColumnWidth = 120;
-constexpr float kBallSpacing = 8;
+constexpr float kBallSpacing = 6;
 constexpr int kBallsPerColumn = KenoPayouts::DRAWN_NUMBERS / 2;
-constexpr float kBallSlot = 104;
+constexpr float kBallSlot = KenoBall::kSize;
+constexpr float kCanvasHeight = engine::Canvas::kDefaultReferenceSize.y;
+// The tubes the backgrounds draw (measured from the top of the screen) start under the top bar, so
+// all ten balls of a column are in sight.
+constexpr float kTubeTop = TopHud::kBarHeight + 10;
+constexpr float kTubeBottom = kCanvasHeight - 58;
+static_assert(kBallsPerColumn * kBallSlot + (kBallsPerColumn - 1) * kBallSpacing <= kTubeBottom - kTubeTop,
+              "a full column of balls fits its tube");
 
+// Balls stack from the bottom of the tube up, the first drawn lowest: a falling ball only ever
+// passes empty slots, never the numbers that already landed.
 engine::LayoutGroup* addBallColumn(engine::Object* panel, const char* name, bool besideRightEdge) {
     auto* column = panel->addChild<engine::LayoutGroup>(engine::LayoutGroup::Kind::VERTICAL, name);
     const float x = besideRightEdge ? 1.0f : 0.0f;
     column->setAnchors({x, 0.5f}, {x, 0.5f});
     column->setPivot({x, 0.5f});
     column->setSize(kBallColumnWidth, kBallsPerColumn * kBallSlot + (kBallsPerColumn - 1) * kBallSpacing);
+    column->setLocalPosition(0, kCanvasHeight / 2 - (kTubeTop + kTubeBottom) / 2);
     column->setSpacing(kBallSpacing);
-    column->setChildAlignment(engine::Alignment::UPPER_CENTER);
+    column->setChildAlignment(engine::Alignment::LOWER_CENTER);
+    column->setReverseArrangement(true);
     return column;
 }
 
@@ -51,43 +63,44 @@ T* place(engine::Object* column, std::unique_ptr<T> control, float y) {
 }
 
 // The controls column right of the ball column: powerup, bet, max bet, auto-pick, clear and play from
-// top to bottom, the hint bubbles over them and the bet panel, which opens over everything, last.
+// top to bottom, all of them below the top bar; the hint bubbles over them and the bet panel, which
+// opens over everything, last.
 void addControls(KenoGame* game, KenoBoard* board, engine::Object* rightPanel) {
     auto* column = rightPanel->addChild<engine::Object>("TableControls");
     column->setAnchors({0, 0}, {1, 1});
     column->setPivot({1, 0.5f});
     column->setSize(-kBallColumnWidth, 0);
 
-    PowerupButton* powerup = place(column, PowerupButton::createPrefab(), 455);
+    PowerupButton* powerup = place(column, PowerupButton::createPrefab(), 385);
     powerup->kenoGame = game;
 
-    BetSelectButton* bet = place(column, BetSelectButton::createPrefab(), 270);
+    BetSelectButton* bet = place(column, BetSelectButton::createPrefab(), 228);
     bet->kenoGame = game;
 
-    MaxBetButton* maxBet = place(column, MaxBetButton::createPrefab(), 130);
+    MaxBetButton* maxBet = place(column, MaxBetButton::createPrefab(), 95);
     maxBet->kenoGame = game;
 
-    AutoPickButton* autoPick = place(column, AutoPickButton::createPrefab(), 0);
+    AutoPickButton* autoPick = place(column, AutoPickButton::createPrefab(), -20);
     autoPick->kenoGame = game;
     autoPick->kenoBoard = board;
 
-    ClearPicksButton* clear = place(column, ClearPicksButton::createPrefab(), -120);
+    ClearPicksButton* clear = place(column, ClearPicksButton::createPrefab(), -135);
     clear->kenoGame = game;
     clear->kenoBoard = board;
 
-    PlayButton* play = place(column, PlayButton::createPrefab(), -360);
+    PlayButton* play = place(column, PlayButton::createPrefab(), -370);
     play->kenoGame = game;
     play->kenoBoard = board;
 
     // The bubbles open beside their buttons, over the ball column, which is empty while picking.
     auto bubble = [column](const char* name, const char* text, float y) {
-        ControlNotif* notif = column->attach(ControlNotif::createPrefab(name, text, {280, 120}));
-        notif->setLocalPosition(-200, y);
+        ControlNotif* notif = column->attach(ControlNotif::createPrefab(name, text, {300, 170}));
+        notif->setLocalPosition(-230, y);
         return notif;
     };
-    play->notif = bubble("PlayNotif", "Pick some numbers first!", -250);
-    play->betNotif = bubble("BetNotif", "Tap BET to change your bet", 270);
-    maxBet->notif = bubble("MaxBetNotif", "Bet lowered to what your coins cover", 130);
+    play->notif = bubble("PlayNotif", "Pick some numbers first!", play->localPosition().y + 110);
+    play->betNotif = bubble("BetNotif", "Tap BET to change your bet", bet->localPosition().y);
+    maxBet->notif = bubble("MaxBetNotif", "Bet lowered to what your coins cover", maxBet->localPosition().y);
 
     // Top right corner under the bet button; it reaches left over the (empty) ball column.
     std::unique_ptr<engine::Object> panelPrefab = BetSelectButton::createSelectPanel(bet);

@@ -67,6 +67,16 @@ const std::vector<int>& KenoPayouts::betLadder() {
     return ladder;
 }
 
+int KenoPayouts::nextBetLevel(int level) {
+    const std::vector<int>& ladder = betLadder();
+    const int opened = std::clamp(level, 1, static_cast<int>(ladder.size()));
+    const int largest = ladder[static_cast<std::size_t>(opened - 1)];
+    for (std::size_t i = static_cast<std::size_t>(opened); i < ladder.size(); ++i) {
+        if (ladder[i] > largest) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 float KenoPayouts::multiplier(int picks, int matches) {
     if (picks < 1 || picks > MAX_PICKS || matches < 0 || matches > picks) return 0;
     return table()[picks - 1][matches];

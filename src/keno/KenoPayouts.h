@@ -28,6 +28,8 @@ public:
     static const std::vector<std::vector<float>>& table();
     // Bet ladder: entry i opens at player level i + 1.
     static const std::vector<int>& betLadder();
+    // The level at which the ladder next offers a larger bet than `level` opens; 0 when it offers none.
+    static int nextBetLevel(int level);
 
     // 0 for any picks/matches outside the table.
     static float multiplier(int picks, int matches);

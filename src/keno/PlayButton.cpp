@@ -11,6 +11,8 @@
 #include "ui/PopupId.h"
 #include "ui/PopupManager.h"
 
+#include <algorithm>
+
 using velmora::data::UserInfo;
 using velmora::system::PopupId;
 using velmora::system::PopupManager;
@@ -39,6 +41,12 @@ std::string PlayButton::label(bool autoSpin, bool powerUp) {
     std::string text = autoSpin ? "AUTO\n" : "";
     text += powerUp ? "POWER\nPLAY" : "PLAY";
     return text;
+}
+
+float PlayButton::labelFontSize(int lines) {
+    // The round face narrows towards its foot, where "… Remaining" sits under a powered label.
+    if (lines <= 1) return 62;
+    return lines == 2 ? 46 : 38;
 }
 
 std::string PlayButton::powerPlaysLabel(int powerPlays) {
@@ -256,7 +264,11 @@ void PlayButton::onPopupOpened(int popupId) {
 void PlayButton::refreshTexts(bool instant) {
     const bool autoSpin = autoSpinActive();
     if (autoPlayText != nullptr) autoPlayText->setText(autoSpin ? kTapToStopText : kHoldForAutoText);
-    if (buttonText != nullptr) buttonText->setText(label(autoSpin, _powerUpActive));
+    if (buttonText != nullptr) {
+        const std::string text = label(autoSpin, _powerUpActive);
+        buttonText->setText(text);
+        buttonText->setFontSize(labelFontSize(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1));
+    }
     moveTextColor(_powerUpActive ? powerTextColor : normalTextColor, instant);
     if (autoRing != nullptr) autoRing->setColor(autoSpin ? autoRingColorOn : autoRingColorOff);
 }

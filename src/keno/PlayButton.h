@@ -75,6 +75,8 @@ public:
     // "AUTO\n" while auto-spin is on, then "POWER\nPLAY" or "PLAY".
     static std::string label(bool autoSpin, bool powerUp);
     static std::string powerPlaysLabel(int powerPlays);
+    // Size of the label's text for its number of lines, so two or three lines stay inside the face.
+    static float labelFontSize(int lines);
 
     static constexpr engine::Color fromRgba8(int r, int g, int b, int a) {
         return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,

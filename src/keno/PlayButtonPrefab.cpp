@@ -37,7 +37,7 @@ std::unique_ptr<PlayButton> PlayButton::createPrefab() {
     button->autoRing = autoRing;
 
     auto* text = button->addChild<engine::Label>("ButtonText", label(false, false));
-    text->setSize(240, 170);
+    text->setSize(210, 170);
     text->setLocalPosition(0, 12);
     text->setFontSize(62);
     text->setBold(true);

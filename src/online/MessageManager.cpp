@@ -7,7 +7,7 @@
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
 #include "store/AnalyticsAndroid.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "util/EventsLog.h"
 #include "util/Utils.h"
 
@@ -100,7 +100,7 @@ void MessageManager::OnMessageReceived(const engine::PushService::Message& messa
         if (push != nullptr) push->acknowledge(message.seq);
         return;
     }
-    AnalyticsManager::LogEvent("notification_received");
+    AnalyticsEvents::notificationReceived();
     auto read = [&](const char* key) {
         const auto it = message.data.find(key);
         return it == message.data.end() ? std::string() : it->second;

@@ -5,7 +5,7 @@
 #include "online/SupportCenterPopup.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfo.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "util/SoundManager.h"
 
 using velmora::data::UserInfo;
@@ -25,8 +25,8 @@ void count(const char* key, int amount) {
     UserInfo::instance()->incrementAchievement(LocationContext(), key, amount);
 }
 
-void logWithLevel(const char* event) {
-    AnalyticsManager::LogEvent(event, {{"level", std::to_string(UserInfo::instance()->Level())}});
+int level() {
+    return UserInfo::instance()->Level();
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void RaterPopup::havingFunYesClicked() {
     user->setPlays(user->Plays() + 1);
     user->save(true);
     if (SoundManager* sound = SoundManager::instance()) sound->playSound(SoundManager::Sound::COLLECT_COINS);
-    logWithLevel("Rater_Awarded");
+    AnalyticsEvents::raterAwarded(level());
 }
 
 void RaterPopup::HavingFunNoClicked() {
@@ -92,7 +92,7 @@ void RaterPopup::LaterClicked() {
     if (stat(AWARDED_KEY)) {
         count(CLOSE_KEY, 1);
         UserInfo::instance()->save(false);
-        logWithLevel("Rater_Ignored");
+        AnalyticsEvents::raterIgnored(level());
     }
 }
 
@@ -103,7 +103,7 @@ void RaterPopup::RateClicked() {
     user->setPlays(user->Plays() + 1);
     user->save(true);
     close();
-    logWithLevel("Rater_Rate_Clicked");
+    AnalyticsEvents::raterRateClicked(level());
     VelmoraWebServices::instance()->openRateURL();
 }
 

@@ -126,6 +126,8 @@ public:
     void setPurchases(int value);
     const ::Collections& Collections() const { return _collections; }
     void setCollections(::Collections value);
+    // The same without the update event, for a writer that runs inside a save.
+    void setCollectionsUnnotified(::Collections value) { _collections = std::move(value); }
     int DoubleDipUsed() const { return _doubleDipUsed; }
     // Also kept under "doubleDipUsed".
     void setDoubleDipUsed(int value);

@@ -4,6 +4,7 @@
 #include "engine/platform/Preferences.h"
 #include "goals/DailyGoalManager.h"
 #include "goals/GoalManagerContext.h"
+#include "goals/TimedChallengeManager.h"
 #include "online/MessageManager.h"
 #include "online/VelmoraWebServices.h"
 #include "profile/UserInfoExtensions.h"
@@ -144,6 +145,7 @@ void UserInfo::save(bool forceRemote) {
 
 void UserInfo::saveToLocal() {
     refreshAchievementStatsFromCounters();
+    if (TimedChallengeManager* challenges = TimedChallengeManager::instance()) challenges->writeUnsavedProgress();
     engine::Preferences* prefs = engine::Preferences::instance();
     if (prefs == nullptr) return;
     prefs->setString(kUserInfoKey, toJsonText());
@@ -151,6 +153,7 @@ void UserInfo::saveToLocal() {
 
 void UserInfo::saveToRemote() {
     refreshAchievementStatsFromCounters();
+    if (TimedChallengeManager* challenges = TimedChallengeManager::instance()) challenges->writeUnsavedProgress();
     const bool carriesForcePush = _forcePush;
     const int pushGeneration = _forcePushGeneration;
     std::weak_ptr<int> alive = _lifetime;

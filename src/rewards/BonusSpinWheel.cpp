@@ -14,7 +14,7 @@
 #include "rewards/BonusWheelPopup.h"
 #include "rewards/RewardCredit.h"
 #include "rewards/RewardPopup.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "ui/UpdateComponent.h"
 #include "util/SoundManager.h"
 #include "util/Utils.h"
@@ -437,8 +437,7 @@ void BonusSpinWheel::showReward() {
             const int powerups = slice.rewardType() == BonusSpinRewardType::POWERUPS ? slice.amount() : 0;
             // The credit belongs to the reward, not to the wheel: it is paid even if the wheel has gone.
             auto credit = [slice, coins, powerups] {
-                AnalyticsManager::LogEvent("bonus_wheel", {{"reward", toString(slice.rewardType())},
-                                                           {"amount", std::to_string(slice.amount())}});
+                AnalyticsEvents::bonusWheel(toString(slice.rewardType()), slice.amount());
                 UserInfo* user = UserInfo::instance();
                 RewardCredit::Transaction transaction;
                 user->setCoins(RewardCredit::add(user->Coins(), coins));

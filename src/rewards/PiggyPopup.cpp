@@ -7,7 +7,7 @@
 #include "engine/widgets/Label.h"
 #include "profile/UserInfo.h"
 #include "rewards/RewardPopup.h"
-#include "store/AnalyticsManager.h"
+#include "store/AnalyticsEvents.h"
 #include "store/IAPManager.h"
 #include "ui/PopupManager.h"
 #include "util/Utils.h"
@@ -37,11 +37,9 @@ long long shownNumber(const engine::Label* label) {
     return any ? value : 0;
 }
 
-AnalyticsParameters piggyParameters() {
-    const UserInfo* user = UserInfo::instance();
-    // A ticket balance below zero (a hand-edited profile) is an empty piggy.
-    return {{"coins", std::to_string(std::max(user->Tickets(), 0))},
-            {"level", std::to_string(user->Level())}};
+// A ticket balance below zero (a hand-edited profile) is an empty piggy.
+int piggyTickets() {
+    return std::max(UserInfo::instance()->Tickets(), 0);
 }
 
 const IAPContext* piggyPack() {
@@ -73,7 +71,7 @@ void PiggyPopup::open() {
         !engine::Assets::instance().has(kPrefabPath))
         registerPrefab();
     manager->openPopup<PiggyPopup>(PopupId::PIGGY, [](PiggyPopup* popup) {
-        AnalyticsManager::LogEvent("Piggy_Clicked", piggyParameters());
+        AnalyticsEvents::piggyClicked(piggyTickets(), UserInfo::instance()->Level());
         popup->_closing = false;
         popup->subscribeToEvents(true);
         popup->onTicketsUpdated(0);
@@ -139,7 +137,7 @@ void PiggyPopup::makePurchase() {
     // Reported before the store turns the tickets into coins: what the popup shows is what is paid.
     auto onSuccess = [](const IAPContext& /*context*/) {
         UserInfo* user = UserInfo::instance();
-        AnalyticsManager::LogEvent("Piggy_Purchase_Attempt", piggyParameters());
+        AnalyticsEvents::piggyPurchaseAttempt(piggyTickets(), user->Level());
         RewardPopup::open(std::max(user->Tickets(), 0), 0);
         user->save(true);
     };

@@ -25,6 +25,7 @@ public:
     engine::Label* amountText = nullptr;
     engine::Label* priceText = nullptr;
     engine::Button* buyButton = nullptr;
+    engine::Button* closeButton = nullptr;
 
     static void open();
     // The buy button.

@@ -45,6 +45,7 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
 
     auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     close->ClickedEvent.add([raw] { raw->close(); });
+    raw->closeButton = close;
     return popup;
 }
 

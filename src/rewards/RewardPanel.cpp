@@ -37,51 +37,64 @@ void RewardPanel::start(int coins, int bonusCoins, int powerups, bool collect, A
     _particlesTimer.cancel();
     _onParticlesComplete = std::move(onParticlesComplete);
     _onComplete = std::move(onComplete);
+    _coins = coins;
+    _bonusCoins = collect ? bonusCoins : 0;
+    _powerups = collect ? 0 : powerups;
+    _collect = collect;
+    _waitForCollect = collect;
+    _flying = false;
     contentSizeFitters.clear();
     placeTitle(coinContainer, coinTitleText, collect);
     placeTitle(bonusCoinContainer, bonusCoinTitleText, collect);
 
-    showLine(coinContainer, coinAmountText, coins);
-    showLine(bonusCoinContainer, bonusCoinAmountText, collect ? bonusCoins : 0);
-    showLine(powerupContainer, powerupAmountText, collect ? 0 : powerups);
+    showLine(coinContainer, coinAmountText, _coins);
+    showLine(bonusCoinContainer, bonusCoinAmountText, _bonusCoins);
+    showLine(powerupContainer, powerupAmountText, _powerups);
 
     engine::Ref<RewardPanel> self = refAs<RewardPanel>();
-    if (coins > 0) {
-        Utils::leanSetTimeout(
-            kPlosionDelaySeconds,
-            [self, coins] {
-                RewardPanel* panel = self.get();
-                if (panel != nullptr && TopHud::instance() != nullptr)
-                    TopHud::instance()->showCoinPlosion(panel->_coinPlosionPoint, coins);
-            },
-            this);
-    }
-    if (collect && bonusCoins > 0) {
-        Utils::leanSetTimeout(
-            kPlosionDelaySeconds,
-            [self, bonusCoins] {
-                RewardPanel* panel = self.get();
-                if (panel != nullptr && TopHud::instance() != nullptr)
-                    TopHud::instance()->showBonusCoinPlosion(panel->_bonusCoinPlosionPoint, bonusCoins);
-            },
-            this);
-    }
-    if (!collect && powerups > 0) {
-        Utils::leanSetTimeout(
-            kPlosionDelaySeconds,
-            [self, powerups] {
-                RewardPanel* panel = self.get();
-                if (panel != nullptr && TopHud::instance() != nullptr)
-                    TopHud::instance()->showPowerupPlosion(panel->_powerupPlosionPoint, powerups);
-            },
-            this);
-    }
-
     Utils::waitEndOfFrame(
         [self] {
             if (RewardPanel* panel = self.get()) panel->updateContentSizeFitters();
         },
         this);
+
+    if (buttonCanvasGroup != nullptr) {
+        buttonCanvasGroup->setAlpha(0);
+        buttonCanvasGroup->setInteractable(false);
+    }
+    if (!_waitForCollect) {
+        fly(kPlosionDelaySeconds);
+        return;
+    }
+    // The COLLECT button comes with the popup, once it has grown in.
+    Utils::leanSetTimeout(
+        kPlosionDelaySeconds,
+        [self] {
+            RewardPanel* panel = self.get();
+            if (panel == nullptr || !panel->waitingForCollect() || panel->buttonCanvasGroup == nullptr) return;
+            panel->buttonCanvasGroup->setInteractable(true);
+            engine::Tween::alpha(panel->buttonCanvasGroup, 1.0f, kButtonFadeSeconds);
+        },
+        this);
+}
+
+void RewardPanel::fly(float delay) {
+    engine::Ref<RewardPanel> self = refAs<RewardPanel>();
+    auto flyLine = [this, self, delay](int amount, void (TopHud::*plosion)(engine::Object*, int),
+                                       engine::Object* RewardPanel::*from) {
+        if (amount <= 0) return;
+        auto launch = [self, amount, plosion, from] {
+            RewardPanel* panel = self.get();
+            if (panel != nullptr && TopHud::instance() != nullptr) (TopHud::instance()->*plosion)(panel->*from, amount);
+        };
+        if (delay > 0)
+            Utils::leanSetTimeout(delay, launch, this);
+        else
+            launch();
+    };
+    flyLine(_coins, &TopHud::showCoinPlosion, &RewardPanel::_coinPlosionPoint);
+    flyLine(_bonusCoins, &TopHud::showBonusCoinPlosion, &RewardPanel::_bonusCoinPlosionPoint);
+    flyLine(_powerups, &TopHud::showPowerupPlosion, &RewardPanel::_powerupPlosionPoint);
 
     _particlesTimer = Utils::leanSetTimeout(
         kParticlesSeconds,
@@ -90,10 +103,6 @@ void RewardPanel::start(int coins, int bonusCoins, int powerups, bool collect, A
         },
         this);
     _particlesTweenId = static_cast<int>(_particlesTimer.id());
-    if (buttonCanvasGroup != nullptr) {
-        buttonCanvasGroup->setAlpha(0);
-        buttonCanvasGroup->setInteractable(false);
-    }
 }
 
 void RewardPanel::particlesComplete() {
@@ -103,6 +112,11 @@ void RewardPanel::particlesComplete() {
     _onParticlesComplete = nullptr;
     if (!credit) return;
     credit();
+    if (_collect) {
+        // Taken with COLLECT: the coins are on the bar, nothing is left to press.
+        if (_flying && _onComplete) _onComplete();
+        return;
+    }
     if (buttonCanvasGroup != nullptr) {
         buttonCanvasGroup->setInteractable(true);
         engine::Tween::alpha(buttonCanvasGroup, 1.0f, kButtonFadeSeconds);
@@ -110,7 +124,15 @@ void RewardPanel::particlesComplete() {
 }
 
 void RewardPanel::close() {
+    // The coins are on their way: the popup closes itself when they land.
+    if (_collect && _flying) return;
     if (SoundManager* sounds = SoundManager::instance()) sounds->playSound(SoundManager::Sound::CLICK);
+    if (waitingForCollect()) {
+        _flying = true;
+        if (buttonCanvasGroup != nullptr) buttonCanvasGroup->setInteractable(false);
+        fly(0);
+        return;
+    }
     particlesComplete();
     // Kept, not spent: the popup ignores a close during its first second, and the button must still
     // work once it may.

@@ -15,7 +15,9 @@ class Label;
 
 // The lines of a reward: coins, bonus coins (the free collect's badge bonus) and powerups. It fires
 // the fly-to of each amount shown, reports when the coins have landed (one second on, or earlier
-// when the player closes) and fades its button in then.
+// when the player closes) and fades its button in then. The free collect instead waits for its
+// COLLECT button: the coins only leave for the bar when the player takes them, and the popup goes
+// once they have landed.
 class RewardPanel : public engine::Object {
 public:
     using Action = std::function<void()>;
@@ -50,8 +52,10 @@ public:
     // Coins with their title and a separately titled line of bonus coins.
     void openCollect(int coins, int bonusCoins, Action onParticlesComplete, Action onComplete);
     void particlesComplete();
-    // The panel's button.
+    // The panel's button: takes a waiting collect (the coins fly), otherwise closes.
     void close();
+    // A collect still waits for its button.
+    bool waitingForCollect() const { return _waitForCollect && !_flying; }
     void updateContentSizeFitters();
 
     int particlesTweenId() const { return _particlesTweenId; }
@@ -62,6 +66,15 @@ private:
     void showLine(engine::Object* container, engine::Label* amountText, int amount);
     static void placeTitle(engine::Object* container, engine::Label* title, bool shown);
 
+    // Fires the fly-to of every line shown after `delay` and reports the landing a second on.
+    void fly(float delay);
+
+    int _coins = 0;
+    int _bonusCoins = 0;
+    int _powerups = 0;
+    bool _collect = false;
+    bool _waitForCollect = false;
+    bool _flying = false;
     int _particlesTweenId = -1;
     engine::TweenHandle _particlesTimer;
     Action _onParticlesComplete;

@@ -13,8 +13,9 @@ using namespace velmora::system::prefab;
 
 namespace {
 
-// Over the bars and most popups: a reward can arrive from any of them.
-constexpr int kSortingOrder = 300;
+// Over the bars and the popups a reward can arrive from, the store included: a popup made before
+// the store would otherwise show a pack's reward beneath it.
+constexpr int kSortingOrder = 350;
 constexpr float kPanelWidth = 1300;
 constexpr float kPanelHeight = 860;
 

@@ -23,6 +23,10 @@ constexpr float kTileGapY = 24;
 constexpr int kColumns = 3;
 // The pages sit below the title, subtitle and tabs.
 constexpr float kPageCentreY = -135;
+// A badge sits inside its tile, left of the product picture and between the caption and the amount,
+// so it covers neither them nor the tabs or the tile above.
+constexpr float kBadgeSize = 124;
+constexpr engine::Vec2 kBadgeAt{-198, 68};
 
 // Lays out the page's tiles in rows of three, centred, the last row centred on its own.
 std::vector<engine::Vec2> tilePositions(int count) {
@@ -75,15 +79,15 @@ IAPDisplayItem* addTile(engine::Object* page, int index, engine::Vec2 position) 
     item->_purchaseButton->ClickedEvent.add([item] { item->onPurchaseClicked(); });
 
     auto* popular = item->addChild<engine::Image>("PopularTag", "art/store/badge_popular.svg");
-    popular->setSize(150, 150);
-    popular->setLocalPosition(-250, 175);
+    popular->setSize(kBadgeSize, kBadgeSize);
+    popular->setLocalPosition(kBadgeAt.x, kBadgeAt.y);
     popular->setRaycastTarget(false);
     popular->setActive(false);
     item->_popularTag = popular;
 
     auto* value = item->addChild<engine::Image>("ValueTag", "art/store/badge_best_value.svg");
-    value->setSize(150, 150);
-    value->setLocalPosition(-250, 175);
+    value->setSize(kBadgeSize, kBadgeSize);
+    value->setLocalPosition(kBadgeAt.x, kBadgeAt.y);
     value->setRaycastTarget(false);
     value->setActive(false);
     item->_valueTag = value;

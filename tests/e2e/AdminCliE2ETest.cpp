@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -380,6 +381,47 @@ TEST_F(StoreE2ETest, AKilledPurchaseIsCreditedOnceAtTheNextStartAndRecordedOnce)
     EXPECT_LE(loaded, static_cast<long long>(linesInFile)) << "never more than the device logged";
     o = admin({"analytics"});
     EXPECT_NE(o.out.find("Location_Loaded"), std::string::npos) << o.out;
+}
+
+// --buy piggy1 goes the way a player breaks the piggy bank: the top bar's piggy, its popup's buy
+// button, the payment sheet; every ticket becomes a coin, recorded once with the pack's quantity.
+// Before it, a pack from the store after the free collect: its reward shows over the store (the
+// reward popup made for the collect used to come up beneath it, and the run stalled).
+TEST_F(StoreE2ETest, APackAfterTheCollectAndThePiggyFromItsOwnPopup) {
+    if (HasFatalFailure() || IsSkipped()) return;
+    const fs::path profile = _dir / "profile.json";
+    std::ofstream(profile) << R"({"tickets": 2500})";
+    const fs::path events = _dir / "events.jsonl";
+    autoplay::Exit run = keno({"--profile", profile.string(), "--events-log", events.string(), "--collect",
+                               "--buy", "coins1", "--buy", "piggy1", "--store-outcome", "success"});
+    ASSERT_TRUE(run.exited && run.code == 0) << run.stderrText;
+    engine::Json s = summary();
+    EXPECT_EQ(s["collects"], 1) << s.dump(2);
+    ASSERT_EQ(s["purchases"].size(), 2u) << s.dump(2);
+    EXPECT_EQ(s["purchases"][0]["sku"], "coins1");
+    EXPECT_EQ(s["purchases"][1]["sku"], "piggy1");
+    EXPECT_EQ(s["purchases"][1]["coins"], 2500);
+    // The piggy's popup opened, and the store did not open for it.
+    std::vector<std::string> opened;
+    for (const auto& line : autoplay::readJsonLines(events))
+        if (line.value("ev", "") == "popup_opened") opened.push_back(line.value("id", ""));
+    const auto piggy = std::find(opened.begin(), opened.end(), "PIGGY");
+    ASSERT_NE(piggy, opened.end());
+    EXPECT_EQ(std::find(piggy, opened.end(), "STORE"), opened.end()) << "the piggy is not broken in the store";
+
+    for (int again = 0; again < 3 && unsentRecords() > 0; ++again) keno({}, 1);
+    Outcome o = admin({"--json", "purchases", "list"});
+    auto listed = engine::parseJson(o.out);
+    ASSERT_TRUE(listed) << o.out;
+    ASSERT_EQ((*listed)["purchases"].size(), 2u) << o.out;
+    int piggyRecords = 0;
+    for (const auto& p : (*listed)["purchases"]) {
+        const engine::Json& record = p["purchase"];
+        if (record["purchased"] != "piggy1") continue;
+        ++piggyRecords;
+        EXPECT_EQ(record["qty"], 1) << "a pack of type NONE counts one";
+    }
+    EXPECT_EQ(piggyRecords, 1) << o.out;
 }
 
 // Kill -9 at random moments of sessions that buy: every payment ends up credited exactly once and

@@ -236,9 +236,49 @@ TEST_F(TimedChallengeTest, ABetBelowTheMinimumDoesNotSaveTheProfile) {
     publish({minBet});
     prefs.deleteKey(UserInfo::kUserInfoKey);
     round(0, 250);
+    world.advance(2 * TimedChallengeManager::UNSAVED_PROGRESS_SECONDS);
     EXPECT_FALSE(prefs.hasKey(UserInfo::kUserInfoKey));
     round(0, 500);
+    world.advance(2 * TimedChallengeManager::UNSAVED_PROGRESS_SECONDS);
     EXPECT_TRUE(prefs.hasKey(UserInfo::kUserInfoKey));
+}
+
+// What the device copy says about a challenge's record right now.
+static Json savedRecord(engine::MemoryPreferences& prefs, const std::string& id) {
+    const auto saved = engine::parseJson(prefs.getString(UserInfo::kUserInfoKey));
+    if (!saved) return Json();
+    for (const Json& record : (*saved)["collections"]["_timedChallengeProgress"])
+        if (record.value("id", "") == id) return record;
+    return Json();
+}
+
+TEST_F(TimedChallengeTest, ProgressWaitsForTheNextSaveButABadgeIsSavedAtOnce) {
+    publish({challengeJson("spin", {3, 3, 3})});
+    // The manager has started, as it has long before the first round of a real game.
+    world.advance(0.1);
+    prefs.deleteKey(UserInfo::kUserInfoKey);
+    round();
+    EXPECT_TRUE(manager->hasUnsavedProgress());
+    EXPECT_FALSE(prefs.hasKey(UserInfo::kUserInfoKey)) << "one round's count is not a save of its own";
+    UserInfo::instance()->save(false);
+    EXPECT_EQ(savedRecord(prefs, "spin").value("p", -1), 1) << "the profile's next save carries it";
+    EXPECT_FALSE(manager->hasUnsavedProgress());
+
+    // Without another save, it is saved a moment later, or when the game is paused.
+    round();
+    world.advance(2 * TimedChallengeManager::UNSAVED_PROGRESS_SECONDS);
+    EXPECT_EQ(savedRecord(prefs, "spin").value("p", -1), 2);
+    prefs.deleteKey(UserInfo::kUserInfoKey);
+    publish({challengeJson("spin", {30, 30, 30})});
+    round();
+    manager->onApplicationPause(true);
+    EXPECT_EQ(savedRecord(prefs, "spin").value("p", -1), 3);
+
+    // The round that earns a badge is on the device before anything else happens.
+    publish({challengeJson("spin", {4, 30, 30})});
+    prefs.deleteKey(UserInfo::kUserInfoKey);
+    round();
+    EXPECT_EQ(savedRecord(prefs, "spin").value("bl", -1), 1);
 }
 
 TEST_F(TimedChallengeTest, ProgressStopsAtTheLargestIntInsteadOfWrapping) {

@@ -1,3 +1,4 @@
+#include "app/MainGame.h"
 #include "engine/Clock.h"
 #include "engine/World.h"
 #include "engine/platform/MemoryPreferences.h"
@@ -12,6 +13,7 @@
 #include "goals/TimedChallengePopup.h"
 #include "profile/UserInfo.h"
 #include "ui/PopupTestSupport.h"
+#include "util/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +156,38 @@ TEST(TimedChallengeScreenFlowTest, APendingBadgeIsPaidBeforeTheListAndTheBadgeSc
     w.world.advance(1.0);
     EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE));
     EXPECT_FALSE(open(PopupId::TIMED_CHALLENGE_BADGES));
+}
+
+TEST_F(TimedChallengeScreensTest, GoToLocationOffersOnlyUnlockedTargetsAndStartsTheTableThere) {
+    using velmora::system::MainGame;
+    velmora::system::MainGame::Content content;
+    content.locations = {LocationContext("Classic", Location::CLASSIC, 1), LocationContext("Frontier", Location::FRONTIER, 3),
+                         LocationContext("Omega Centauri", Location::OMEGA_CENTAURI, 7)};
+    auto* game = world.instantiate<MainGame>(std::move(content));
+    UserInfo::instance()->setLevel(5);
+    struct Case {
+        const char* targets;
+        bool offered;
+    } cases[] = {
+        {"Omega Centauri", false},  // locked at level 5
+        {"", false},                // counts everywhere, but names no room to go to
+        {"Classic and Omega Centauri", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targets);
+        Json json = challenge("go", 0, 0);
+        json["targets"] = c.targets;
+        publish({json});
+        auto* card = world.sceneRoot()->attach(TimedChallengeDisplayItem::createPrefab());
+        card->bind(manager->activeChallenges().front());
+        EXPECT_EQ(card->goButton->activeSelf(), c.offered);
+        card->onGoClick();
+        EXPECT_EQ(game->state() == velmora::system::GameState::IN_GAME, c.offered);
+        if (c.offered) {
+            EXPECT_EQ(prefs.getInt(MainGame::LAST_LOCATION_KEY), static_cast<int>(Location::CLASSIC));
+        }
+        card->destroy();
+        world.advanceFrames(1);
+    }
+    SoundManager::clearSettingsSource();
 }

@@ -101,3 +101,35 @@ TEST(Renderer, LabelsWithMalformedTagsStillDraw) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+TEST(Renderer, AWordWiderThanItsLabelShrinksInsteadOfBreaking) {
+    World world;
+    auto* label = world.instantiate<Label>("label");
+    label->setSize(150, 300);
+    label->setFontSize(60);
+    label->setWrap(true);
+    label->setColor({1, 1, 1, 1});
+    label->setText("POWER\nPLAY");
+    Renderer renderer(Renderer::Options{});
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    cairo_t* cr = cairo_create(surface);
+    renderer.draw(world, cr, 2208, 1242);
+    cairo_destroy(cr);
+    // Rows and columns with light text in them (the background is dark).
+    int top = 1242, bottom = -1, left = 2208, right = -1;
+    for (int y = 0; y < 1242; ++y) {
+        for (int x = 0; x < 2208; ++x) {
+            if (pixelAt(surface, x, y).r > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    ASSERT_GE(bottom, top);
+    EXPECT_LE(right - left + 1, 152) << "the text stays inside its 150-pixel label";
+    // Two lines, not three ("POWE", "R", "PLAY"): well under three lines of the shrunk size.
+    EXPECT_LT(bottom - top + 1, 130);
+}

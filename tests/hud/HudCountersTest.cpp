@@ -2,6 +2,7 @@
 
 #include "engine/widgets/Image.h"
 #include "hud/Notif.h"
+#include "keno/BigWinAnimation.h"
 #include "keno/KenoGame.h"
 
 #include <algorithm>
@@ -119,6 +120,34 @@ TEST_F(CoinDisplayTest, AtTheTableAGainPunchesTheLabelByItsSizeAgainstTheBet) {
 
     user()->setCoins(1700);  // a gain of one bet does not punch
     EXPECT_FLOAT_EQ(peakScale(w.world, coins->amountTextTransform, 1.0), 1.0f);
+}
+
+TEST_F(CoinDisplayTest, ABigWinCountsOnTheBarInStepWithTheOverlay) {
+    KenoGame::create();
+    KenoGame* table = KenoGame::instance();
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->bigWinAnimation, nullptr);
+    table->setBet(10);
+    CoinDisplay* coins = createTopHud()->coinDisplay;
+    settle();
+
+    // The order the table awards a big round in: the credit, the overlay, then the event.
+    user()->setCoins(1000 + 2500);
+    table->bigWinAnimation->init(2500, false, false, {});
+    table->BigWinEvent.raise(2500, false);
+    const engine::Label* overlay = table->bigWinAnimation->winAmountText;
+    long long seenBelowTotal = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        w.world.advanceFrames(1);
+        const long long bar = amountOf(coins->amountText->text());
+        const long long won = amountOf(overlay->text().substr(1));  // "+1,234"
+        EXPECT_NEAR(static_cast<double>(bar - 1000), static_cast<double>(won), 1.0) << "frame " << frame;
+        if (bar < 3500) ++seenBelowTotal;
+    }
+    EXPECT_GT(seenBelowTotal, 100) << "the bar ran ahead of the overlay";
+    w.world.advance(0.5);
+    EXPECT_EQ(coins->amountText->text(), "3,500");
+    EXPECT_EQ(coins->lastAmount(), 3500);
 }
 
 TEST_F(CoinDisplayTest, AwayFromTheTableGainsAreNotPunched) {

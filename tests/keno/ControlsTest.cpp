@@ -3,7 +3,9 @@
 #include "engine/widgets/EventSystem.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/LayoutGroup.h"
 #include "goals/DailyGoalContext.h"
+#include "hud/TopHud.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BetSelectButtonItem.h"
@@ -361,12 +363,83 @@ TEST_F(ControlsTest, BetPanelListsTheUnlockedBetsAndSetsTheOnePicked) {
     EXPECT_EQ(betButton->amountText->text(), "1,000");
     EXPECT_EQ(betButton->amountText->color(), engine::Color::white());
     EXPECT_TRUE(betItem(1000)->isSelected());
-    EXPECT_EQ(betItem(1000)->buttonImage->color(), BetSelectButtonItem::kSelectedBackground);
-    EXPECT_EQ(betItem(500)->buttonImage->color(), BetSelectButtonItem::kBackground);
+    EXPECT_EQ(betItem(1000)->buttonImage->sprite(), BetSelectButtonItem::kSelectedSprite);
+    EXPECT_EQ(betItem(500)->buttonImage->sprite(), BetSelectButtonItem::kSprite);
 
     user().setCoins(3000);
     EXPECT_TRUE(big->interactable());
     EXPECT_EQ(big->amountText->color(), engine::Color::white());
+}
+
+// An object's rect on the canvas (the controls are upright and unscaled).
+struct Box {
+    float left, bottom, right, top;
+    bool overlaps(const Box& o) const {
+        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+    bool contains(const Box& o) const {
+        return o.left >= left - 0.5f && o.right <= right + 0.5f && o.bottom >= bottom - 0.5f &&
+               o.top <= top + 0.5f;
+    }
+};
+Box worldBox(const engine::Object* o) {
+    const engine::Vec2 min = o->rectMin(), size = o->rectSize();
+    const engine::Affine m = o->localToWorld();
+    const engine::Vec2 a = m.apply(min), b = m.apply({min.x + size.x, min.y + size.y});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+TEST_F(ControlsTest, EveryControlSitsBelowTheTopBar) {
+    const float barBottom = worldBox(table).top - TopHud::kBarHeight;
+    for (const engine::Object* c :
+         std::vector<const engine::Object*>{powerup, betButton, maxBet, autoPick, clearPicks, playButton}) {
+        EXPECT_LE(worldBox(c).top, barBottom) << c->name();
+    }
+}
+
+TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
+    struct Case {
+        int level;
+        int items;
+        std::string next;
+    };
+    const Case cases[] = {
+        {1, 1, "More bets at level 3"},
+        {3, 2, "More bets at level 4"},
+        {17, 8, "More bets at level 20"},
+        {25, 10, ""},
+    };
+    openWithPicks({7});
+    const Box play = worldBox(playButton->colorRing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        user().setLevel(c.level);
+        tap("BetButton");
+        ASSERT_TRUE(betButton->showing());
+        world.advanceFrames(1);
+        const Box panel = worldBox(betButton->selectPanelRect);
+        EXPECT_FALSE(panel.overlaps(play)) << "the panel covers PLAY";
+        EXPECT_TRUE(worldBox(table).contains(panel));
+        int shown = 0;
+        for (std::size_t i = 0; i < betButton->itemGrid->childCount(); ++i) {
+            const engine::Object* item = betButton->itemGrid->child(i);
+            if (!item->activeSelf()) continue;
+            ++shown;
+            EXPECT_TRUE(panel.contains(worldBox(item))) << item->name();
+        }
+        EXPECT_EQ(shown, c.items);
+        EXPECT_EQ(betButton->nextBetsText->activeSelf(), !c.next.empty());
+        if (!c.next.empty()) {
+            EXPECT_EQ(betButton->nextBetsText->text(), c.next);
+            EXPECT_TRUE(panel.contains(worldBox(betButton->nextBetsText)));
+        }
+        // Compact: no more than a row's height of air under the items and the line.
+        const float content = c.next.empty() ? 0 : betButton->nextBetsText->rectSize().y;
+        EXPECT_LE(panel.top - panel.bottom,
+                  betButton->itemGrid->rectSize().y + content + BetSelectButtonItem::kSize.y);
+        tap("BetButton");
+        ASSERT_FALSE(betButton->showing());
+    }
 }
 
 TEST_F(ControlsTest, BetGoalGoActionsOpenThePanelWhichARoundCloses) {
@@ -500,8 +573,9 @@ TEST_F(ControlsTest, ControlsLeaveTheLongLivedEventsWhenTheTableGoes) {
     world.advanceFrames(1);
     auto& profileEvent = user().UserInfoUpdatedEvent;
     auto& goActionEvent = DailyGoalManager::instance()->GoActionEvent;
-    // The play and powerup buttons, the challenge button and every bet item follow the profile.
-    EXPECT_EQ(profileEvent.count(), 2u + 1u + 10u);
+    // The play and powerup buttons, the challenge button, the bet button and the one bet item a
+    // level-1 player is shown follow the profile.
+    EXPECT_EQ(profileEvent.count(), 2u + 1u + 1u + 1u);
     EXPECT_EQ(goActionEvent.count(), 1u);
     EXPECT_EQ(popups->PopupOpenedEvent.count(), 1u);
 

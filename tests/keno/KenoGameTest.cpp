@@ -2,15 +2,18 @@
 #include "keno/MatchedNumbersPanel.h"
 
 #include "engine/widgets/Canvas.h"
+#include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "hud/TopHud.h"
 #include "keno/BigWinAnimation.h"
 #include "keno/KenoBall.h"
 #include "keno/RedBallMultiplierBanner.h"
 #include "store/OutOfPopup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -213,6 +216,67 @@ TEST_F(KenoGameTest, BallsFillTheLeftColumnFirstOrAlternateWhenStaggered) {
         EXPECT_EQ(balls[static_cast<std::size_t>(i)]->parent(),
                   i % 2 == 0 ? static_cast<engine::Object*>(table->leftBallGrid()) : table->rightBallGrid())
             << "ball " << i;
+    }
+}
+
+// Top and bottom of an upright object's rect on the canvas, from its centre (a scatter ball spins
+// about its centre, which leaves its round face where it is).
+struct Span {
+    float bottom, top;
+};
+Span worldSpan(const engine::Object* o) {
+    const engine::Vec2 min = o->rectMin(), size = o->rectSize();
+    const float y = o->localToWorld().apply({min.x + size.x / 2, min.y + size.y / 2}).y;
+    return {y - size.y / 2, y + size.y / 2};
+}
+
+TEST_F(KenoGameTest, DrawnBallsStayReadableInTheirTubesInEveryStyle) {
+    const float barBottom = worldSpan(table).top - TopHud::kBarHeight;
+    for (int s = 0; s < velmora::system::kAnimationStylesCount; ++s) {
+        const auto style = static_cast<velmora::system::AnimationStyles>(s);
+        SCOPED_TRACE(velmora::system::toString(style));
+        LocationContext room = classicRoom();
+        room.setDefaultAnimStyle(style);
+        open(room);
+        pick({1, 2, 3});
+        table->play();
+        // Any two balls one can see in a tube, falling or landed, keep their numbers clear of each other:
+        // a bounce may press one ball's rim on the next, never its number (the middle of the ball).
+        const float clear = KenoBall::kSize - 14;
+        float closest = 1e9f;
+        for (int frame = 0; frame < 600 && table->state() == KenoGameState::PLAYING; ++frame) {
+            world.advanceFrames(1);
+            for (engine::Object* column : {static_cast<engine::Object*>(table->leftBallGrid()),
+                                           static_cast<engine::Object*>(table->rightBallGrid())}) {
+                std::vector<float> centres;
+                for (KenoBall* ball : table->balls()) {
+                    if (ball->parent() != column || ball->canvasGroup->alpha() <= 0.05f) continue;
+                    const Span span = worldSpan(ball->ballRect);
+                    centres.push_back((span.bottom + span.top) / 2);
+                }
+                for (std::size_t i = 0; i < centres.size(); ++i) {
+                    for (std::size_t j = i + 1; j < centres.size(); ++j)
+                        closest = std::min(closest, std::fabs(centres[i] - centres[j]));
+                }
+            }
+        }
+        EXPECT_GE(closest, clear);
+        ASSERT_TRUE(finishRound());
+        for (KenoBall* ball : table->balls()) {
+            EXPECT_LE(worldSpan(ball->ballRect).top, barBottom)
+                << "ball " << ball->number() << " is under the top bar";
+        }
+    }
+}
+
+TEST_F(KenoGameTest, AnotherRoomOpensWithEmptyTubes) {
+    open(classicRoom());
+    pick({1, 2, 3});
+    ASSERT_TRUE(playRound());
+    open(bonusRoom());
+    for (KenoBall* ball : table->balls()) {
+        EXPECT_EQ(ball->parent(), table->ballPoolContainer());
+        EXPECT_FLOAT_EQ(ball->canvasGroup->alpha(), 0);
     }
 }
 

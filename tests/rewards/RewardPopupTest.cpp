@@ -52,8 +52,10 @@ TEST_F(RewardPopupTest, ShowsOnlyTheLinesWithAmountsCreditsOnceAfterASecondAndCl
     EXPECT_EQ(flights.size(), 1u);
 }
 
-TEST_F(RewardPopupTest, TheCollectVariantShowsTwoTitledCoinLinesAndFliesBoth) {
-    RewardPopup::openCollect(150, 40, note("credit"), nullptr);
+// The free collect keeps its coins in the popup until COLLECT: they fly then, land a second later
+// (the credit), and the popup goes by itself.
+TEST_F(RewardPopupTest, TheCollectVariantShowsTwoTitledCoinLinesWhichFlyOnlyWhenCollected) {
+    RewardPopup::openCollect(150, 40, note("credit"), note("close"));
     w.frame();
     ASSERT_NE(popup(), nullptr);
     RewardPanel* panel = popup()->rewardPanel;
@@ -62,13 +64,64 @@ TEST_F(RewardPopupTest, TheCollectVariantShowsTwoTitledCoinLinesAndFliesBoth) {
     EXPECT_TRUE(panel->bonusCoinTitleText->activeSelf());
     EXPECT_EQ(panel->bonusCoinAmountText->plainText(), "+40");
     EXPECT_FALSE(panel->powerupContainer->activeSelf());
-    advance(1.2);
+    advance(3.0);
+    EXPECT_TRUE(flights.empty());
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(panel->buttonCanvasGroup->interactable());
+
+    panel->close();
+    panel->close();
     ASSERT_EQ(flights.size(), 2u);
     EXPECT_EQ(flights[0].type, TopHud::PlosionType::COIN);
     EXPECT_EQ(flights[0].amount, 150);
     EXPECT_EQ(flights[1].type, TopHud::PlosionType::BONUS_COIN);
     EXPECT_EQ(flights[1].amount, 40);
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(panel->buttonCanvasGroup->interactable());
+    advance(0.9);
+    EXPECT_TRUE(calls.empty()) << "credited before the coins landed";
+    advance(0.2);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "credit");
+    advance(0.6);
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"credit", "close"}));
+    EXPECT_EQ(flights.size(), 2u);
+}
+
+// Leaving without collecting (the back key) still pays, at once and once, with nothing flying.
+TEST_F(RewardPopupTest, ACollectClosedWithoutItsButtonPaysOnce) {
+    RewardPopup::openCollect(150, 0, note("credit"), note("close"));
+    w.frame();
+    advance(1.1);
+    ASSERT_NE(popup(), nullptr);
+    popup()->close();
+    advance(0.6);
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"credit", "close"}));
+    EXPECT_TRUE(flights.empty());
+}
+
+// The same popup shows a plain reward after a collect: its coins fly by themselves and its button
+// closes it.
+TEST_F(RewardPopupTest, APlainRewardAfterACollectFliesByItselfAndClosesFromItsButton) {
+    RewardPopup::openCollect(150, 0, note("collect"), nullptr);
+    w.frame();
+    advance(1.1);
+    popup()->rewardPanel->close();
+    advance(2.0);
+    ASSERT_EQ(popup(), nullptr);
+    RewardPopup::open(500, 0, note("credit"), note("close"));
+    w.frame();
+    ASSERT_NE(popup(), nullptr);
+    advance(1.1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"collect", "credit"}));
+    RewardPanel* panel = popup()->rewardPanel;
+    EXPECT_TRUE(panel->buttonCanvasGroup->interactable());
+    panel->close();
+    advance(1.0);
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"collect", "credit", "close"}));
+    EXPECT_EQ(flights.size(), 2u);
 }
 
 TEST_F(RewardPopupTest, RewardsAskedForWhileOneLoadsOrShowsWaitTheirTurnAndEachCreditsOnceInOrder) {

@@ -76,6 +76,8 @@ TEST_P(ScreenshotTest, LooksAsItShould) {
                                      "--screenshot", actual.string()};
     e2e::ServerProcess server;
     if (screen.season) {
+        if (!fs::exists(e2e::kServerBinary) || !fs::exists(e2e::kAdminBinary))
+            GTEST_SKIP() << "keno-server or keno-admin is not built";
         std::string why;
         ASSERT_TRUE(screenshot::prepareChallengeSeason(out / (std::string(screen.name) + "-server"), data,
                                                        std::string(KENO_BIN_DIR) + "/keno", server, why))
@@ -106,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotTest,
     ::testing::Values(Screen{"loading", {"--at", "0.5"}}, Screen{"lobby", {"--at", "4"}},
                       Screen{"table_idle", {"--scene", "table", "--at", "5"}},
-                      Screen{"big_win", {"--scene", "big-win", "--at", "7"}},
+                      Screen{"big_win", {"--scene", "big-win", "--at", "4.6"}},
+                      Screen{"bet_panel", {"--scene", "bet-panel", "--at", "5"}},
                       Screen{"error_popup", {"--scene", "error", "--at", "4"}},
                       Screen{"challenges_empty", {"--scene", "challenges", "--at", "4"}},
                       Screen{"daily_goals",
@@ -180,7 +183,7 @@ TEST(ImageCompare, ToleratesAntiAliasingButNotChanges) {
     EXPECT_FALSE(engine::compareImages("/nonexistent.png", a.string()).readable);
 }
 
-TEST(SceneTexts, TheGoalsScreenCountsDownToLocalMidnightAndThePayTableShowsItsOdds) {
+TEST(SceneTexts, ScreensShowTheirCountsAndLines) {
     if (!fs::exists(std::string(KENO_BIN_DIR) + "/keno")) GTEST_SKIP() << "the keno program is not built";
     const fs::path out = fs::current_path() / "screenshots";
     fs::create_directories(out);
@@ -192,6 +195,10 @@ TEST(SceneTexts, TheGoalsScreenCountsDownToLocalMidnightAndThePayTableShowsItsOd
         // Classic, three picks at 10: the rows from three matches down with their exact chances.
         {"paytable", {"PAYS FOR 3 PICKS", "3:", "80", "1.4%", "2:", "20", "13.9%", "1:", "10", "43.1%",
                       "Pays back 81.94% of every bet"}},
+        // Mid count-up: the bar (100 before the win) counts with the overlay's "+N", not ahead of it.
+        {"big-win", {"1,933", "BIG WIN", "+1,833"}},
+        // A level-1 player sees the one open bet and hears when more open.
+        {"bet-panel", {"BET", "More bets at level 3", "PLAY"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);

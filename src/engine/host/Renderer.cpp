@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -360,11 +361,11 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
 
 cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
                                        double deviceScale) const {
-    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     const bool grey = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
     const Color tint{img.color().r, img.color().g, img.color().b, 1};
+    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(tint), grey ? 1 : 0,
                                         img.preserveAspect() ? 1 : 0);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
@@ -412,7 +413,8 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     // the font set the text library looked up once; the object's own rotation and position are
     // applied when the raster is painted.
     const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
-    const Color c = label.color();
+    const bool mask = !label.richText() || label.text().find("<color") == std::string::npos;
+    const Color c = mask ? Color{1, 1, 1, 1} : label.color();
     const std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
                                         label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
                                         static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
@@ -476,7 +478,8 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     const int y0 = static_cast<int>(std::floor(minY * scale + phaseY));
     const int pw = std::max(1, static_cast<int>(std::ceil(maxX * scale + phaseX)) - x0);
     const int ph = std::max(1, static_cast<int>(std::ceil(maxY * scale + phaseY)) - y0);
-    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    // A mask needs only coverage: a byte a pixel, and the quickest way through the compositor.
+    Surface s(cairo_image_surface_create(mask ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, pw, ph));
     cairo_t* rc = cairo_create(s.get());
     cairo_translate(rc, phaseX - x0, phaseY - y0);
     cairo_scale(rc, scale, scale);
@@ -485,7 +488,7 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     pango_cairo_show_layout(rc, layout);
     cairo_destroy(rc);
     g_object_unref(layout);
-    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale};
+    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale, mask};
     _impl->textIndex[key] = raster;
     return raster;
 }
@@ -699,8 +702,14 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_scale(cr, 1.0 / p.text.scale, 1.0 / p.text.scale);
                 cairo_translate(cr, p.text.pixelX - p.phaseX, p.text.pixelY - p.phaseY);
             }
-            cairo_set_source_surface(cr, p.text.surface, 0, 0);
-            cairo_paint_with_alpha(cr, p.alpha);
+            if (p.text.mask) {
+                const Color c = static_cast<const Label&>(*p.object).color();
+                cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
+                cairo_mask_surface(cr, p.text.surface, 0, 0);
+            } else {
+                cairo_set_source_surface(cr, p.text.surface, 0, 0);
+                cairo_paint_with_alpha(cr, p.alpha);
+            }
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
@@ -908,7 +917,8 @@ void collectImages(Object* o, std::vector<const Image*>& out) {
 
 }  // namespace
 
-void Renderer::warm(const World& world, int width, int height) const {
+bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
+    const auto start = std::chrono::steady_clock::now();
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Image*> images;
     collectImages(world.persistentRoot(), images);
@@ -924,7 +934,10 @@ void Renderer::warm(const World& world, int width, int height) const {
         // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
         if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
         imageRaster(*img, file, svg, w, h, deviceScale);
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
+            return false;
     }
+    return true;
 }
 
 bool Renderer::writePng(const World& world, const std::string& path, int width, int height) const {

@@ -78,7 +78,9 @@ public:
     std::uint64_t fingerprint(const World& world, int width, int height) const;
     // Rasterises every piece of art the active scene shows at that target size without drawing a
     // frame, so that a screen's first frame does not pay for it.
-    void warm(const World& world, int width, int height) const;
+    // With a budget it stops once that many milliseconds are spent, to go on in the next frame: true
+    // when everything is rasterised (or the cache is full).
+    bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
 
 private:
     struct TextRaster {
@@ -88,6 +90,9 @@ private:
         int pixelX = 0;
         int pixelY = 0;
         double scale = 1;
+        // Only coverage, painted as a mask of the label's colour, so that a colour tween reuses one
+        // raster; text with colour tags of its own is drawn in its colours instead.
+        bool mask = false;
     };
     TextRaster textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
                           double phaseY) const;

@@ -124,6 +124,10 @@ bool SdlHost::open(const Options& options, std::string& error) {
         surface != nullptr && SDL_BYTESPERPIXEL(surface->format->format) == 4 &&
         (surface->format->format == SDL_PIXELFORMAT_ARGB8888 || surface->format->format == SDL_PIXELFORMAT_RGB888)) {
         _impl->useWindowSurface = true;
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, (options.firstColor >> 16) & 0xff, (options.firstColor >> 8) & 0xff,
+                                options.firstColor & 0xff));
+        SDL_UpdateWindowSurface(_impl->window);
         SDL_StartTextInput();
         return true;
     }

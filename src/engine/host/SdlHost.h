@@ -3,6 +3,7 @@
 #include "engine/host/Renderer.h"
 
 #include <functional>
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -34,6 +35,9 @@ public:
         // Invalid: the largest 16:9 size that fits the display's usable area with a margin.
         Placement placement;
         std::string title = "Velmora Keno";
+        // What the window shows before the first frame is drawn (0xRRGGBB): the loading screen's own
+        // colour rather than black.
+        std::uint32_t firstColor = 0x12165a;
     };
     // Below this the board's numbers stop being readable.
     static constexpr int MIN_WIDTH = 640;

@@ -14,6 +14,8 @@ namespace {
 
 // Conflicts clear within a few milliseconds; a transaction that keeps conflicting is reported.
 constexpr int MAX_ATTEMPTS = 8;
+// Outside a request's budget, as long as a connection waits for another process's lock.
+constexpr int WRITER_WAIT_MS = 5000;
 
 long long nowMs() {
     using namespace std::chrono;
@@ -149,6 +151,14 @@ SqlStorage::SqlStorage(SqlDialect dialect, ConnectionPool::Factory factory, int 
 
 template <class Fn>
 auto SqlStorage::transaction(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>())) {
+    // SQLite takes one writer at a time. Writers of this process queue here and follow one another at
+    // once, instead of finding the database locked and napping in the busy handler while the lock is
+    // already free again; only another process's lock still goes through the busy handler.
+    std::unique_lock<std::recursive_timed_mutex> oneWriter(_sqliteWriter, std::defer_lock);
+    if (_dialect == SqlDialect::SQLITE &&
+        !oneWriter.try_lock_for(StorageBudget::remaining(std::chrono::milliseconds(WRITER_WAIT_MS)))) {
+        throw StorageBusy("another save of this server held the database past the storage budget");
+    }
     for (int attempt = 1;; ++attempt) {
         auto lease = _pool.acquire();
         try {

@@ -6,6 +6,7 @@
 #include "server/storage/Storage.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace server {
 
@@ -86,6 +87,8 @@ private:
     SqlDialect _dialect;
     ConnectionPool _pool;
     BoundSecrets _boundSecrets;
+    // Held around each write transaction on SQLite (see transaction()).
+    std::recursive_timed_mutex _sqliteWriter;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
     std::atomic<long long> _lastWriteOk{0};
     std::atomic<long long> _lastWriteFailed{0};

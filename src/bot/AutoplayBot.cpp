@@ -1,5 +1,5 @@
-#include "AutoplayBot.h"
-#include "AutoplayBotFind.h"
+#include "bot/AutoplayBot.h"
+#include "bot/AutoplayBotFind.h"
 
 #include "app/Loading.h"
 #include "app/LoginManager.h"
@@ -191,6 +191,7 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
     if (handleRewardPopup(top, outcome)) return true;
     if (handleMeterRewardPopup(top, outcome)) return true;
     if (handleStore(top, outcome)) return _step != Step::BUY;
+    if (handlePiggy(top, outcome)) return _step != Step::BUY;
     if (auto* message = dynamic_cast<velmora::system::ErrorPopup*>(top)) {
         const std::string title = message->titleText != nullptr ? message->titleText->plainText() : "";
         if (_lastMessage != message || title != _lastMessageTitle) _messages.push_back(title);

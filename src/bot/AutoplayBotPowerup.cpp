@@ -1,4 +1,4 @@
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 
 #include "engine/World.h"
 #include "keno/KenoGame.h"

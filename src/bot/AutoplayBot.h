@@ -152,6 +152,10 @@ private:
     // The store: opened from the coin or powerup counter, the pack's tile, then the payment sheet.
     Outcome stepBuy();
     bool handleStore(velmora::system::Popup* top, Outcome& outcome);
+    // The piggy bank is broken from its own popup, as a player would: the piggy on the top bar,
+    // then its buy button (AutoplayBotPiggy.cpp). Outside the buying step the popup is closed.
+    Outcome stepBuyPiggy();
+    bool handlePiggy(velmora::system::Popup* top, Outcome& outcome);
     // Interstitials are closed at once; a rewarded video is watched to the end.
     bool handleAdScreen();
     void connectPurchases();

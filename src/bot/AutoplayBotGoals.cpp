@@ -1,5 +1,5 @@
 // The autoplay bot on the goals screen: what a player who only wants the rewards presses.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 
 #include "engine/World.h"
 #include "engine/widgets/Button.h"

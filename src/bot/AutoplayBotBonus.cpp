@@ -1,7 +1,7 @@
 // The bot's hand in a bonus game: it looks for the game's tap targets the way a finger would find
 // them (active, interactable buttons that the hit test reaches at their centre), taps a seeded random
 // one, and learns from what the screen does whether the game took it. It never calls the game.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 
 #include "engine/World.h"
 #include "engine/widgets/Button.h"

@@ -1,6 +1,6 @@
 // The autoplay bot and the slide-in notices: it does not wait for them (a notice leaves by itself,
 // and at once when the bot touches the screen); it only notes what it saw and when.
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 
 #include "app/MainGame.h"
 #include "engine/World.h"

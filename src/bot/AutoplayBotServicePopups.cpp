@@ -1,6 +1,6 @@
 // The bot's handler for the service popups: what a player who only wants to play presses there.
 
-#include "AutoplayBot.h"
+#include "bot/AutoplayBot.h"
 
 #include "engine/World.h"
 #include "online/MessageManagerNotifPopup.h"

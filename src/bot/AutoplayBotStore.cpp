@@ -1,5 +1,5 @@
-#include "AutoplayBot.h"
-#include "AutoplayBotFind.h"
+#include "bot/AutoplayBot.h"
+#include "bot/AutoplayBotFind.h"
 
 #include "app/Loading.h"
 #include "engine/World.h"
@@ -65,7 +65,8 @@ AutoplayBot::Outcome AutoplayBot::stepBuy() {
     const std::string& sku = _options.buys[_buyIndex];
     const IAPContext* pack = IAPManager::findCatalogueEntry(std::string(IAPManager::BASE_SKU) + sku);
     if (pack == nullptr) return fail(fmt::format("--buy {}: the store has no such pack", sku));
-    if (!pack->showInStore())
+    const bool piggy = sku == IAPContext::PIGGY_SKU;
+    if (!pack->showInStore() && !piggy)
         return fail(fmt::format("--buy {}: the pack is not on the store page (it is bought elsewhere)", sku));
 
     if (_buyStarted >= 0) {
@@ -85,6 +86,7 @@ AutoplayBot::Outcome AutoplayBot::stepBuy() {
         }
         return _outcome;
     }
+    if (piggy) return stepBuyPiggy();
 
     StorePopup* store = StorePopup::openStore();
     if (store == nullptr || !store->showing()) {
