@@ -79,7 +79,7 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                        "reward-collect, gift, piggy, store, store-powerups, payment-sheet, ad and the service screens "
                                        "(support, support-faq, settings, how-to-play, how-to-play-last, opt-in, save-reminder, "
                                        "rate-us, update-prompt, update-rewarded, update-force, push-notif), bonus and the challenge screens "
-                                       "(challenges, challenge-badges, challenge-reward) and daily-goals, achievements, notification, paytable, bet-panel")
+                                       "(challenges, challenge-badges, challenge-reward) and daily-goals, achievements, notification, paytable, bet-panel, achievement-level-up, coin-flight")
                             ->check(CLI::IsMember({"table", "big-win", "error", "wheel", "wheel-spin", "reward",
                                                    "reward-collect", "gift", "piggy", "store", "store-powerups",
                                                    "payment-sheet", "ad", "support", "support-faq", "settings",
@@ -87,7 +87,8 @@ std::optional<int> parseKenoOptions(int argc, char** argv, KenoOptions& out) {
                                                    "rate-us", "update-prompt", "update-rewarded", "update-force",
                                                    "push-notif", "bonus", "challenges",
                                                    "challenge-badges", "challenge-reward", "daily-goals",
-                                                   "achievements", "notification", "paytable", "bet-panel"}));
+                                                   "achievements", "notification", "paytable", "bet-panel",
+                                                   "achievement-level-up", "coin-flight"}));
     app.add_option("--store-outcome", out.storeOutcome,
                    "sandbox store: ask, success, cancel, fail, pending, unavailable, kill-after-pay or "
                    "kill-before-consume")

@@ -6,6 +6,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/DrawOrder.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/RectMask.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +26,7 @@ std::vector<std::string> visibleTexts(const engine::World& world) {
     for (engine::Object* object : engine::DrawOrder::collect(world)) {
         const auto* label = dynamic_cast<const engine::Label*>(object);
         if (label == nullptr || label->text().empty() || label->color().a <= 0.001f) continue;
-        if (engine::effectiveAlpha(object) <= 0.001f) continue;
+        if (engine::effectiveAlpha(object) <= 0.001f || engine::RectMask::hides(*object)) continue;
         const std::string text = label->plainText();
         if (text.find_first_not_of(" \t\n") == std::string::npos) continue;
         const engine::Vec2 centre = object->worldPosition();

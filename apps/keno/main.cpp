@@ -2,6 +2,7 @@
 // table on a fixed 60 fps step as fast as the machine allows, and the autoplay bot drives it through
 // its own buttons.
 #include "bot/AutoplayBot.h"
+#include "AchievementScenes.h"
 #include "ChallengeScenes.h"
 #include "BonusScene.h"
 #include "KenoOptions.h"
@@ -304,6 +305,10 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (options.scene.empty() || game == nullptr || !lobbyUsableReported || sceneFailed) return;
         if (ChallengeScenes::handles(options.scene)) {
             if (!sceneStarted) sceneStarted = ChallengeScenes::drive(options.scene);
+            return;
+        }
+        if (AchievementScenes::handles(options.scene)) {
+            if (!sceneStarted) sceneStarted = AchievementScenes::drive(options.scene, world);
             return;
         }
         if (options.scene == "bonus") {

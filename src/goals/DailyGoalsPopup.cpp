@@ -153,7 +153,6 @@ void DailyGoalsPopup::applyFilter() {
     }
     FilterChangedEvent.raise(_currentFilterType);
     for (DailyGoalTab* tab : tabs) tab->onFilterChanged(_currentFilterType);
-    if (snap != nullptr) snap->setPages(pageCount(_currentShowingCount));
     layoutPage();
 }
 
@@ -168,34 +167,37 @@ int DailyGoalsPopup::currentPage() const {
 void DailyGoalsPopup::incrementPage(int amount) {
     hideHelp();
     if (snap != nullptr) snap->incrementPage(amount);
-    layoutPage();
+    refreshNavigation();
 }
 
 void DailyGoalsPopup::layoutPage() {
-    // The top page (pages − 1) holds the first three rows of the order.
-    const int p = pages();
-    const int first = (p - 1 - currentPage()) * ITEMS_PER_PAGE;
-    static constexpr float kRowY[ITEMS_PER_PAGE] = {150, -70, -290};
+    // One column of every shown row, the top page's three first; the snap scrolls it page by page.
+    const int p = std::max(1, pageCount(_currentShowingCount));
     int shown = 0;
+    auto rowY = [this](int index) { return -rowStep / 2 - rowStep * static_cast<float>(index); };
     for (std::size_t k = 0; k < _displayItems.size(); ++k) {
         DailyGoalItem* item = _displayItems[k];
         const DailyGoalContext* goal = k < _currentGoals.size() ? item->dailyGoalContext() : nullptr;
         const bool visible = goal != nullptr && isShown(*goal, _currentFilterType);
-        const int index = visible ? shown++ : -1;
-        const bool onPage = visible && index >= first && index < first + ITEMS_PER_PAGE;
-        item->setActive(onPage);
-        if (onPage) item->setLocalPosition(item->localPosition().x, kRowY[index - first]);
+        item->setActive(visible);
+        if (visible) item->setLocalPosition(item->localPosition().x, rowY(shown++));
     }
     // Filler cells close the last page.
-    const int fillers = currentPage() == 0 ? fillerCells(_currentShowingCount) : 0;
-    const int onLastPage = _currentShowingCount - first;
+    const int fillers = fillerCells(_currentShowingCount);
     for (int i = 0; i < 2; ++i) {
         engine::Image* cell = emptySpaces[static_cast<std::size_t>(i)];
         if (cell == nullptr) continue;
         const bool used = i < fillers;
         cell->setActive(used);
-        if (used) cell->setLocalPosition(cell->localPosition().x, kRowY[std::clamp(onLastPage + i, 0, 2)]);
+        if (used) cell->setLocalPosition(cell->localPosition().x, rowY(_currentShowingCount + i));
     }
+    if (listRoot != nullptr) listRoot->setSize(listRoot->size().x, rowStep * ITEMS_PER_PAGE * static_cast<float>(p));
+    if (snap != nullptr) snap->setPages(p);
+    refreshNavigation();
+}
+
+void DailyGoalsPopup::refreshNavigation() {
+    const int p = pages();
     if (downButton != nullptr) downButton->setActive(currentPage() > 0);
     if (upButton != nullptr) upButton->setActive(currentPage() < p - 1);
     for (std::size_t i = 0; i < paginationIndicators.size(); ++i) {
@@ -378,7 +380,7 @@ void DailyGoalsPopup::autoHandleComplete(std::function<void()> onComplete) {
         init(FilterType::INCOMPLETE);
     } else if (snap != nullptr) {
         snap->setPages(snap->pages());
-        layoutPage();
+        refreshNavigation();
     }
     engine::Timer::after(this, 0.5, [this, onComplete = std::move(onComplete)] {
         setAnimating(true);
@@ -540,6 +542,12 @@ void DailyGoalsPopup::subscribeToEvents(bool subscribe) {
     _connections.clear();
     if (!subscribe) return;
     DailyGoalManager& manager = goals();
+    // A drag can turn the page too.
+    if (snap != nullptr)
+        _connections.emplace_back(snap->PageChangedEvent, [this](int) {
+            hideHelp();
+            refreshNavigation();
+        });
     // A new draw raises one event per slot: refill once, at the end of the frame's work.
     _connections.emplace_back(manager.DailyGoalGeneratedEvent, [this](DailyGoalContext&) {
         if (!active() || _refillPending) return;

@@ -14,6 +14,7 @@ namespace engine {
 class Button;
 class Image;
 class Label;
+class ScrollView;
 }  // namespace engine
 
 class DailyGoalItem;
@@ -89,7 +90,10 @@ public:
     // Layout references (set by the prefab builder).
     engine::Label* timerText = nullptr;
     engine::Label* pageText = nullptr;
+    // The column of rows inside the scrolling window; rows sit rowStep apart from its top.
     engine::Object* listRoot = nullptr;
+    engine::ScrollView* scrollRect = nullptr;
+    float rowStep = 220;
     engine::Object* completePanel = nullptr;
     engine::Object* navigation = nullptr;
     engine::Button* upButton = nullptr;
@@ -112,6 +116,7 @@ private:
     void subscribeToEvents(bool subscribe);
     void applyFilter();
     void layoutPage();
+    void refreshNavigation();
     void bindUI();
     // Runs now when nothing is being played, else becomes the table's queued action.
     void runOrQueue(std::function<void()> action);

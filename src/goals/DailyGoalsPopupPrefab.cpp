@@ -4,6 +4,8 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollView.h"
 #include "goals/DailyGoalItem.h"
 #include "goals/DailyGoalScrollRectSnap.h"
 #include "goals/DailyGoalTab.h"
@@ -22,6 +24,9 @@ constexpr float kPanelHeight = 1160;
 constexpr float kRowWidth = 1420;
 constexpr float kRowHeight = 200;
 constexpr float kListX = -30;
+// Rows 200 tall with a 20 gap; the top page's rows sit at 150, −70 and −290.
+constexpr float kRowStep = 220;
+constexpr float kListCentreY = -70;
 constexpr float kMeterY = 330;
 constexpr float kMeterLeft = -560;
 constexpr float kMeterStep = 76;
@@ -36,8 +41,9 @@ engine::Image* addImage(engine::Object* parent, const std::string& name, const s
 
 DailyGoalItem* buildRow(engine::Object* list, DailyGoalsPopup& popup, int index) {
     auto* row = list->addChild<DailyGoalItem>(fmt::format("DailyGoalItem{}", index));
+    row->setAnchors({0.5f, 1}, {0.5f, 1});
     row->setSize(kRowWidth, kRowHeight);
-    row->setLocalPosition(kListX, 0);
+    row->setLocalPosition(0, 0);
     row->mainBacking = addImage(row, "MainBacking", DailyGoalItem::kBlueBacking, {kRowWidth, kRowHeight}, {0, 0});
     row->numberText = addText(row, "NumberText", "1 ", {110, 90}, {-kRowWidth / 2 + 70, 0},
                               {.fontSize = 58, .bold = true, .wrap = false});
@@ -130,12 +136,32 @@ std::unique_ptr<DailyGoalsPopup> DailyGoalsPopup::createPrefab() {
         raw->tabs.push_back(tab);
     }
 
-    raw->listRoot = panel->addChild<engine::Object>("List");
-    raw->listRoot->stretchToParent();
+    // A window three rows tall onto the column of rows; dragging it turns the pages.
+    auto* scroll = panel->addChild<engine::ScrollView>("GoalScrollRect");
+    scroll->setSize(kRowWidth + 40, kRowStep * DailyGoalsPopup::ITEMS_PER_PAGE);
+    scroll->setLocalPosition(kListX, kListCentreY);
+    scroll->setHorizontal(false);
+    scroll->setVertical(true);
+    scroll->setMovementType(engine::ScrollView::MovementType::CLAMPED);
+    scroll->setInertia(false);
+    auto* viewport = scroll->addChild<engine::RectMask>("Viewport");
+    viewport->stretchToParent();
+    // Drags that start between rows still reach the view.
+    viewport->addChild<engine::Image>("DragArea", "art/ui/alpha_zero.svg")->stretchToParent();
+    auto* content = viewport->addChild<engine::Object>("Content");
+    content->setAnchors({0.5f, 1}, {0.5f, 1});
+    content->setPivot({0.5f, 1});
+    content->setSize(kRowWidth, kRowStep * DailyGoalsPopup::ITEMS_PER_PAGE);
+    scroll->setContent(content);
+    raw->scrollRect = scroll;
+    raw->rowStep = kRowStep;
+    raw->listRoot = content;
     for (int i = 0; i < 2; ++i) {
-        raw->emptySpaces[static_cast<std::size_t>(i)] =
-            addImage(raw->listRoot, fmt::format("EmptySpace{}", i + 1), "art/goals/row_empty.svg", {kRowWidth, kRowHeight}, {kListX, 0});
-        raw->emptySpaces[static_cast<std::size_t>(i)]->setActive(false);
+        engine::Image* cell = addImage(raw->listRoot, fmt::format("EmptySpace{}", i + 1), "art/goals/row_empty.svg",
+                                       {kRowWidth, kRowHeight}, {0, 0});
+        cell->setAnchors({0.5f, 1}, {0.5f, 1});
+        cell->setActive(false);
+        raw->emptySpaces[static_cast<std::size_t>(i)] = cell;
     }
     raw->createItem = [list = raw->listRoot](DailyGoalsPopup& owner) {
         static int made = 0;
@@ -146,6 +172,7 @@ std::unique_ptr<DailyGoalsPopup> DailyGoalsPopup::createPrefab() {
     raw->navigation = panel->addChild<engine::Object>("Navigation");
     raw->navigation->stretchToParent();
     raw->snap = raw->navigation->addChild<DailyGoalScrollRectSnap>("DailyGoalScrollRectSnap");
+    raw->snap->setScrollRect(scroll);
     raw->upButton = addIconButton(raw->navigation, "UpButton", "art/goals/arrow_up.svg", {120, 120}, {kPanelWidth / 2 - 150, 170});
     raw->upButton->ClickedEvent.add([raw] { raw->incrementPage(1); });
     raw->downButton = addIconButton(raw->navigation, "DownButton", "art/goals/arrow_down.svg", {120, 120}, {kPanelWidth / 2 - 150, -310});

@@ -36,6 +36,10 @@ void TopHud::setPlosionHook(PlosionHook hook) {
     plosionHook() = std::move(hook);
 }
 
+bool TopHud::hasPlosionHook() {
+    return static_cast<bool>(plosionHook());
+}
+
 void TopHud::setOpenStoreHook(OpenStoreHook hook) {
     openStoreHook() = std::move(hook);
 }

@@ -35,6 +35,7 @@ public:
     // fly-to is only logged (the amounts themselves are credited by the callers either way).
     using PlosionHook = std::function<void(PlosionType type, engine::Object* from, int amount)>;
     static void setPlosionHook(PlosionHook hook);
+    static bool hasPlosionHook();
     // The store installs how it opens on a page; without it a tap on a counter is logged and dropped.
     using OpenStoreHook = std::function<void(OutOfPopup::DisplayPage page)>;
     static void setOpenStoreHook(OpenStoreHook hook);

@@ -8,6 +8,7 @@
 #include "hud/HomeButton.h"
 #include "hud/LevelDisplay.h"
 #include "hud/PowerupDisplay.h"
+#include "keno/ParticlePlosions.h"
 #include "rewards/CollectButton.h"
 #include "rewards/PiggyButton.h"
 
@@ -66,9 +67,10 @@ std::unique_ptr<TopHud> TopHud::createPrefab() {
     hud->helpButton = placeOnBar(bar, HelpButton::createPrefab(), kHelpX);
 
     // Over everything on the bar: particles fly across the counters to land on them.
-    auto* plosions = canvas->addChild<engine::Object>("ParticlePlosions");
-    plosions->stretchToParent();
-    hud->particlePlosions = plosions;
+    auto* coinTarget = hud->coinDisplay->findChild<engine::Object>("CoinIcon");
+    auto* powerupTarget = hud->powerupDisplay->findChild<engine::Object>("PowerupIcon");
+    hud->particlePlosions = canvas->attach(ParticlePlosions::createPrefab(coinTarget != nullptr ? coinTarget : hud->coinDisplay,
+                                                                         powerupTarget != nullptr ? powerupTarget : hud->powerupDisplay));
     return hud;
 }
 

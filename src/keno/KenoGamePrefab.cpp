@@ -8,6 +8,7 @@
 #include "goals/TimedChallengeNavButton.h"
 #include "goals/DailyGoalNavButton.h"
 #include "hud/TopHud.h"
+#include "locations/AchievementNavButton.h"
 #include "keno/AutoPickButton.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -161,6 +162,10 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     goalsButton->setAnchors({0.5f, 1}, {0.5f, 1});
     goalsButton->setPivot({0.5f, 1});
     goalsButton->setLocalPosition(0, -170);
+    AchievementNavButton* achievementsButton = left->attach(AchievementNavButton::createPrefab());
+    achievementsButton->setAnchors({0.5f, 1}, {0.5f, 1});
+    achievementsButton->setPivot({0.5f, 1});
+    achievementsButton->setLocalPosition(0, -170 - AchievementNavButton::kSize - 30);
 
     MatchedNumbersPanel* matched = MatchedNumbersPanel::buildInto(canvas);
     matched->kenoGame = game.get();

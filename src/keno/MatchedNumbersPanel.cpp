@@ -20,6 +20,7 @@ MatchedNumbersPanel::MatchedNumbersPanel(std::string name) : engine::Object(std:
 
 void MatchedNumbersPanel::start() {
     subscribeToEvents(true);
+    updateLightCount();
     updateMatchedNumbers();
 }
 
@@ -47,6 +48,7 @@ void MatchedNumbersPanel::subscribeToEvents(bool subscribe) {
     }
     if (kenoBoard != nullptr) {
         _connections.emplace_back(kenoBoard->ResetEvent, [this] { reset(); });
+        _connections.emplace_back(kenoBoard->BoardInitEvent, [this] { updateLightCount(); });
         _connections.emplace_back(kenoBoard->MatchedNumberEvent, [this] {
             if (_currentMatches >= 0 && _currentMatches < static_cast<int>(matchedNumberHighlights.size()))
                 matchedNumberHighlights[static_cast<std::size_t>(_currentMatches)]->setActive(true);
@@ -86,6 +88,12 @@ void MatchedNumbersPanel::updateMatchedNumbers() {
     for (std::size_t i = 0; i < matchedNumbers.size(); ++i) {
         engine::Tween::alpha(matchedNumbers[i], static_cast<int>(i) < picks ? 1.0f : 0.5f, 0.3).setName("matchedNumberFade");
     }
+}
+
+void MatchedNumbersPanel::updateLightCount() {
+    const int allowed = kenoBoard != nullptr ? kenoBoard->maxSelectsAllowed() : 0;
+    for (std::size_t i = 0; i < matchedNumbers.size(); ++i)
+        matchedNumbers[i]->setActive(allowed <= 0 || static_cast<int>(i) < allowed);
 }
 
 void MatchedNumbersPanel::updatePaytable() {

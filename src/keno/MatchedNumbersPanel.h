@@ -39,6 +39,8 @@ public:
     void onPanelClick() { updatePaytable(); }
     void updatePaytable();
     void updateMatchedNumbers();
+    // One light per pick the room allows; the rest of the row is hidden.
+    void updateLightCount();
     void reset();
 
     // Builds the panel into the table's canvas, under the board.

@@ -1,7 +1,5 @@
 #include "locations/AchievementProgressDisplay.h"
 
-#include "locations/AchievementsPopup.h"
-
 #include "app/GameState.h"
 #include "app/MainGame.h"
 #include "engine/widgets/Button.h"
@@ -33,12 +31,16 @@ void AchievementProgressDisplay::subscribeToEvents(bool subscribe) {
     if (!subscribe) {
         _userInfoConnection.disconnect();
         _iconClickConnection.disconnect();
+        _barClickConnection.disconnect();
         return;
     }
     _userInfoConnection = engine::ScopedConnection(velmora::data::UserInfo::instance()->UserInfoUpdatedEvent,
                                                    [this] { bindUI(); });
     if (iconButton != nullptr) {
         _iconClickConnection = engine::ScopedConnection(iconButton->ClickedEvent, [this] { OnClickIcon(); });
+    }
+    if (barButton != nullptr) {
+        _barClickConnection = engine::ScopedConnection(barButton->ClickedEvent, [this] { onClick(); });
     }
 }
 
@@ -85,6 +87,10 @@ void AchievementProgressDisplay::setProgressBar(float percentage) {
                          if (fillImage != nullptr) fillImage->setFillAmount(fill);
                      })
                      .setOnComplete([this, percentage] { _lastPercentage = percentage; });
+}
+
+void AchievementProgressDisplay::onClick() {
+    AchievementsPopup::open(_locationContext);
 }
 
 void AchievementProgressDisplay::OnClickIcon() {

@@ -16,7 +16,7 @@ class Label;
 
 // The achievement bar of a lobby tile: how far the location's five achievements are, and its chest.
 // A complete location whose chest was not opened yet shows the closed chest; tapping it pays the chest
-// once. Everything else shows the trophy.
+// once. Everything else shows the trophy; a tap on the bar or the trophy opens the achievements.
 class AchievementProgressDisplay : public engine::Object {
 public:
     static constexpr float FILL_SPEED_SECONDS = 0.5f;
@@ -32,6 +32,8 @@ public:
     engine::Image* fillImage = nullptr;
     engine::Image* iconImage = nullptr;
     engine::Button* iconButton = nullptr;
+    // Over the bar, so a tap on it opens the achievements instead of the room.
+    engine::Button* barButton = nullptr;
     std::string chestClosedSprite;
     std::string chestOpenSprite;
     std::string trophySprite;
@@ -41,6 +43,8 @@ public:
     // Fill 0.011 + p × 0.989 and "<⌊p × 100⌋>% Complete"; animated unless the player is coming back
     // from the table.
     void setProgressBar(float percentage);
+    // A tap on the bar: the location's achievements screen.
+    void onClick();
     // The chest: pays the location's payout once (through the reward popup) when it is complete.
     void OnClickIcon();
 
@@ -68,5 +72,6 @@ private:
     bool _subscribedToEvents = false;
     engine::ScopedConnection _userInfoConnection;
     engine::ScopedConnection _iconClickConnection;
+    engine::ScopedConnection _barClickConnection;
     engine::TweenHandle _fillTween;
 };

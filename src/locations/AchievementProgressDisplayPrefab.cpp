@@ -37,6 +37,11 @@ std::unique_ptr<AchievementProgressDisplay> AchievementProgressDisplay::createPr
     label->setBold(true);
     bar->progressText = label;
 
+    auto* barButton = track->addChild<engine::Button>("BarButton");
+    barButton->stretchToParent();
+    barButton->addChild<engine::Image>("HitArea", "art/ui/alpha_zero.svg")->stretchToParent();
+    bar->barButton = barButton;
+
     // Its own button, so a tap on the chest opens it instead of the location.
     auto* button = bar->addChild<engine::Button>("IconButton");
     button->setAnchors({1, 0.5f}, {1, 0.5f});

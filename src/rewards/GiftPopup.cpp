@@ -7,6 +7,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "hud/TopHud.h"
+#include "locations/RankUpExplosion.h"
 #include "rewards/RewardPopupOpen.h"
 #include "rewards/RewardRequest.h"
 #include "util/SoundManager.h"
@@ -161,14 +162,7 @@ void GiftPopup::showRewardAnim() {
     if (_giftContainer != nullptr)
         engine::Tween::scale(_giftContainer, {3, 3, 3}, 0.5).setEase(engine::EaseType::EASE_OUT_QUART);
     if (_giftCanvasGroup != nullptr) engine::Tween::alpha(_giftCanvasGroup, 0.0f, 0.5);
-    if (_explosionEffect != nullptr) {
-        // The burst: out from nothing, fading as it goes.
-        _explosionEffect->setActive(true);
-        _explosionEffect->setLocalScale(0.2f);
-        _explosionEffect->setAlpha(1);
-        engine::Tween::scale(_explosionEffect, {1.6f, 1.6f, 1}, 0.6).setEase(engine::EaseType::EASE_OUT_QUAD);
-        engine::Tween::alpha(_explosionEffect, 0.0f, 0.6).setDelay(0.2);
-    }
+    if (_explosionEffect != nullptr) _explosionEffect->explode();
     if (_rewardsPanelCanvasGroup != nullptr) engine::Tween::alpha(_rewardsPanelCanvasGroup, 1.0f, 0.2);
 
     auto showLine = [](engine::Object* line, engine::Label* text, int amount) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class RankUpExplosion;
+
 namespace engine {
 class Animator;
 class CanvasGroup;
@@ -46,7 +48,7 @@ public:
     engine::CanvasGroup* _giftCanvasGroup = nullptr;
     engine::Object* _giftContainer = nullptr;
     engine::Animator* _giftAnimator = nullptr;
-    engine::Image* _explosionEffect = nullptr;
+    RankUpExplosion* _explosionEffect = nullptr;
     engine::CanvasGroup* _rewardsPanelCanvasGroup = nullptr;
     engine::Object* _coinContainer = nullptr;
     engine::Label* _coinAmountText = nullptr;

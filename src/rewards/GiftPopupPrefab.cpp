@@ -6,6 +6,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "locations/RankUpExplosion.h"
 #include "rewards/RewardLine.h"
 #include "ui/PrefabBuilders.h"
 
@@ -81,11 +82,9 @@ std::unique_ptr<GiftPopup> GiftPopup::createPrefab() {
     raw->_giftTemplates = {"art/rewards/gift_meter_1.svg", "art/rewards/gift_meter_2.svg",
                            "art/rewards/gift_location.svg"};
 
-    auto* burst = panel->addChild<engine::Image>("Explosion", "art/rewards/burst.svg");
-    burst->setSize(900, 900);
+    RankUpExplosion* burst = panel->attach(RankUpExplosion::createPrefab(900, ""));
+    burst->setName("Explosion");
     burst->setLocalPosition(0, 20);
-    burst->setRaycastTarget(false);
-    burst->setActive(false);
     raw->_explosionEffect = burst;
 
     raw->_giftButtonCanvasGroup = addFadeGroup(panel, "GiftButtonGroup");

@@ -4,6 +4,7 @@
 #include "locations/LocationContext.h"
 #include "locations/LocationContextExtensions.h"
 #include "locations/minigames/MiniGameContextExtensions.h"
+#include "profile/JournalPreferences.h"
 #include "profile/UserInfo.h"
 #include "util/SoundManager.h"
 
@@ -263,4 +264,48 @@ TEST_F(LocationProgressTest, TheChestStaysPaidAfterARestart) {
     EXPECT_TRUE(space.achievementPayoutCollected());
     space.collectAchievementPayout();
     EXPECT_EQ(user()->Coins(), coins);
+}
+
+TEST(LocationChestReplayTest, AKillAfterAnyWriteOfTheChestPaysItExactlyOnce) {
+    JournalPreferences journal;
+    engine::Preferences::ScopedInstance scoped{&journal};
+    UserInfo::resetInstance();
+    MainGame::Content content;
+    LocationContext space("Omega Centauri", Location::OMEGA_CENTAURI, 5);
+    space.setAchievements({achievement("space_spins", {1, 2, 3, 10}), achievement("space_ship", {1, 2, 3, 20})});
+    space.setAchievementPayout(AchievementPayout(5000, 3));
+    content.locations = {space};
+    auto game = std::make_unique<MainGame>(std::move(content));
+    UserInfo* user = UserInfo::instance();
+    user->finalizeLogin();
+    user->setAchievement("space_spins", 10);
+    user->setAchievement("space_ship", 20);
+    user->saveToLocal();
+    const int coins = user->Coins();
+    const int powerups = user->Powerups();
+    const std::size_t before = journal.documents.size() - 1;
+    space.collectAchievementPayout();
+    // The state just before the chest opened, then every write the chest made.
+    const std::vector<std::string> states(journal.documents.begin() + static_cast<long>(before), journal.documents.end());
+    ASSERT_GE(states.size(), 2u);
+
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        UserInfo::resetInstance();
+        user = UserInfo::instance();
+        ASSERT_TRUE(user->readJsonText(states[i]));
+        user->finalizeLogin();
+        // What the device holds is either the closed chest or the paid one, never half of it.
+        const bool collected = space.achievementPayoutCollected();
+        EXPECT_EQ(user->Coins(), collected ? coins + 5000 : coins);
+        EXPECT_EQ(user->Powerups(), collected ? powerups + 3 : powerups);
+        // The player opens it (again) after the restart.
+        space.collectAchievementPayout();
+        space.collectAchievementPayout();
+        EXPECT_EQ(user->Coins(), coins + 5000);
+        EXPECT_EQ(user->Powerups(), powerups + 3);
+    }
+    game.reset();
+    UserInfo::resetInstance();
+    SoundManager::clearSettingsSource();
 }

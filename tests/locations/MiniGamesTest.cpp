@@ -1,5 +1,6 @@
 #include "MiniGamesFixture.h"
 
+#include "engine/Json.h"
 #include "engine/Tween.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
@@ -18,6 +19,9 @@
 #include "locations/minigames/SpaceMiniGame.h"
 #include "locations/minigames/SpaceMiniGamePlanet.h"
 #include "locations/minigames/TreeMiniGame.h"
+#include "keno/KenoBoard.h"
+#include "keno/RoundInFlight.h"
+#include "profile/JournalPreferences.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -403,4 +407,68 @@ TEST(MiniGameSoundsTest, TheGroveHasItsOwnWrongAndTheGallopLastsTheRace) {
     const int rate = 22050;
     EXPECT_NE(SoundBank::synthesize("TREE_WRONG", rate), SoundBank::synthesize("WRONG", rate));
     EXPECT_GE(SoundBank::synthesize("FRONTIER_GALLOP", rate).size(), static_cast<std::size_t>(4.5 * rate));
+}
+
+// A kill after any device write of a round whose red ball opened the chests: the next start pays what
+// the round had reached when that write happened, once, and never more than the whole round.
+TEST_F(MiniGamesTest, AChestRoundKilledAfterAnyWriteIsSettledOnce) {
+    JournalPreferences journal;
+    engine::Preferences::ScopedInstance use{&journal};
+    velmora::data::UserInfo::resetInstance();
+    velmora::data::UserInfo* user = velmora::data::UserInfo::instance();
+    user->setCoins(10000);
+    user->saveToLocal();
+    location = Location::HRODIJORD;
+    LocationContext room("Hrodijord", Location::HRODIJORD, 1);
+    room.setMiniGame(MiniGameContext(M::HRODIJORD, MiniGame::assetPathOf(M::HRODIJORD), kRising));
+    table->init(room);
+    world.advanceFrames(2);
+    KenoGameOddsContext odds;
+    odds.miniGameOdds.assign(KenoGameOddsContext::ENTRIES, 1.0f);
+    odds.miniGameRedOdds.assign(KenoGameOddsContext::ENTRIES, 1.0f);
+    table->setOdds(odds);
+    for (int n = 1; n <= 5; ++n) table->kenoBoard()->selectNumber(n);
+    const int before = user->Coins();
+    const int stake = table->currentBetAmount();
+    const std::size_t first = journal.documents.size() - 1;
+
+    table->play();
+    for (double t = 0; t < 60 && MiniGame::instance() == nullptr; t += 0.1) world.advance(0.1);
+    MiniGame* game = MiniGame::instance();
+    ASSERT_NE(game, nullptr);
+    world.advance(0.5);
+    engine::Random::seed(3);
+    while (!game->gameEnded() && MiniGame::instance() == game) {
+        std::vector<engine::Button*> chests = tappable(game);
+        ASSERT_FALSE(chests.empty());
+        ASSERT_TRUE(tap(chests.front()));
+        waitWhilePlaying(game);
+        world.advance(0.5);
+    }
+    for (double t = 0; t < 60 && table->state() != KenoGameState::PICKING_NUMBERS; t += 0.1) world.advance(0.1);
+    ASSERT_EQ(table->state(), KenoGameState::PICKING_NUMBERS);
+    const int after = user->Coins();
+    ASSERT_GT(after, before - stake);
+
+    const std::vector<std::string> states(journal.documents.begin() + static_cast<long>(first), journal.documents.end());
+    bool heldInsideTheGame = false;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        velmora::data::UserInfo::resetInstance();
+        user = velmora::data::UserInfo::instance();
+        ASSERT_TRUE(user->readJsonText(states[i]));
+        const int held = user->Coins();
+        const std::optional<RoundInFlight> round = RoundInFlight::parse(user->roundInFlight());
+        const std::optional<int> paid = RoundInFlight::settlePending();
+        EXPECT_EQ(paid.has_value(), round.has_value());
+        if (round) {
+            EXPECT_EQ(*paid, round->settlementCoins());
+            heldInsideTheGame = heldInsideTheGame || (round->bonusGame && round->bonusWinnings > 0);
+        }
+        EXPECT_GE(user->Coins(), held);
+        EXPECT_LE(user->Coins(), after) << "never more than the whole round";
+        EXPECT_EQ(RoundInFlight::settlePending(), std::nullopt) << "never twice";
+    }
+    EXPECT_TRUE(heldInsideTheGame) << "the chests' winnings reach the device while the game is open";
+    EXPECT_FALSE(RoundInFlight::parse(engine::parseJson(states.back())->value("roundInFlight", std::string())).has_value());
 }

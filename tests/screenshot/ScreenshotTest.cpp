@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"reward", {"--scene", "reward", "--at", "4"}},
                       Screen{"reward_collect", {"--scene", "reward-collect", "--at", "4"}},
                       Screen{"gift", {"--scene", "gift", "--at", "4"}},
-                      Screen{"piggy", {"--scene", "piggy", "--at", "4"}}),
+                      Screen{"piggy", {"--scene", "piggy", "--at", "4"}},
+                      Screen{"achievement_level_up", {"--scene", "achievement-level-up", "--at", "3.6"}},
+                      Screen{"coin_flight", {"--scene", "coin-flight", "--at", "3.9"}}),
     [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 // The challenge screens with a season in play: cards with progress, the badge collection with a

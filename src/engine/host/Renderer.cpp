@@ -11,6 +11,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "engine/widgets/ParticleEmitter.h"
+#include "engine/widgets/RectMask.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -115,6 +116,11 @@ struct Renderer::Piece {
     double phaseX = 0;
     double phaseY = 0;
     Box box;
+    // Under a RectMask: the mask's rect frame and size, which clip the piece when painted.
+    bool clipped = false;
+    cairo_matrix_t clipMatrix{};
+    double clipW = 0;
+    double clipH = 0;
     // Everything that decides this piece's pixels, and what it is drawn over.
     std::uint64_t hash = 0;
 };
@@ -413,12 +419,16 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     // the font set the text library looked up once; the object's own rotation and position are
     // applied when the raster is painted.
     const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
-    const bool mask = !label.richText() || label.text().find("<color") == std::string::npos;
+    // Gradient text keeps its colours in the raster; plain text keeps only coverage and takes the
+    // label's colour when painted.
+    const bool mask = !label.hasVerticalGradient() && (!label.richText() || label.text().find("<color") == std::string::npos);
     const Color c = mask ? Color{1, 1, 1, 1} : label.color();
-    const std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
-                                        label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
-                                        static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
-                                        colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
+    std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
+                                  label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
+                                  static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
+                                  colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
+    if (label.hasVerticalGradient())
+        key += fmt::format("|grad|{}|{}", colorKey(label.gradientTop()), colorKey(label.gradientBottom()));
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
         auto entry = _impl->index.at(key);
         _impl->lru.splice(_impl->lru.begin(), _impl->lru, entry);
@@ -483,9 +493,19 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
     cairo_t* rc = cairo_create(s.get());
     cairo_translate(rc, phaseX - x0, phaseY - y0);
     cairo_scale(rc, scale, scale);
-    cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
+    cairo_pattern_t* gradient = nullptr;
+    if (label.hasVerticalGradient()) {
+        const Color top = label.gradientTop(), bottom = label.gradientBottom();
+        gradient = cairo_pattern_create_linear(0, y + logical.y, 0, y + logical.y + std::max(1, logical.height));
+        cairo_pattern_add_color_stop_rgba(gradient, 0, top.r, top.g, top.b, top.a * c.a);
+        cairo_pattern_add_color_stop_rgba(gradient, 1, bottom.r, bottom.g, bottom.b, bottom.a * c.a);
+        cairo_set_source(rc, gradient);
+    } else {
+        cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
+    }
     cairo_move_to(rc, 0, y);
     pango_cairo_show_layout(rc, layout);
+    if (gradient != nullptr) cairo_pattern_destroy(gradient);
     cairo_destroy(rc);
     g_object_unref(layout);
     TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale, mask};
@@ -542,6 +562,10 @@ struct Hasher {
         add(label.wrap());
         add(label.richText());
         add(label.alignment());
+        if (label.hasVerticalGradient()) {
+            add(label.gradientTop());
+            add(label.gradientBottom());
+        }
     }
 };
 
@@ -659,6 +683,19 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         } else {
             continue;
         }
+        if (RectMask::liveCount() > 0) {
+            if (const RectMask* mask = RectMask::enclosing(*o)) {
+                double ms = 1;
+                if (!rectMatrix(dc, *mask, p.clipW, p.clipH, ms, p.clipMatrix)) continue;
+                p.clipped = true;
+                const Box m = deviceBox(p.clipMatrix, 0, 0, p.clipW, p.clipH, width, height);
+                p.box = Box{std::max(p.box.x0, m.x0), std::max(p.box.y0, m.y0), std::min(p.box.x1, m.x1),
+                            std::min(p.box.y1, m.y1)};
+                hash.add(p.clipMatrix);
+                hash.add(p.clipW);
+                hash.add(p.clipH);
+            }
+        }
         if (emptyBox(p.box)) continue;
         hash.add(static_cast<int>(p.kind));
         hash.add(p.matrix);
@@ -673,6 +710,12 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
 
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
     cairo_save(cr);
+    if (p.clipped) {
+        cairo_set_matrix(cr, &p.clipMatrix);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, p.clipW, p.clipH);
+        cairo_clip(cr);
+    }
     cairo_set_matrix(cr, &p.matrix);
     switch (p.kind) {
         case Piece::Kind::ART:

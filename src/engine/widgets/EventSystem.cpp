@@ -5,6 +5,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/DrawOrder.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/RectMask.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Selectable.h"
 
@@ -81,6 +82,7 @@ bool EventSystem::raycastable(Object* object, Vec2 position) const {
             view != nullptr && view->clipsContent() && !view->containsWorldPoint(position)) {
             return false;
         }
+        if (auto* mask = dynamic_cast<RectMask*>(p); mask != nullptr && !mask->containsWorldPoint(position)) return false;
     }
     return true;
 }

@@ -42,6 +42,18 @@ public:
     const std::string& font() const { return _font; }
     void setFont(std::string font) { _font = std::move(font); }
 
+    // A vertical colour gradient for the text (top of the text to its bottom), multiplied by the
+    // label's alpha; spans with their own colour tag keep that colour.
+    bool hasVerticalGradient() const { return _hasGradient; }
+    Color gradientTop() const { return _gradientTop; }
+    Color gradientBottom() const { return _gradientBottom; }
+    void setVerticalGradient(Color top, Color bottom) {
+        _gradientTop = top;
+        _gradientBottom = bottom;
+        _hasGradient = true;
+    }
+    void clearVerticalGradient() { _hasGradient = false; }
+
     bool raycastTarget() const { return _raycastTarget; }
     void setRaycastTarget(bool target) { _raycastTarget = target; }
     bool isRaycastTarget() const override { return _raycastTarget; }
@@ -56,6 +68,9 @@ private:
     std::string _font;
     bool _richText = true;
     bool _raycastTarget = false;
+    bool _hasGradient = false;
+    Color _gradientTop = Color::white();
+    Color _gradientBottom = Color::white();
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-#include "AutoplayBot.h"
-#include "AutoplayBotFind.h"
+#include "bot/AutoplayBot.h"
+#include "bot/AutoplayBotFind.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
