@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,34 @@ TEST(Rtp, ClassicRoomOddsCountEveryRedBallOnAPick) {
     const KenoPayouts::Odds capped = KenoPayouts::exactClassicOdds(20, 10000, 1);
     EXPECT_TRUE(std::isfinite(capped.returnToPlayer));
     EXPECT_LE(capped.returnToPlayer, 2147483647.0 / 10000);
+}
+
+// What keno-rtp simulate runs: the simulations' own draw, tallied by match count. Whatever makes that
+// draw fast must leave its odds those of the pay table at every pick count the table has.
+TEST(Rtp, SimulatedDrawLandsOnTheExactReturnAtEveryPickCount) {
+    constexpr int kRounds = 100'000;
+    for (int picks = 1; picks <= KenoPayouts::MAX_PICKS; ++picks) {
+        std::vector<int> numbers;
+        for (int n = 1; n <= picks; ++n) numbers.push_back(n);
+        const KenoPayouts::NumberSet picked(numbers);
+        KenoPayouts::FastRandom random(11 + static_cast<std::uint64_t>(picks));
+        std::vector<int> byMatches(static_cast<std::size_t>(picks) + 1);
+        for (int r = 0; r < kRounds; ++r)
+            ++byMatches[static_cast<std::size_t>(KenoPayouts::drawSet(random).countCommon(picked))];
+        double sum = 0, squares = 0;
+        for (int m = 0; m <= picks; ++m) {
+            const double ratio = static_cast<double>(KenoPayouts::payout(picks, m, 10)) / 10;
+            sum += ratio * byMatches[static_cast<std::size_t>(m)];
+            squares += ratio * ratio * byMatches[static_cast<std::size_t>(m)];
+        }
+        const double mean = sum / kRounds;
+        const double halfWidth99 =
+            2.5758293035489 * std::sqrt((squares / kRounds - mean * mean) / (kRounds - 1));
+        // One and a half 99 % half-widths (about four standard errors): twenty counts stay inside by
+        // chance, a draw that favours or avoids some numbers does not.
+        EXPECT_LE(std::abs(mean - KenoPayouts::exactOdds(picks, 10).returnToPlayer), 1.5 * halfWidth99)
+            << picks << " picks: " << mean << " ± " << halfWidth99;
+    }
 }
 
 }  // namespace
