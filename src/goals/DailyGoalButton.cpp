@@ -11,11 +11,7 @@ DailyGoalButton::DailyGoalButton(std::string name) : engine::Button(std::move(na
 }
 
 void DailyGoalButton::start() {
-    DailyGoalManager& goals = *DailyGoalManager::instance();
-    _connections.emplace_back(goals.InitializedEvent, [this] { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalGeneratedEvent, [this](DailyGoalContext&) { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalClaimableEvent, [this](DailyGoalContext&) { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalCompletedEvent, [this](DailyGoalContext&) { bindUI(); });
+    DailyGoalManager::instance()->watchBadgeChanges(_connections, [this] { bindUI(); });
     bindUI();
 }
 

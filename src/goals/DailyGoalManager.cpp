@@ -357,6 +357,14 @@ int DailyGoalManager::completeDailyGoals() const {
     return count;
 }
 
+void DailyGoalManager::watchBadgeChanges(std::vector<engine::ScopedConnection>& into,
+                                         const std::function<void()>& onChange) {
+    into.emplace_back(InitializedEvent, [onChange] { onChange(); });
+    into.emplace_back(DailyGoalGeneratedEvent, [onChange](DailyGoalContext&) { onChange(); });
+    into.emplace_back(DailyGoalClaimableEvent, [onChange](DailyGoalContext&) { onChange(); });
+    into.emplace_back(DailyGoalCompletedEvent, [onChange](DailyGoalContext&) { onChange(); });
+}
+
 bool DailyGoalManager::hasClaimableReward() const {
     if (_currentDailyGoals.size() != NUM_DAILY_GOALS) return false;
     for (const DailyGoalContext& goal : _currentDailyGoals) {

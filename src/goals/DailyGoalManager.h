@@ -136,6 +136,9 @@ public:
 
     int completeDailyGoals() const;
     bool hasClaimableReward() const;
+    // Calls onChange whenever what a goals badge shows may have changed (load, a new set, a goal
+    // claimable or completed); the connections live in `into`, so they end with the badge.
+    void watchBadgeChanges(std::vector<engine::ScopedConnection>& into, const std::function<void()>& onChange);
     // The day's goal with this slot and id, or null (a row or a queued action holding on to a goal
     // that a new draw replaced).
     DailyGoalContext* findGoal(DailyGoalContext::ObjectiveIndex slot, const std::string& uniqueID);

@@ -9,11 +9,7 @@ DailyGoalNavButton::DailyGoalNavButton(std::string name) : engine::Button(std::m
 }
 
 void DailyGoalNavButton::start() {
-    DailyGoalManager& goals = *DailyGoalManager::instance();
-    _connections.emplace_back(goals.InitializedEvent, [this] { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalGeneratedEvent, [this](DailyGoalContext&) { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalClaimableEvent, [this](DailyGoalContext&) { bindUI(); });
-    _connections.emplace_back(goals.DailyGoalCompletedEvent, [this](DailyGoalContext&) { bindUI(); });
+    DailyGoalManager::instance()->watchBadgeChanges(_connections, [this] { bindUI(); });
     bindUI();
 }
 
