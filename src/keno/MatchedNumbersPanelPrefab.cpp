@@ -26,6 +26,9 @@ MatchedNumbersPanel* MatchedNumbersPanel::buildInto(engine::Object* canvas) {
     back->stretchToParent();
     panel->button = panel->addChild<engine::Button>("PanelButton");
     panel->button->stretchToParent();
+    // A button takes taps through a picture of its own: an invisible one over the whole panel, with
+    // the lights above it letting taps through.
+    panel->button->addChild<engine::Image>("TapArea", "art/ui/alpha_zero.svg")->stretchToParent();
     panel->button->ClickedEvent.add([panel] { panel->onPanelClick(); });
     const float left = -kWidth / 2 + 40;
     for (int i = 0; i < KenoPayouts::MAX_PICKS; ++i) {
@@ -33,9 +36,12 @@ MatchedNumbersPanel* MatchedNumbersPanel::buildInto(engine::Object* canvas) {
         group->setSize(kLight, kLight);
         group->setLocalPosition(left + kLightStep * static_cast<float>(i), 28);
         group->setAlpha(0.5f);
-        group->addChild<engine::Image>("Off", "art/keno/match_light_off.svg")->stretchToParent();
+        auto* off = group->addChild<engine::Image>("Off", "art/keno/match_light_off.svg");
+        off->stretchToParent();
+        off->setRaycastTarget(false);
         auto* on = group->addChild<engine::Image>("On", "art/keno/match_light_on.svg");
         on->stretchToParent();
+        on->setRaycastTarget(false);
         on->setActive(false);
         panel->matchedNumbers.push_back(group);
         panel->matchedNumberHighlights.push_back(on);

@@ -1,4 +1,5 @@
 #include "KenoGameFixture.h"
+#include "WorldBox.h"
 
 #include "engine/widgets/EventSystem.h"
 #include "engine/widgets/Image.h"
@@ -14,6 +15,7 @@
 #include "keno/ControlNotif.h"
 #include "keno/KenoBoardItem.h"
 #include "keno/MaxBetButton.h"
+#include "keno/PayoutsNotif.h"
 #include "keno/PlayButton.h"
 #include "keno/PowerupButton.h"
 #include "store/OutOfPopup.h"
@@ -371,24 +373,6 @@ TEST_F(ControlsTest, BetPanelListsTheUnlockedBetsAndSetsTheOnePicked) {
     EXPECT_EQ(big->amountText->color(), engine::Color::white());
 }
 
-// An object's rect on the canvas (the controls are upright and unscaled).
-struct Box {
-    float left, bottom, right, top;
-    bool overlaps(const Box& o) const {
-        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
-    }
-    bool contains(const Box& o) const {
-        return o.left >= left - 0.5f && o.right <= right + 0.5f && o.bottom >= bottom - 0.5f &&
-               o.top <= top + 0.5f;
-    }
-};
-Box worldBox(const engine::Object* o) {
-    const engine::Vec2 min = o->rectMin(), size = o->rectSize();
-    const engine::Affine m = o->localToWorld();
-    const engine::Vec2 a = m.apply(min), b = m.apply({min.x + size.x, min.y + size.y});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 TEST_F(ControlsTest, EveryControlSitsBelowTheTopBar) {
     const float barBottom = worldBox(table).top - TopHud::kBarHeight;
     for (const engine::Object* c :
@@ -411,7 +395,7 @@ TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
         {25, 10, ""},
     };
     openWithPicks({7});
-    const Box play = worldBox(playButton->colorRing);
+    const WorldBox play = worldBox(playButton->colorRing);
     const engine::Object* tube = table->find("Canvas/RightPanel/RightBallGrid");
     ASSERT_NE(tube, nullptr);
     const engine::Object* board = table->kenoBoard();
@@ -421,7 +405,7 @@ TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
         tap("BetButton");
         ASSERT_TRUE(betButton->showing());
         world.advanceFrames(1);
-        const Box panel = worldBox(betButton->selectPanelRect);
+        const WorldBox panel = worldBox(betButton->selectPanelRect);
         EXPECT_FALSE(panel.overlaps(play)) << "the panel covers PLAY";
         EXPECT_FALSE(panel.overlaps(worldBox(tube))) << "the panel covers the ball tube";
         EXPECT_FALSE(panel.overlaps(worldBox(board))) << "the panel covers the board";
@@ -595,3 +579,23 @@ TEST_F(ControlsTest, ControlsLeaveTheLongLivedEventsWhenTheTableGoes) {
 }
 
 }  // namespace
+
+// Tapping the panel under the board (or one of its lights) opens the pay table for the picks.
+TEST_F(ControlsTest, TappingThePanelUnderTheBoardOpensThePayTable) {
+    openWithPicks({1, 2, 3});
+    auto* notice = table->findInChildren<PayoutsNotif>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->showing());
+    tap("PanelButton");
+    world.advance(1.0);
+    EXPECT_TRUE(notice->showing());
+    EXPECT_EQ(notice->titleText->text(), "PAYS FOR 3 PICKS");
+    // On one of the lights too.
+    notice->hide();
+    world.advance(1.0);
+    world.input().pointerDown(at("MatchedNumber0"));
+    world.advanceFrames(1);
+    world.input().pointerUp(at("MatchedNumber0"));
+    world.advance(1.0);
+    EXPECT_TRUE(notice->showing());
+}
