@@ -1,6 +1,7 @@
 #include "server/Service.h"
 
 #include "server/Log.h"
+#include "server/ProfileUpload.h"
 #include "server/Sha256.h"
 #include "server/StoredDocument.h"
 #include "server/admin/AdminRoutes.h"
@@ -13,6 +14,8 @@
 #include "wire/Json.h"
 #include "wire/ProfileDocument.h"
 #include "wire/VersionCheckAction.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -375,35 +378,60 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
 Response Service::putProfile(const Request& request, const RouteParams& params) {
     const std::string& device = params.at("device");
     if (auto refused = authenticateDevice(request, device)) return *refused;
-    auto document = parseJson(request.body);
-    if (!document) return badJson();
-    std::string problem;
-    if (!wire::validateProfileDocument(*document, problem)) {
-        // The reason goes back to the sender only: it can quote a value from the body, which is never
-        // logged.
+    // The reason goes back to the sender only: it can quote a value from the body, which is never
+    // logged.
+    auto refusedFor = [](std::string reason) {
         Response refused = wrongTypes();
-        refused.body["message"] = problem;
+        refused.body["message"] = std::move(reason);
         return refused;
-    }
+    };
+    // What the rest of the save needs, from the quick reading or from the full parse.
+    std::string printed;
     long long revision = 0;
-    if (auto plays = document->find("plays"); plays != document->end()) {
-        auto value = wholeNumber(*plays);
-        if (!value) return wrongTypes();
-        revision = *value;
+    bool carriesForcePush = false;
+    std::optional<long long> version;
+    std::string claimedBroadcasts;
+    std::optional<StoredProfile> previous;
+    ReplacedCopy replaced;
+    if (std::optional<ProfileUpload> upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH)) {
+        revision = upload->revision;
+        carriesForcePush = upload->carriesForcePush;
+        version = upload->version;
+        claimedBroadcasts = std::move(upload->claimedBroadcasts);
+        previous = _storage.getProfile(device);
+        replaced = ReplacedCopy::of(previous);
+        printed = upload->print(replaced.loyaltyStartDate);
+    } else {
+        auto document = parseJson(request.body);
+        if (!document) return badJson();
+        std::string problem;
+        if (!wire::validateProfileDocumentKeys(*document, problem)) return refusedFor(problem);
+        if (auto plays = document->find("plays"); plays != document->end()) {
+            auto value = wholeNumber(*plays);
+            if (!value) return wrongTypes();
+            revision = *value;
+        }
+        previous = _storage.getProfile(device);
+        replaced = ReplacedCopy::of(previous);
+        (*document)["loyaltyStartDate"] = replaced.loyaltyStartDate;
+        carriesForcePush = document->value("forcePush", false);
+        if (document->contains("forcePush")) (*document)["forcePush"] = false;
+        if (auto found = document->find("version"); found != document->end() && found->is_number_integer())
+            version = found->get<long long>();
+        claimedBroadcasts = stringField(*document, "claimedBroadcasts");
+        printed = document->dump();
     }
-    std::optional<StoredProfile> previous = _storage.getProfile(device);
-    keepLoyaltyStartDate(previous, *document);
-    bool carriesForcePush = document->value("forcePush", false);
-    if (document->contains("forcePush")) (*document)["forcePush"] = false;
-    std::optional<long long> versionBefore;
-    if (previous) versionBefore = RewardedUpdate::versionOf(previous->documentJson);
-    switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
+    // The print is both what is stored and what the size bound applies to.
+    if (printed.size() > wire::kMaxProfileDocumentBytes) {
+        return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken", printed.size(),
+                                      wire::kMaxProfileDocumentBytes));
+    }
+    switch (_storage.putProfile(device, printed, revision, carriesForcePush)) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
             // replaced by the server's.
-            acknowledgeClaimedBroadcasts(device, *document);
-            if (auto version = document->find("version"); version != document->end() && version->is_number_integer())
-                RewardedUpdate::grant(_storage, device, versionBefore, version->get<long long>());
+            acknowledgeClaimedBroadcasts(device, claimedBroadcasts);
+            if (version) RewardedUpdate::grant(_storage, device, replaced.version, *version);
             return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
@@ -411,8 +439,9 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     return Response::error(500, "internal error");
 }
 
-void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json& document) {
-    auto claimed = parseJson(stringField(document, "claimedBroadcasts"));
+void Service::acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText) {
+    if (claimedText.empty()) return;
+    auto claimed = parseJson(claimedText);
     if (!claimed || !claimed->is_array()) return;
     std::vector<long long> ids;
     for (const Json& id : *claimed) {
@@ -422,15 +451,25 @@ void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json
         Log::info("device {} saved {} broadcast gifts", device, fresh);
 }
 
-void Service::keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document) {
-    // The start date is the server's: set by a device's first save, kept by every later one whatever
-    // the device sends.
+Service::ReplacedCopy Service::ReplacedCopy::of(const std::optional<StoredProfile>& stored) {
+    ReplacedCopy copy;
     std::string date;
     if (stored) {
-        if (auto raw = StoredDocument::rawValue(stored->documentJson, "loyaltyStartDate")) {
-            if (auto value = parseJson(*raw); value && value->is_string()) date = value->get<std::string>();
+        // Both values in one pass over the stored text, without parsing the rest.
+        for (const StoredDocument::Field& field : StoredDocument::fields(stored->documentJson).value_or(
+                 std::vector<StoredDocument::Field>{})) {
+            std::string_view raw = std::string_view(stored->documentJson)
+                                       .substr(field.valueBegin, field.valueEnd - field.valueBegin);
+            if (field.key == "loyaltyStartDate" && date.empty()) {
+                if (auto value = parseJson(raw); value && value->is_string()) date = value->get<std::string>();
+            } else if (field.key == "version" && !copy.version) {
+                if (auto value = parseJson(raw); value && value->is_number_integer())
+                    copy.version = value->get<long long>();
+            }
         }
     }
+    // The start date is the server's: set by a device's first save, kept by every later one whatever
+    // the device sends.
     if (date.empty()) {
         auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm utc{};
@@ -439,7 +478,8 @@ void Service::keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, J
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
         date = text;
     }
-    document["loyaltyStartDate"] = date;
+    copy.loyaltyStartDate = std::move(date);
+    return copy;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {

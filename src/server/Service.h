@@ -88,8 +88,16 @@ private:
 
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
-    void keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document);
-    void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
+    // What a save keeps of the copy it replaces.
+    struct ReplacedCopy {
+        // The stored copy's, or today's for a first save.
+        std::string loyaltyStartDate;
+        std::optional<long long> version;
+
+        static ReplacedCopy of(const std::optional<StoredProfile>& stored);
+    };
+    // `claimedText` is the document's "claimedBroadcasts": a JSON array of ids as text.
+    void acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText);
     Response putPurchase(const Request& request, const RouteParams& params);
     Response postAnalytics(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);

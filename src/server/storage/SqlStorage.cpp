@@ -229,42 +229,91 @@ std::optional<StoredProfile> SqlStorage::getProfile(const std::string& device) {
     });
 }
 
-PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
-                                 long long revision, bool saveCarriesForcePush) {
+PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
     // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
-    const std::string select = _dialect == SqlDialect::POSTGRES
-                                   ? "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE"
-                                   : "SELECT revision, force_push FROM profiles WHERE device = $1";
-    return transaction([&](SqlConnection& db) {
-        for (;;) {
-            auto stored = db.exec(select, {text(device)});
-            long long now = nowMs();
-            if (stored.rows.empty()) {
-                auto inserted = db.exec(
-                    "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
-                    " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
-                    {text(device), text(documentJson), integer(revision), integer(now)});
-                if (inserted.affected == 1) {
-                    return PutResult::STORED;
-                }
-                // Another server stored this device's first copy meanwhile: judge against that one.
-                continue;
+    static const std::string sqliteSelect = "SELECT revision, force_push FROM profiles WHERE device = $1";
+    static const std::string postgresSelect =
+        "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE";
+    const std::string& select = _dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect;
+    for (;;) {
+        auto stored = db.exec(select, {text(*save.device)});
+        long long now = nowMs();
+        if (stored.rows.empty()) {
+            auto inserted = db.exec(
+                "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
+                " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
+                {text(*save.device), text(*save.documentJson), integer(save.revision), integer(now)});
+            if (inserted.affected == 1) {
+                return PutResult::STORED;
             }
-            const auto& row = stored.rows.front();
-            bool forcePush = number(row, 1) != 0;
-            if (forcePush && !saveCarriesForcePush) {
-                return PutResult::PUSH_PENDING;
+            // Another server stored this device's first copy meanwhile: judge against that one.
+            continue;
+        }
+        const auto& row = stored.rows.front();
+        bool forcePush = number(row, 1) != 0;
+        if (forcePush && !save.carriesForcePush) {
+            return PutResult::PUSH_PENDING;
+        }
+        if (number(row, 0) > save.revision) {
+            return PutResult::STALE;
+        }
+        db.exec(
+            "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
+            " WHERE device = $1",
+            {text(*save.device), text(*save.documentJson), integer(save.revision), integer(now)});
+        return PutResult::STORED;
+    }
+}
+
+void SqlStorage::writeProfiles(const std::vector<ProfileSave*>& batch) {
+    transaction([&](SqlConnection& db) {
+        // A retried transaction starts from scratch: nothing of an earlier attempt was kept.
+        for (ProfileSave* save : batch) save->failure = nullptr;
+        for (ProfileSave* save : batch) {
+            // Each save in a savepoint of its own: one that fails is undone alone, and the others
+            // still commit.
+            db.exec("SAVEPOINT profile_save");
+            try {
+                save->result = writeProfile(db, *save);
+            } catch (const SqlError& error) {
+                if (error.retryable()) throw;
+                save->failure = std::current_exception();
+                db.exec("ROLLBACK TO profile_save");
+            } catch (const StorageError&) {
+                // Refused before the database saw it (text it cannot hold): this save alone.
+                save->failure = std::current_exception();
+                db.exec("ROLLBACK TO profile_save");
             }
-            if (number(row, 0) > revision) {
-                return PutResult::STALE;
-            }
-            db.exec(
-                "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
-                " WHERE device = $1",
-                {text(device), text(documentJson), integer(revision), integer(now)});
-            return PutResult::STORED;
+            db.exec("RELEASE profile_save");
         }
     });
+    // The batch's commit counted as a write that worked; a save the database refused inside it still
+    // has to show in the health check, as it would have on its own.
+    for (const ProfileSave* save : batch) {
+        if (!save->failure) continue;
+        try {
+            std::rethrow_exception(save->failure);
+        } catch (const SqlError&) {
+            _lastWriteFailed.store(std::max(nowMs(), _lastWriteOk.load() + 1), std::memory_order_relaxed);
+        } catch (...) {
+        }
+    }
+}
+
+PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush) {
+    ProfileSave save;
+    save.device = &device;
+    save.documentJson = &documentJson;
+    save.revision = revision;
+    save.carriesForcePush = saveCarriesForcePush;
+    if (_dialect == SqlDialect::POSTGRES) {
+        // Several servers write PostgreSQL at once, each row under its own lock: nothing to gain from
+        // holding one transaction open over other devices' rows.
+        return transaction([&](SqlConnection& db) { return writeProfile(db, save); });
+    }
+    _profileSaves.submit(save, [this](const std::vector<ProfileSave*>& batch) { writeProfiles(batch); });
+    return save.result;
 }
 
 void SqlStorage::pushProfile(const std::string& device, const std::string& documentJson, long long revision) {
