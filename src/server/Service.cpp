@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <ctime>
 #include <initializer_list>
 #include <limits>
@@ -391,18 +392,20 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     bool carriesForcePush = false;
     std::optional<long long> version;
     std::string claimedBroadcasts;
-    std::optional<StoredProfile> previous;
-    ReplacedCopy replaced;
-    if (std::optional<ProfileUpload> upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH)) {
+    // The date a first save gets; a later one keeps the stored copy's (see finish below).
+    const std::string today = todayUtc();
+    // Prints the document with a loyalty start date.
+    std::function<std::string(const std::string&)> printWith;
+    std::optional<ProfileUpload> upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH);
+    std::optional<Json> document;
+    if (upload) {
         revision = upload->revision;
         carriesForcePush = upload->carriesForcePush;
         version = upload->version;
         claimedBroadcasts = std::move(upload->claimedBroadcasts);
-        previous = _storage.getProfile(device);
-        replaced = ReplacedCopy::of(previous);
-        printed = upload->print(replaced.loyaltyStartDate);
+        printWith = [&](const std::string& date) { return upload->print(date); };
     } else {
-        auto document = parseJson(request.body);
+        document = parseJson(request.body);
         if (!document) return badJson();
         std::string problem;
         if (!wire::validateProfileDocumentKeys(*document, problem)) return refusedFor(problem);
@@ -411,22 +414,30 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
             if (!value) return wrongTypes();
             revision = *value;
         }
-        previous = _storage.getProfile(device);
-        replaced = ReplacedCopy::of(previous);
-        (*document)["loyaltyStartDate"] = replaced.loyaltyStartDate;
         carriesForcePush = document->value("forcePush", false);
         if (document->contains("forcePush")) (*document)["forcePush"] = false;
         if (auto found = document->find("version"); found != document->end() && found->is_number_integer())
             version = found->get<long long>();
         claimedBroadcasts = stringField(*document, "claimedBroadcasts");
-        printed = document->dump();
+        printWith = [&](const std::string& date) {
+            (*document)["loyaltyStartDate"] = date;
+            return document->dump();
+        };
     }
+    printed = printWith(today);
     // The print is both what is stored and what the size bound applies to.
     if (printed.size() > wire::kMaxProfileDocumentBytes) {
         return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken", printed.size(),
                                       wire::kMaxProfileDocumentBytes));
     }
-    switch (_storage.putProfile(device, printed, revision, carriesForcePush)) {
+    // Judged against the stored copy in the save's own transaction: the date it keeps and the version
+    // it had are read there, so a save in between cannot slip past either.
+    ReplacedCopy replaced;
+    auto finish = [&](const std::string* stored, std::string& toStore) {
+        replaced = ReplacedCopy::of(stored);
+        if (replaced.loyaltyStartDate && *replaced.loyaltyStartDate != today) toStore = printWith(*replaced.loyaltyStartDate);
+    };
+    switch (_storage.putProfile(device, printed, revision, carriesForcePush, finish)) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
             // replaced by the server's.
@@ -451,35 +462,32 @@ void Service::acknowledgeClaimedBroadcasts(const std::string& device, const std:
         Log::info("device {} saved {} broadcast gifts", device, fresh);
 }
 
-Service::ReplacedCopy Service::ReplacedCopy::of(const std::optional<StoredProfile>& stored) {
+Service::ReplacedCopy Service::ReplacedCopy::of(const std::string* stored) {
     ReplacedCopy copy;
-    std::string date;
-    if (stored) {
-        // Both values in one pass over the stored text, without parsing the rest.
-        for (const StoredDocument::Field& field : StoredDocument::fields(stored->documentJson).value_or(
-                 std::vector<StoredDocument::Field>{})) {
-            std::string_view raw = std::string_view(stored->documentJson)
-                                       .substr(field.valueBegin, field.valueEnd - field.valueBegin);
-            if (field.key == "loyaltyStartDate" && date.empty()) {
-                if (auto value = parseJson(raw); value && value->is_string()) date = value->get<std::string>();
-            } else if (field.key == "version" && !copy.version) {
-                if (auto value = parseJson(raw); value && value->is_number_integer())
-                    copy.version = value->get<long long>();
-            }
+    if (!stored) return copy;
+    // Both values in one pass over the stored text, without parsing the rest.
+    for (const StoredDocument::Field& field :
+         StoredDocument::fields(*stored).value_or(std::vector<StoredDocument::Field>{})) {
+        std::string_view raw = std::string_view(*stored).substr(field.valueBegin, field.valueEnd - field.valueBegin);
+        if (field.key == "loyaltyStartDate" && !copy.loyaltyStartDate) {
+            // The start date is the server's: set by a device's first save, kept by every later one
+            // whatever the device sends.
+            if (auto value = parseJson(raw); value && value->is_string() && !value->get<std::string>().empty())
+                copy.loyaltyStartDate = value->get<std::string>();
+        } else if (field.key == "version" && !copy.version) {
+            if (auto value = parseJson(raw); value && value->is_number_integer()) copy.version = value->get<long long>();
         }
     }
-    // The start date is the server's: set by a device's first save, kept by every later one whatever
-    // the device sends.
-    if (date.empty()) {
-        auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        date = text;
-    }
-    copy.loyaltyStartDate = std::move(date);
     return copy;
+}
+
+std::string Service::todayUtc() {
+    auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {

@@ -90,12 +90,14 @@ private:
     Response putProfile(const Request& request, const RouteParams& params);
     // What a save keeps of the copy it replaces.
     struct ReplacedCopy {
-        // The stored copy's, or today's for a first save.
-        std::string loyaltyStartDate;
+        std::optional<std::string> loyaltyStartDate;
         std::optional<long long> version;
 
-        static ReplacedCopy of(const std::optional<StoredProfile>& stored);
+        // Null: a first save.
+        static ReplacedCopy of(const std::string* stored);
     };
+    // The loyalty start date of a first save.
+    static std::string todayUtc();
     // `claimedText` is the document's "claimedBroadcasts": a JSON array of ids as text.
     void acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText);
     Response putPurchase(const Request& request, const RouteParams& params);

@@ -234,15 +234,27 @@ PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
     static const std::string sqliteSelect = "SELECT revision, force_push FROM profiles WHERE device = $1";
     static const std::string postgresSelect =
         "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE";
-    const std::string& select = _dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect;
+    static const std::string sqliteSelectDocument =
+        "SELECT revision, force_push, document FROM profiles WHERE device = $1";
+    static const std::string postgresSelectDocument =
+        "SELECT revision, force_push, document FROM profiles WHERE device = $1 FOR UPDATE";
+    const std::string& select = save.finish ? (_dialect == SqlDialect::POSTGRES ? postgresSelectDocument
+                                                                                : sqliteSelectDocument)
+                                            : (_dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect);
     for (;;) {
         auto stored = db.exec(select, {text(*save.device)});
         long long now = nowMs();
+        std::string finished;
+        if (save.finish) {
+            finished = *save.documentJson;
+            (*save.finish)(stored.rows.empty() ? nullptr : &value(stored.rows.front(), 2), finished);
+        }
+        const std::string& document = save.finish ? finished : *save.documentJson;
         if (stored.rows.empty()) {
             auto inserted = db.exec(
                 "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
                 " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
-                {text(*save.device), text(*save.documentJson), integer(save.revision), integer(now)});
+                {text(*save.device), text(document), integer(save.revision), integer(now)});
             if (inserted.affected == 1) {
                 return PutResult::STORED;
             }
@@ -260,7 +272,7 @@ PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
         db.exec(
             "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
             " WHERE device = $1",
-            {text(*save.device), text(*save.documentJson), integer(save.revision), integer(now)});
+            {text(*save.device), text(document), integer(save.revision), integer(now)});
         return PutResult::STORED;
     }
 }
@@ -279,8 +291,9 @@ void SqlStorage::writeProfiles(const std::vector<ProfileSave*>& batch) {
                 if (error.retryable()) throw;
                 save->failure = std::current_exception();
                 db.exec("ROLLBACK TO profile_save");
-            } catch (const StorageError&) {
-                // Refused before the database saw it (text it cannot hold): this save alone.
+            } catch (const std::exception&) {
+                // Refused before the database saw it (text it cannot hold), or its document could not be
+                // finished: this save alone.
                 save->failure = std::current_exception();
                 db.exec("ROLLBACK TO profile_save");
             }
@@ -302,7 +315,13 @@ void SqlStorage::writeProfiles(const std::vector<ProfileSave*>& batch) {
 
 PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
                                  long long revision, bool saveCarriesForcePush) {
+    return putProfile(device, documentJson, revision, saveCarriesForcePush, FinishDocument());
+}
+
+PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson, long long revision,
+                                 bool saveCarriesForcePush, const FinishDocument& finish) {
     ProfileSave save;
+    if (finish) save.finish = &finish;
     save.device = &device;
     save.documentJson = &documentJson;
     save.revision = revision;

@@ -20,6 +20,8 @@ public:
     std::optional<StoredProfile> getProfile(const std::string& device) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
                          bool saveCarriesForcePush) override;
+    PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
+                         bool saveCarriesForcePush, const FinishDocument& finish) override;
     void pushProfile(const std::string& device, const std::string& documentJson, long long revision) override;
 
     SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) override;
@@ -85,6 +87,8 @@ private:
     struct ProfileSave {
         const std::string* device = nullptr;
         const std::string* documentJson = nullptr;
+        // Null: stored as handed in.
+        const FinishDocument* finish = nullptr;
         long long revision = 0;
         bool carriesForcePush = false;
         PutResult result = PutResult::STORED;
