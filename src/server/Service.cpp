@@ -465,19 +465,24 @@ void Service::acknowledgeClaimedBroadcasts(const std::string& device, const std:
 Service::ReplacedCopy Service::ReplacedCopy::of(const std::string* stored) {
     ReplacedCopy copy;
     if (!stored) return copy;
-    // Both values in one pass over the stored text, without parsing the rest.
-    for (const StoredDocument::Field& field :
-         StoredDocument::fields(*stored).value_or(std::vector<StoredDocument::Field>{})) {
+    // Both values in one pass over the stored text, which stops once it has them (the game writes them
+    // near the front), without parsing anything else. This runs inside the save's transaction.
+    bool seenDate = false;
+    bool seenVersion = false;
+    StoredDocument::visitFields(*stored, [&](const StoredDocument::Field& field) {
         std::string_view raw = std::string_view(*stored).substr(field.valueBegin, field.valueEnd - field.valueBegin);
-        if (field.key == "loyaltyStartDate" && !copy.loyaltyStartDate) {
+        if (field.key == "loyaltyStartDate" && !seenDate) {
+            seenDate = true;
             // The start date is the server's: set by a device's first save, kept by every later one
             // whatever the device sends.
             if (auto value = parseJson(raw); value && value->is_string() && !value->get<std::string>().empty())
                 copy.loyaltyStartDate = value->get<std::string>();
-        } else if (field.key == "version" && !copy.version) {
+        } else if (field.key == "version" && !seenVersion) {
+            seenVersion = true;
             if (auto value = parseJson(raw); value && value->is_number_integer()) copy.version = value->get<long long>();
         }
-    }
+        return !(seenDate && seenVersion);
+    });
     return copy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct Field {
 // The top-level fields in order, or nullopt when the text is not one object whose strings and brackets
 // all close (a cut or damaged row).
 std::optional<std::vector<Field>> fields(std::string_view text);
+
+// Calls `visit` with each top-level field in order until it returns false; what follows a stop is not
+// looked at. False when the part walked is not a well-formed object (or, walked whole, the text is not
+// one object).
+bool visitFields(std::string_view text, const std::function<bool(const Field&)>& visit);
 
 // The raw text of a top-level value ("false", "\"2026-01-02T03:04:05Z\"", "{...}"), or nullopt when
 // the key is absent or the text is not an object.

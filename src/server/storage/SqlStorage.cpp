@@ -278,30 +278,37 @@ PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
 }
 
 void SqlStorage::writeProfiles(const std::vector<ProfileSave*>& batch) {
-    transaction([&](SqlConnection& db) {
-        // A retried transaction starts from scratch: nothing of an earlier attempt was kept.
-        for (ProfileSave* save : batch) save->failure = nullptr;
-        for (ProfileSave* save : batch) {
-            // Each save in a savepoint of its own: one that fails is undone alone, and the others
-            // still commit.
-            db.exec("SAVEPOINT profile_save");
-            try {
-                save->result = writeProfile(db, *save);
-            } catch (const SqlError& error) {
-                if (error.retryable()) throw;
-                save->failure = std::current_exception();
-                db.exec("ROLLBACK TO profile_save");
-            } catch (const std::exception&) {
-                // Refused before the database saw it (text it cannot hold), or its document could not be
-                // finished: this save alone.
-                save->failure = std::current_exception();
-                db.exec("ROLLBACK TO profile_save");
-            }
-            db.exec("RELEASE profile_save");
+    // A save that fails is taken out and the batch's transaction run again without it, so the others
+    // commit as they would have alone and none of them is reported stored on the strength of a
+    // transaction that did not commit. (Savepoints would do the same at a cost on every save; failures
+    // are rare.)
+    struct OneSaveFailed {};
+    std::vector<ProfileSave*> pending = batch;
+    while (!pending.empty()) {
+        try {
+            transaction([&](SqlConnection& db) {
+                for (ProfileSave* save : pending) {
+                    try {
+                        save->result = writeProfile(db, *save);
+                    } catch (const SqlError& error) {
+                        // A conflict with another connection: the whole transaction again, as it stands.
+                        if (error.retryable()) throw;
+                        save->failure = std::current_exception();
+                        throw OneSaveFailed{};
+                    } catch (const std::exception&) {
+                        // Text the database cannot hold, or a document that could not be finished.
+                        save->failure = std::current_exception();
+                        throw OneSaveFailed{};
+                    }
+                }
+            });
+            break;
+        } catch (const OneSaveFailed&) {
+            std::erase_if(pending, [](const ProfileSave* save) { return save->failure != nullptr; });
         }
-    });
-    // The batch's commit counted as a write that worked; a save the database refused inside it still
-    // has to show in the health check, as it would have on its own.
+    }
+    // A save the database refused has to show in the health check even when the others committed after
+    // it, as it would have on its own.
     for (const ProfileSave* save : batch) {
         if (!save->failure) continue;
         try {
