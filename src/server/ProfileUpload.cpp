@@ -90,10 +90,12 @@ std::string ProfileUpload::print(const std::string& loyaltyStartDate) const {
     if (dateIndex < 0) {
         // Before the closing brace, after a comma unless the object is empty.
         std::size_t close = document.text.size() - 1;
-        std::string member = std::string(document.values.size() > 1 ? "," : "") + "\"loyaltyStartDate\":" + date;
+        std::string member =
+            std::string(document.values.size() > 1 ? "," : "") + "\"loyaltyStartDate\":" + date;
         splices.push_back({close, close, std::move(member)});
     }
-    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
     std::string printed;
     printed.reserve(document.text.size() + 64);
     std::size_t at = 0;

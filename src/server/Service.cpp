@@ -364,15 +364,24 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
     // The flag lives beside the document; the client's merge reads it from inside. The stored text is
     // the server's own print of a checked document, so it is sent as it stands with the flag set,
     // instead of being parsed and printed again per restore.
-    auto player = StoredDocument::withField(stored->documentJson, "forcePush", stored->forcePush ? "true" : "false");
+    const std::string_view prefix = "{\"success\":true,\"player\":";
+    const std::string_view flag = stored->forcePush ? "true" : "false";
+    std::string body;
+    // The game writes the flag first, so the stored text nearly always starts with it: then only that
+    // value is swapped, without walking the 3 KB behind it.
+    if (auto rest = StoredDocument::afterLeadingFlag(stored->documentJson, "forcePush")) {
+        body.reserve(prefix.size() + stored->documentJson.size() + 8);
+        body.append(prefix).append("{\"forcePush\":").append(flag).append(*rest).append("}");
+        return Response::plain(200, std::move(body), "application/json");
+    }
+    auto player = StoredDocument::withField(stored->documentJson, "forcePush", flag);
     if (!player) {
         _metrics.storageError();
         Log::error("stored profile of device {} is not a JSON object", device);
         return Response::error(500, "storage error");
     }
-    std::string body;
     body.reserve(player->size() + 32);
-    body.append("{\"success\":true,\"player\":").append(*player).append("}");
+    body.append(prefix).append(*player).append("}");
     return Response::plain(200, std::move(body), "application/json");
 }
 

@@ -148,4 +148,18 @@ std::optional<std::string> withField(std::string_view text, std::string_view key
     return out;
 }
 
+std::optional<std::string_view> afterLeadingFlag(std::string_view text, std::string_view key) {
+    if (text.size() < key.size() + 4 || text[0] != '{' || text[1] != '"' || text.substr(2, key.size()) != key ||
+        text.substr(2 + key.size(), 2) != "\":")
+        return std::nullopt;
+    std::string_view value = text.substr(key.size() + 4);
+    for (std::string_view literal : {std::string_view("true"), std::string_view("false")}) {
+        if (value.substr(0, literal.size()) != literal) continue;
+        std::string_view rest = value.substr(literal.size());
+        // A row cut short does not end its object; it goes the checked way and is refused there.
+        if (!rest.empty() && (rest.front() == ',' || rest.front() == '}') && text.back() == '}') return rest;
+    }
+    return std::nullopt;
+}
+
 }  // namespace server::StoredDocument

@@ -44,6 +44,11 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
 // when the text is not an object.
 std::optional<std::string> withField(std::string_view text, std::string_view key, std::string_view value);
 
+// When the text starts with `key` holding true or false ({"forcePush":false,...), the text after that
+// value (",..." or "}"); otherwise nullopt. A restore swaps the flag without walking the document. The
+// rest is the server's own print of a checked object, as everywhere in this file.
+std::optional<std::string_view> afterLeadingFlag(std::string_view text, std::string_view key);
+
 }  // namespace StoredDocument
 
 }  // namespace server

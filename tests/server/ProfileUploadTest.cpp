@@ -120,8 +120,18 @@ TEST(ProfileUploadTest, LeavesToTheTreeWhatItCannotVouchFor) {
 TEST(ProfileUploadTest, RandomDocumentsPrintAsTheTreePrintsThem) {
     std::mt19937 random(11);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* const pieces[] = {"0", "-7", "123456789012345678", "3.25", "-1E+2", "6.02e23", "true", "false",
-                                  "null", R"("")", R"("a\"b\\c\/d\be\ff\ng\rh\ti")", R"("plain text")"};
+    const char* const pieces[] = {"0",
+                                  "-7",
+                                  "123456789012345678",
+                                  "3.25",
+                                  "-1E+2",
+                                  "6.02e23",
+                                  "true",
+                                  "false",
+                                  "null",
+                                  R"("")",
+                                  R"("a\"b\\c\/d\be\ff\ng\rh\ti")",
+                                  R"("plain text")"};
     std::function<std::string(int)> value = [&](int depth) -> std::string {
         int kind = depth > 3 ? 0 : pick(4);
         if (kind == 1) {
