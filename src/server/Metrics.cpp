@@ -37,7 +37,8 @@ void Metrics::observe(std::string_view route, std::string_view method, int statu
     KeyView key{route, method, status};
     auto counted = shard.requests.find(key);
     if (counted == shard.requests.end())
-        counted = shard.requests.emplace(RequestKey{std::string(route), std::string(method), status}, 0).first;
+        counted =
+            shard.requests.emplace(RequestKey{std::string(route), std::string(method), status}, 0).first;
     ++counted->second;
     auto timed = shard.latency.find(route);
     if (timed == shard.latency.end()) timed = shard.latency.emplace(std::string(route), Histogram{}).first;

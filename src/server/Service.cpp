@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -436,15 +436,16 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     printed = printWith(today);
     // The print is both what is stored and what the size bound applies to.
     if (printed.size() > wire::kMaxProfileDocumentBytes) {
-        return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken", printed.size(),
-                                      wire::kMaxProfileDocumentBytes));
+        return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken",
+                                      printed.size(), wire::kMaxProfileDocumentBytes));
     }
     // Judged against the stored copy in the save's own transaction: the date it keeps and the version
     // it had are read there, so a save in between cannot slip past either.
     ReplacedCopy replaced;
     auto finish = [&](const std::string* stored, std::string& toStore) {
         replaced = ReplacedCopy::of(stored);
-        if (replaced.loyaltyStartDate && *replaced.loyaltyStartDate != today) toStore = printWith(*replaced.loyaltyStartDate);
+        if (replaced.loyaltyStartDate && *replaced.loyaltyStartDate != today)
+            toStore = printWith(*replaced.loyaltyStartDate);
     };
     switch (_storage.putProfile(device, printed, revision, carriesForcePush, finish)) {
         case PutResult::STORED:
@@ -479,16 +480,19 @@ Service::ReplacedCopy Service::ReplacedCopy::of(const std::string* stored) {
     bool seenDate = false;
     bool seenVersion = false;
     StoredDocument::visitFields(*stored, [&](const StoredDocument::Field& field) {
-        std::string_view raw = std::string_view(*stored).substr(field.valueBegin, field.valueEnd - field.valueBegin);
+        std::string_view raw =
+            std::string_view(*stored).substr(field.valueBegin, field.valueEnd - field.valueBegin);
         if (field.key == "loyaltyStartDate" && !seenDate) {
             seenDate = true;
             // The start date is the server's: set by a device's first save, kept by every later one
             // whatever the device sends.
-            if (auto value = parseJson(raw); value && value->is_string() && !value->get<std::string>().empty())
+            if (auto value = parseJson(raw);
+                value && value->is_string() && !value->get<std::string>().empty())
                 copy.loyaltyStartDate = value->get<std::string>();
         } else if (field.key == "version" && !seenVersion) {
             seenVersion = true;
-            if (auto value = parseJson(raw); value && value->is_number_integer()) copy.version = value->get<long long>();
+            if (auto value = parseJson(raw); value && value->is_number_integer())
+                copy.version = value->get<long long>();
         }
         return !(seenDate && seenVersion);
     });

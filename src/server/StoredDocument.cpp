@@ -149,8 +149,8 @@ std::optional<std::string> withField(std::string_view text, std::string_view key
 }
 
 std::optional<std::string_view> afterLeadingFlag(std::string_view text, std::string_view key) {
-    if (text.size() < key.size() + 4 || text[0] != '{' || text[1] != '"' || text.substr(2, key.size()) != key ||
-        text.substr(2 + key.size(), 2) != "\":")
+    if (text.size() < key.size() + 4 || text[0] != '{' || text[1] != '"' ||
+        text.substr(2, key.size()) != key || text.substr(2 + key.size(), 2) != "\":")
         return std::nullopt;
     std::string_view value = text.substr(key.size() + 4);
     for (std::string_view literal : {std::string_view("true"), std::string_view("false")}) {

@@ -346,10 +346,12 @@ TEST(ServerKillE2ETest, AKillAmongSavesSharingATransactionLosesNoAcknowledgedSav
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     continue;
                 }
-                const std::string doc = "{\"plays\":" + std::to_string(plays) + ",\"coins\":" + std::to_string(p) + "}";
-                auto saved =
-                    call(current, httpRequest("PUT", "/games/Velmora%20Keno/users/" + device + "/", auth, doc));
-                if (saved && saved->first == 200 && saved->second.find("\"success\":true") != std::string::npos) {
+                const std::string doc =
+                    "{\"plays\":" + std::to_string(plays) + ",\"coins\":" + std::to_string(p) + "}";
+                auto saved = call(
+                    current, httpRequest("PUT", "/games/Velmora%20Keno/users/" + device + "/", auth, doc));
+                if (saved && saved->first == 200 &&
+                    saved->second.find("\"success\":true") != std::string::npos) {
                     std::lock_guard lock(mutex);
                     acked[device] = plays;
                     ++ackedSaves;

@@ -118,7 +118,8 @@ TEST_P(StorageConcurrencyTest, SavesArrivingTogetherStandOrFailAlone) {
         for (int s = 1; s <= SAVES; ++s) {
             // Every third device's odd saves carry text no database may store.
             bool poisoned = i % 3 == 0 && s % 2 == 1;
-            std::string document = "{\"plays\":" + std::to_string(s) + (poisoned ? std::string("\0", 1) : "") + "}";
+            std::string document =
+                "{\"plays\":" + std::to_string(s) + (poisoned ? std::string("\0", 1) : "") + "}";
             try {
                 EXPECT_EQ(storage().putProfile(device, document, s, false), PutResult::STORED);
                 EXPECT_FALSE(poisoned) << device << " save " << s;

@@ -48,10 +48,12 @@ TEST(StoredDocumentTest, ALeadingFlagIsSwappedAsSettingTheFieldWould) {
     for (const char* text : {R"({"forcePush":false})", R"({"forcePush":true,"a":1,"b":[{"forcePush":1}]})"}) {
         auto rest = doc::afterLeadingFlag(text, "forcePush");
         ASSERT_TRUE(rest) << text;
-        EXPECT_EQ("{\"forcePush\":true" + std::string(*rest), *doc::withField(text, "forcePush", "true")) << text;
+        EXPECT_EQ("{\"forcePush\":true" + std::string(*rest), *doc::withField(text, "forcePush", "true"))
+            << text;
     }
-    for (const char* other : {R"({})", R"({"a":1,"forcePush":true})", R"({"forcePush":1})", R"({"forcePush":falsey})",
-                              R"({"forcePushed":true})", R"({"forcePush":true,"a":)", R"( {"forcePush":true})"}) {
+    for (const char* other :
+         {R"({})", R"({"a":1,"forcePush":true})", R"({"forcePush":1})", R"({"forcePush":falsey})",
+          R"({"forcePushed":true})", R"({"forcePush":true,"a":)", R"( {"forcePush":true})"}) {
         EXPECT_FALSE(doc::afterLeadingFlag(other, "forcePush")) << other;
     }
 }

@@ -238,9 +238,9 @@ PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
         "SELECT revision, force_push, document FROM profiles WHERE device = $1";
     static const std::string postgresSelectDocument =
         "SELECT revision, force_push, document FROM profiles WHERE device = $1 FOR UPDATE";
-    const std::string& select = save.finish ? (_dialect == SqlDialect::POSTGRES ? postgresSelectDocument
-                                                                                : sqliteSelectDocument)
-                                            : (_dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect);
+    const std::string& select =
+        save.finish ? (_dialect == SqlDialect::POSTGRES ? postgresSelectDocument : sqliteSelectDocument)
+                    : (_dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect);
     for (;;) {
         auto stored = db.exec(select, {text(*save.device)});
         long long now = nowMs();
@@ -325,8 +325,9 @@ PutResult SqlStorage::putProfile(const std::string& device, const std::string& d
     return putProfile(device, documentJson, revision, saveCarriesForcePush, FinishDocument());
 }
 
-PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson, long long revision,
-                                 bool saveCarriesForcePush, const FinishDocument& finish) {
+PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush,
+                                 const FinishDocument& finish) {
     ProfileSave save;
     if (finish) save.finish = &finish;
     save.device = &device;

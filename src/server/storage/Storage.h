@@ -184,8 +184,9 @@ public:
     // The same save with `finish` run on the stored copy the save is judged against, in the save's own
     // transaction, so nothing the server keeps from the stored copy can be lost to a save in between.
     // The default reads first and saves after, for storages without transactions of their own.
-    virtual PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
-                                 bool saveCarriesForcePush, const FinishDocument& finish) {
+    virtual PutResult putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush,
+                                 const FinishDocument& finish) {
         std::optional<StoredProfile> stored = getProfile(device);
         std::string document = documentJson;
         finish(stored ? &stored->documentJson : nullptr, document);
