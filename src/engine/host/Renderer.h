@@ -14,6 +14,8 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace engine {
 
+class CachedLayer;
+struct DrawContext;
 class Image;
 class Label;
 class Object;
@@ -72,6 +74,8 @@ public:
 
     std::size_t cachedRasters() const;
     std::size_t cachedRasterBytes() const;
+    // How often a CachedLayer's picture was drawn anew (it is not while only the layer moves).
+    std::size_t layerRedraws() const;
 
     // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
     // frames, so a window can skip drawing a frame in which nothing changed.
@@ -104,6 +108,16 @@ private:
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
     struct Piece;
     void prepare(const World& world, int width, int height, std::vector<Piece>& out) const;
+    // One object in the frame of `dc`, clipped to [0, width) × [0, height); false when it draws nothing.
+    bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
+                      Piece& p) const;
+    bool clipToMask(const DrawContext& dc, const Object& o, int width, int height, Piece& p) const;
+    // A cached layer and the objects order[from, to) inside it, as one piece painted from its picture
+    // (drawn anew only when what is inside changed); false: draw those objects as pieces of their own.
+    bool prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
+                      std::size_t from, std::size_t to, float alpha, int width, int height, std::uint64_t worldFrame,
+                      Piece& p) const;
+
     void paint(cairo_t* cr, const Piece& piece) const;
     void paintBackground(cairo_t* cr, const Fit& f) const;
 
