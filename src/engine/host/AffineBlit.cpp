@@ -92,36 +92,42 @@ bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x
             }
             const std::uint32_t p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
             if ((p00 | p10 | p01 | p11) == 0) continue;
-            const unsigned wy = static_cast<unsigned>((fv >> 9) & 127),
-                           wx = static_cast<unsigned>((fu >> 9) & 127);
+            std::uint32_t s;
+            if (p00 == p10 && p00 == p01 && p00 == p11) {
+                // Inside a flat area (most of a slice or a panel) filtering changes nothing.
+                s = p00;
+            } else {
+                const unsigned wy = static_cast<unsigned>((fv >> 9) & 127),
+                               wx = static_cast<unsigned>((fu >> 9) & 127);
 #if defined(__SSE2__)
-            // Down each column first (16-bit lanes stay under 2^15), then across with one multiply-add.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i top =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
-            const __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
-            const __m128i v =
-                _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
-                              _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
-            const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-            __m128i h = _mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<int>((wx << 16) | (128 - wx))));
-            h = _mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(1 << 13)), 14);
-            h = _mm_packs_epi32(h, h);
-            std::uint32_t s = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
+                // Down each column first (16-bit lanes stay under 2^15), then across with one multiply-add.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i top =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+                const __m128i bottom =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
+                const __m128i v =
+                    _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+                const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+                __m128i h = _mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<int>((wx << 16) | (128 - wx))));
+                h = _mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(1 << 13)), 14);
+                h = _mm_packs_epi32(h, h);
+                s = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
 #else
-            // Down each column first (lanes stay under 2^15), then across in 32-bit lanes.
-            const std::uint64_t left = spread(p00) * (128 - wy) + spread(p01) * wy;
-            const std::uint64_t right = spread(p10) * (128 - wy) + spread(p11) * wy;
-            constexpr std::uint64_t kLanes = 0x0000ffff0000ffffULL;
-            const std::uint64_t lo =
-                (((left & kLanes) * (128 - wx) + (right & kLanes) * wx + 0x0000200000002000ULL) >> 14);
-            const std::uint64_t hi = ((((left >> 16) & kLanes) * (128 - wx) + ((right >> 16) & kLanes) * wx +
-                                       0x0000200000002000ULL) >>
-                                      14);
-            std::uint32_t s = static_cast<std::uint32_t>(
-                (lo & 0xff) | ((hi & 0xff) << 16) | (((lo >> 32) & 0xff) << 8) | (((hi >> 32) & 0xff) << 24));
+                // Down each column first (lanes stay under 2^15), then across in 32-bit lanes.
+                const std::uint64_t left = spread(p00) * (128 - wy) + spread(p01) * wy;
+                const std::uint64_t right = spread(p10) * (128 - wy) + spread(p11) * wy;
+                constexpr std::uint64_t kLanes = 0x0000ffff0000ffffULL;
+                const std::uint64_t lo =
+                    (((left & kLanes) * (128 - wx) + (right & kLanes) * wx + 0x0000200000002000ULL) >> 14);
+                const std::uint64_t hi = ((((left >> 16) & kLanes) * (128 - wx) + ((right >> 16) & kLanes) * wx +
+                                           0x0000200000002000ULL) >>
+                                          14);
+                s = static_cast<std::uint32_t>(
+                    (lo & 0xff) | ((hi & 0xff) << 16) | (((lo >> 32) & 0xff) << 8) | (((hi >> 32) & 0xff) << 24));
 #endif
+            }
             if (a256 < 256) {
                 const std::uint32_t rb = ((s & 0x00ff00ffu) * a256 >> 8) & 0x00ff00ffu;
                 const std::uint32_t ag = (((s >> 8) & 0x00ff00ffu) * a256) & 0xff00ff00u;
