@@ -48,7 +48,7 @@ private:
 
 // One round of the base game per iteration: draw twenty, count the matches, look the payout up. This
 // is what keno-rtp's Monte Carlo runs per core (the set of twenty only; order plays no part in a payout).
-void BM_KernelRound(benchmark::State& state) {
+KENO_POPCOUNT_CLONES void BM_KernelRound(benchmark::State& state) {
     const int picks = static_cast<int>(state.range(0));
     constexpr int kBet = 10;
     std::vector<int> numbers;

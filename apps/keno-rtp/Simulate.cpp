@@ -24,7 +24,7 @@ struct Tally {
     std::array<std::int64_t, KenoPayouts::MAX_PICKS + 1> byMatches{};
 };
 
-void runShare(int picks, std::int64_t rounds, std::uint64_t seed, Tally& tally) {
+KENO_POPCOUNT_CLONES void runShare(int picks, std::int64_t rounds, std::uint64_t seed, Tally& tally) {
     KenoPayouts::FastRandom random(seed);
     std::vector<int> numbers(static_cast<std::size_t>(picks));
     // Every fixed set of picks has the same odds; 1…picks keeps the run reproducible.

@@ -8,6 +8,15 @@
 #include <span>
 #include <vector>
 
+// For a function whose loop counts matches millions of times (simulations, benchmarks): on x86-64
+// it is built twice, with and without the popcount instruction, and the loader picks the build the
+// CPU can run. Elsewhere the instruction is either baseline or not there to choose.
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__linux__) && defined(__GNUC__)
+#define KENO_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define KENO_POPCOUNT_CLONES
+#endif
+
 // The rules of a Keno round that need no widgets: the pay table, the bet ladder, tickets, the draw of
 // twenty numbers and the match count. The table (KenoGame), keno-rtp and the benchmarks all use these,
 // so there is one definition of what a round pays.
@@ -93,21 +102,19 @@ public:
         }
 
     private:
-        // Set bits of both words. Plain x86-64 has no popcount instruction, and the compiler's
-        // fallback is a library call per word; counting both words in one shift-and-add ladder is
-        // several times cheaper, and a simulation counts once per round.
-        static int bitCount(std::uint64_t low, std::uint64_t high) {
+        static int bitCount(std::uint64_t low, std::uint64_t high) { return wordBits(low) + wordBits(high); }
+        // Plain x86-64 has no popcount instruction, and the compiler's fallback is a library call per
+        // word, several times dearer than this shift-and-add ladder. GCC and Clang know the ladder and
+        // emit the instruction wherever the function being compiled may use it, which is what
+        // KENO_POPCOUNT_CLONES gives a simulation's loop.
+        static int wordBits(std::uint64_t x) {
 #if defined(__x86_64__) && !defined(__POPCNT__)
-            low -= (low >> 1) & 0x5555555555555555ULL;
-            high -= (high >> 1) & 0x5555555555555555ULL;
-            low = (low & 0x3333333333333333ULL) + ((low >> 2) & 0x3333333333333333ULL);
-            high = (high & 0x3333333333333333ULL) + ((high >> 2) & 0x3333333333333333ULL);
-            // Each nibble now holds at most 4 + 4: the two words fit in one.
-            std::uint64_t sum = low + high;
-            sum = (sum & 0x0f0f0f0f0f0f0f0fULL) + ((sum >> 4) & 0x0f0f0f0f0f0f0f0fULL);
-            return static_cast<int>((sum * 0x0101010101010101ULL) >> 56);
+            x -= (x >> 1) & 0x5555555555555555ULL;
+            x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+            x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+            return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 #else
-            return std::popcount(low) + std::popcount(high);
+            return std::popcount(x);
 #endif
         }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -206,6 +207,12 @@ TEST(Draw, NumberSetIgnoresNumbersOffTheBoard) {
     EXPECT_TRUE(set.contains(65));
     EXPECT_FALSE(set.contains(0));
     EXPECT_FALSE(set.contains(81));
+    // Full words count whole: all 64 bits of the low word and the 16 of the high one.
+    std::vector<int> board(KenoPayouts::BOARD_NUMBERS);
+    std::iota(board.begin(), board.end(), 1);
+    const KenoPayouts::NumberSet all(board);
+    EXPECT_EQ(all.count(), 80);
+    EXPECT_EQ(all.countCommon(set), 4);
 }
 
 }  // namespace
