@@ -484,7 +484,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
             double warmMs = 0;
+            int windowTicks = 0;
             callbacks.afterTick = [&]() -> bool {
+                // The first frame is drawn right after the first tick.
+                if (++windowTicks == 2)
+                    engine::Log::info("keno: first frame shown after {:.1f} ms wall", msSince(wallStart));
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();

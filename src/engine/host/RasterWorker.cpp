@@ -24,10 +24,15 @@ std::size_t surfaceBytes(cairo_surface_t* s) {
 }  // namespace
 
 RasterWorker::Local::~Local() {
+    dropArt();
+    if (text != nullptr) g_object_unref(text);
+}
+
+void RasterWorker::Local::dropArt() {
     for (auto& [_, h] : svgs) {
         if (h != nullptr) g_object_unref(h);
     }
-    if (text != nullptr) g_object_unref(text);
+    svgs.clear();
 }
 
 RsvgHandle* RasterWorker::Local::svg(const std::string& file) {
@@ -154,6 +159,13 @@ void RasterWorker::run() {
         Job job;
         {
             std::unique_lock lock(_mutex);
+            if (_queue.empty() && !local.svgs.empty()) {
+                // Idle: the parsed art goes, rather than sit beside the game thread's own copy; it is
+                // read again (quickly) when the next screen asks for it.
+                lock.unlock();
+                local.dropArt();
+                lock.lock();
+            }
             _wake.wait(lock, [&] { return _stop || !_queue.empty(); });
             if (_stop) break;
             job = std::move(_queue.front());

@@ -22,7 +22,7 @@ namespace engine {
 // game's), except the threads' own loop.
 class RasterWorker {
 public:
-    explicit RasterWorker(std::string fallbackFont, int threads = 2);
+    explicit RasterWorker(std::string fallbackFont, int threads = 1);
     ~RasterWorker();
     RasterWorker(const RasterWorker&) = delete;
     RasterWorker& operator=(const RasterWorker&) = delete;
@@ -70,6 +70,7 @@ private:
         double textScale = 0;
         ~Local();
         RsvgHandle* svg(const std::string& file);
+        void dropArt();
     };
     void run();
     Done make(Local& local, const Job& job);
