@@ -64,14 +64,28 @@ void registerEveryPopup() {
 
 }  // namespace
 
-bool PopupArtWarmer::warmNext(const engine::Renderer& renderer, int width, int height) {
+PopupArtWarmer::PopupArtWarmer(const engine::Renderer& renderer)
+    : _renderer(renderer),
+      _loadRequested(engine::Assets::instance().LoadRequestedEvent, [this](const std::string& path) {
+          auto it = _plans.find(path);
+          if (it != _plans.end()) _renderer.prefetch(it->second);
+      }) {}
+
+bool PopupArtWarmer::warmNext(int width, int height) {
     const velmora::system::PopupManager* manager = velmora::system::PopupManager::instance();
     if (manager == nullptr) return true;
+    if (width != _width || height != _height) {
+        // What was learnt is for another size.
+        _width = width;
+        _height = height;
+        _next = 0;
+        _plans.clear();
+    }
     if (_next == 0) registerEveryPopup();
     const auto& popups = manager->popups();
     while (_next < popups.size()) {
         const std::string& path = popups[_next++].filePath();
-        if (path.empty() || !engine::Assets::instance().has(path)) continue;
+        if (path.empty() || !engine::Assets::instance().has(path) || _plans.count(path) != 0) continue;
         std::unique_ptr<engine::Object> layout = engine::Assets::instance().build(path);
         if (!layout) continue;
         // Same size, scale and place as the manager the popup opens under, so its art and text come
@@ -83,7 +97,8 @@ bool PopupArtWarmer::warmNext(const engine::Renderer& renderer, int width, int h
         standIn.setLocalPosition(m.tx, m.ty);
         standIn.setLocalScale(engine::Vec3{m.a, m.d, 1});
         standIn.attachChild(std::move(layout));
-        renderer.warm(standIn, width, height);
+        _plans[path] = _renderer.plan(standIn, width, height);
+        _renderer.warm(standIn, width, height);
         return true;
     }
     return false;

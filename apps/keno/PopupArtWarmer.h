@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/Event.h"
+#include "engine/host/Rasterize.h"
+
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 
 namespace engine {
 class Renderer;
@@ -8,13 +13,21 @@ class Renderer;
 
 // Popups are built when they open, so nothing of theirs is on screen to rasterise ahead. This builds
 // each popup's layout once away from the world (no awake, no events: a layout and nothing else),
-// under a stand-in of the popup manager's frame, and hands it to the renderer to make its art
-// before the player first opens it.
+// under a stand-in of the popup manager's frame, and learns what it shows. What fits the raster cache
+// is made ahead at once; the rest is asked for the moment the popup is asked to open, a frame before
+// it is built, while its fade-in starts from nothing.
 class PopupArtWarmer {
 public:
+    explicit PopupArtWarmer(const engine::Renderer& renderer);
+
     // One popup a call, so that a frame pays for one layout; false once every popup has been seen.
-    bool warmNext(const engine::Renderer& renderer, int width, int height);
+    bool warmNext(int width, int height);
 
 private:
+    const engine::Renderer& _renderer;
     std::size_t _next = 0;
+    int _width = 0;
+    int _height = 0;
+    std::unordered_map<std::string, engine::RasterPlan> _plans;
+    engine::ScopedConnection _loadRequested;
 };

@@ -290,11 +290,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
     // Once the lobby is up, every screen's art is made ahead on the renderer's worker: what the
     // world holds (inactive screens included), each popup's layout, and every half second whatever
     // new the world has built since (a table's overlays, a bonus game's pieces).
-    PopupArtWarmer popupWarmer;
+    PopupArtWarmer popupWarmer(renderer);
     bool popupsWarmed = false;
     std::uint64_t lastWarmFrame = 0;
     auto warmAhead = [&](int w, int h) {
-        if (!popupsWarmed) popupsWarmed = !popupWarmer.warmNext(renderer, w, h);
+        if (!popupsWarmed) popupsWarmed = !popupWarmer.warmNext(w, h);
         const auto frame = static_cast<std::uint64_t>(world.time().frameCount);
         if (frame >= lastWarmFrame + 30) {
             lastWarmFrame = frame;
@@ -484,7 +484,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
             double warmMs = 0;
+            int windowTicks = 0;
             callbacks.afterTick = [&]() -> bool {
+                // The first frame is drawn right after the first tick.
+                if (++windowTicks == 2)
+                    engine::Log::info("keno: first frame shown after {:.1f} ms wall", msSince(wallStart));
                 if (gRaiseRequested != 0) {
                     gRaiseRequested = 0;
                     host.raise();
@@ -536,11 +540,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
             // on a phone (the offline client answers on the next frame and needs no pacing).
-            // With --frame-stats, frames also keep the window's pace while the renderer's worker still
-            // makes rasters ahead, as it does between a window's frames.
+            // With --frame-stats, the loading screen runs at the window's pace (it is not measured, and
+            // the art made ahead meanwhile has the time a player's loading screen gives it), and so
+            // does a frame that left a faint piece out for the renderer's worker.
             bool paced = false;
 #if KENO_HAS_WINDOW
-            paced = statsSurface != nullptr && renderer.rastersInFlight() > 0;
+            paced = statsSurface != nullptr && (!lobbyUsableReported || renderer.awaitingRasters());
 #endif
             if (realTime || paced || (!options.offline && http->pendingCount() > 0)) {
                 std::this_thread::sleep_until(lastFrameWall +
@@ -576,13 +581,17 @@ int runGame(const KenoOptions& options, const GameContent& content,
         if (statsSurface != nullptr) cairo_surface_destroy(statsSurface);
 #endif
         if (!frameMs.empty()) {
+            double rasterMb = 0;
+#if KENO_HAS_WINDOW
+            rasterMb = static_cast<double>(renderer.cachedRasterBytes()) / (1 << 20);
+#endif
             std::sort(frameMs.begin(), frameMs.end());
             auto at = [&](double q) { return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(q * frameMs.size()))]; };
             const auto slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16.0; });
             std::printf("keno: %zu frames (update + render) at %dx%d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
-                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end\n",
+                        "%ld over 16 ms; resident %.0f MB at the start, %.0f MB at the end (rasters %.0f MB)\n",
                         frameMs.size(), options.frameStatsWidth, options.frameStatsHeight, at(0.5), at(0.99),
-                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes());
+                        frameMs.back(), static_cast<long>(slow), lobbyRss, residentMegabytes(), rasterMb);
         }
     }
 #if KENO_HAS_WINDOW

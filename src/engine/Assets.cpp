@@ -58,6 +58,7 @@ void Assets::loadAsync(const std::string& path, std::function<void(const Builder
         Log::error("cannot load '{}' with no world", path);
         return;
     }
+    LoadRequestedEvent.raise(path);
     // The builder is copied so a later re-registration cannot change what this request delivers.
     Builder builder = it->second;
     w->post([builder = std::move(builder), cb = std::move(onLoaded)] { cb(builder); });

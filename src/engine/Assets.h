@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Event.h"
 #include "engine/Object.h"
 
 #include <functional>
@@ -36,6 +37,9 @@ public:
     // Completes on the next frame of the main world with a builder for the prefab; an unknown path is
     // logged and the request dropped (the callback never runs).
     void loadAsync(const std::string& path, std::function<void(const Builder&)> onLoaded);
+    // Raised when loadAsync is asked for a known path: a frame before the prefab is built, which is
+    // time enough to start making its art.
+    Event<const std::string&> LoadRequestedEvent;
 
 private:
     std::map<std::string, Builder> _prefabs;

@@ -1,21 +1,53 @@
 #include "engine/host/RasterWorker.h"
 
-#include "engine/Log.h"
-
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace engine {
 
-RasterWorker::RasterWorker(std::string fallbackFont) : _fallbackFont(std::move(fallbackFont)) {
-    _thread = std::thread([this] { run(); });
+namespace {
+
+std::size_t surfaceBytes(cairo_surface_t* s) {
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(s)) *
+           static_cast<std::size_t>(cairo_image_surface_get_height(s));
+}
+
+}  // namespace
+
+RasterWorker::Local::~Local() {
+    dropArt();
+    if (text != nullptr) g_object_unref(text);
+}
+
+void RasterWorker::Local::dropArt() {
+    for (auto& [_, h] : svgs) {
+        if (h != nullptr) g_object_unref(h);
+    }
+    svgs.clear();
+}
+
+RsvgHandle* RasterWorker::Local::svg(const std::string& file) {
+    auto [it, fresh] = svgs.try_emplace(file, nullptr);
+    if (fresh) {
+        GError* error = nullptr;
+        it->second = rsvg_handle_new_from_file(file.c_str(), &error);
+        if (error != nullptr) g_error_free(error);
+    }
+    return it->second;
+}
+
+RasterWorker::RasterWorker(std::string fallbackFont, int threads)
+    : _fallbackFont(std::move(fallbackFont)), _threadCount(std::max(1, threads)) {
+    for (int i = 0; i < _threadCount; ++i) _threads.emplace_back([this] { run(); });
 }
 
 RasterWorker::~RasterWorker() {
@@ -23,43 +55,50 @@ RasterWorker::~RasterWorker() {
         std::lock_guard lock(_mutex);
         _stop = true;
         _queue.clear();
+        _urgent = 0;
     }
     _wake.notify_all();
-    _thread.join();
+    for (std::thread& t : _threads) t.join();
 }
 
 bool RasterWorker::request(const std::string& key, ArtRequest art, bool urgent) {
     const std::size_t bytes = static_cast<std::size_t>(std::max(1, art.width)) * std::max(1, art.height) * 4;
-    return enqueue(Job{key, std::move(art), bytes}, urgent);
+    return enqueue(Job{key, std::move(art), bytes, urgent}, urgent);
 }
 
 bool RasterWorker::request(const std::string& key, TextRequest text, bool urgent) {
     // Text rasters are a byte a pixel and about the size of their rect.
     const std::size_t bytes = static_cast<std::size_t>(std::max(1.0, text.width * text.scale) *
                                                        std::max(1.0, text.height * text.scale));
-    return enqueue(Job{key, std::move(text), bytes}, urgent);
+    return enqueue(Job{key, std::move(text), bytes, urgent}, urgent);
+}
+
+bool RasterWorker::queuedOrMaking(const std::string& key) const {
+    if (_making.count(key) != 0) return true;
+    for (const Done& d : _done) {
+        if (d.key == key) return true;
+    }
+    return std::any_of(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
 }
 
 bool RasterWorker::enqueue(Job job, bool urgent) {
     {
         std::lock_guard lock(_mutex);
-        if (job.key == _current) return false;
-        for (const Done& d : _done) {
-            if (d.key == job.key) return false;
-        }
         auto queued =
             std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == job.key; });
         if (queued != _queue.end()) {
-            if (urgent && queued != _queue.begin()) {
+            if (urgent && !queued->urgent) {
                 Job moved = std::move(*queued);
                 _queue.erase(queued);
-                _queue.push_front(std::move(moved));
+                moved.urgent = true;
+                _queue.insert(_queue.begin() + static_cast<std::ptrdiff_t>(_urgent++), std::move(moved));
             }
             return false;
         }
+        if (queuedOrMaking(job.key)) return false;
         _queuedBytes += job.bytes;
         if (urgent)
-            _queue.push_front(std::move(job));
+            _queue.insert(_queue.begin() + static_cast<std::ptrdiff_t>(_urgent++), std::move(job));
         else
             _queue.push_back(std::move(job));
     }
@@ -80,18 +119,17 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
     auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
     if (queued != _queue.end()) {
         _queuedBytes -= queued->bytes;
+        if (queued->urgent) --_urgent;
         _queue.erase(queued);
         return std::nullopt;
     }
-    _finished.wait(lock, [&] { return _current != key; });
+    // Being made: worth waiting for.
+    _finished.wait(lock, [&] { return _making.count(key) == 0; });
     for (auto it = _done.begin(); it != _done.end(); ++it) {
         if (it->key == key) {
             Done d = std::move(*it);
             _done.erase(it);
-            const std::size_t bytes =
-                static_cast<std::size_t>(cairo_image_surface_get_stride(d.surface.get())) *
-                static_cast<std::size_t>(cairo_image_surface_get_height(d.surface.get()));
-            _doneBytes -= std::min(_doneBytes, bytes);
+            _doneBytes -= std::min(_doneBytes, surfaceBytes(d.surface.get()));
             return d;
         }
     }
@@ -100,72 +138,74 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
 
 std::size_t RasterWorker::inFlight() const {
     std::lock_guard lock(_mutex);
-    return _queue.size() + (_current.empty() ? 0 : 1) + _done.size();
+    return _queue.size() + _making.size() + _done.size();
 }
 
 std::size_t RasterWorker::bytesInFlight() const {
     std::lock_guard lock(_mutex);
-    return _queuedBytes + _currentBytes + _doneBytes;
+    std::size_t making = 0;
+    for (const auto& [_, bytes] : _making) making += bytes;
+    return _queuedBytes + making + _doneBytes;
 }
 
 void RasterWorker::run() {
-    // Behind the game thread: a frame that needs the processor gets it before a raster made ahead.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    // Behind the game thread: a frame that needs the processor gets it at once, and a raster made
+    // ahead only uses what the frames leave.
+    sched_param idle{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+    Local local;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(_mutex);
+            if (_queue.empty() && !local.svgs.empty()) {
+                // Idle: the parsed art goes, rather than sit beside the game thread's own copy; it is
+                // read again (quickly) when the next screen asks for it.
+                lock.unlock();
+                local.dropArt();
+                lock.lock();
+            }
             _wake.wait(lock, [&] { return _stop || !_queue.empty(); });
             if (_stop) break;
             job = std::move(_queue.front());
             _queue.pop_front();
+            if (job.urgent) --_urgent;
             _queuedBytes -= job.bytes;
-            _current = job.key;
-            _currentBytes = job.bytes;
+            _making[job.key] = job.bytes;
         }
-        Done done = make(job);
+        Done done = make(local, job);
         {
             std::lock_guard lock(_mutex);
-            _current.clear();
-            _currentBytes = 0;
-            _doneBytes += static_cast<std::size_t>(cairo_image_surface_get_stride(done.surface.get())) *
-                          static_cast<std::size_t>(cairo_image_surface_get_height(done.surface.get()));
+            _making.erase(job.key);
+            _doneBytes += surfaceBytes(done.surface.get());
             _done.push_back(std::move(done));
         }
         _finished.notify_all();
     }
-    for (auto& [_, h] : _svgs) {
-        if (h != nullptr) g_object_unref(h);
-    }
-    if (_text != nullptr) g_object_unref(_text);
 }
 
-RasterWorker::Done RasterWorker::make(const Job& job) {
+RasterWorker::Done RasterWorker::make(Local& local, const Job& job) {
     Done done;
     done.key = job.key;
     if (const auto* art = std::get_if<ArtRequest>(&job.request)) {
-        auto [it, fresh] = _svgs.try_emplace(art->file, nullptr);
-        if (fresh) {
-            GError* error = nullptr;
-            it->second = rsvg_handle_new_from_file(art->file.c_str(), &error);
-            if (error != nullptr) g_error_free(error);
-        }
-        if (it->second == nullptr) {
+        RsvgHandle* svg = local.svg(art->file);
+        if (svg == nullptr) {
             // The game thread logs unreadable art when it opens it; here it is simply nothing to show.
             done.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
             done.blank = true;
             return done;
         }
-        ArtRaster raster = rasterizeArt(it->second, *art);
+        ArtRaster raster = rasterizeArt(svg, *art);
         done.surface = std::move(raster.surface);
         done.blank = raster.blank;
         done.opaque = raster.opaque;
         return done;
     }
     const auto& text = std::get<TextRequest>(job.request);
-    if (_text == nullptr) _text = createTextContext();
-    setTextScale(_text, text.scale, _textScale);
-    TextPixels pixels = rasterizeText(_text, text, _fallbackFont);
+    if (local.text == nullptr) local.text = createTextContext();
+    setTextScale(local.text, text.scale, local.textScale);
+    TextPixels pixels = rasterizeText(local.text, text, _fallbackFont);
     done.surface = std::move(pixels.surface);
     done.text = true;
     done.pixelX = pixels.pixelX;

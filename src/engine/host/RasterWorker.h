@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,13 +16,13 @@
 
 namespace engine {
 
-// Rasterises art and text on a thread of its own, so that a screen's pictures are made while the
-// frames before it show. The worker keeps its own SVG handles and text context; only finished
-// surfaces cross to the caller, which owns them from then on. Every member is called from one
-// thread (the game's), except the worker's own loop.
+// Rasterises art and text on threads of its own, so that a screen's pictures are made while the
+// frames before it show. Each thread keeps its own SVG handles and text context; only finished
+// surfaces cross to the caller, which owns them from then on. Every member is called from one thread (the
+// game's), except the threads' own loop.
 class RasterWorker {
 public:
-    explicit RasterWorker(std::string fallbackFont);
+    explicit RasterWorker(std::string fallbackFont, int threads = 1);
     ~RasterWorker();
     RasterWorker(const RasterWorker&) = delete;
     RasterWorker& operator=(const RasterWorker&) = delete;
@@ -39,7 +40,8 @@ public:
     };
 
     // Queues a raster under its key unless that key is already queued, being made or waiting to be
-    // taken. Urgent requests (a screen about to show) go ahead of the rest; true when queued now.
+    // taken. Urgent requests (a screen about to show) go ahead of the rest, first asked first made;
+    // true when queued now.
     bool request(const std::string& key, ArtRequest art, bool urgent);
     bool request(const std::string& key, TextRequest text, bool urgent);
 
@@ -59,27 +61,37 @@ private:
         std::string key;
         std::variant<ArtRequest, TextRequest> request;
         std::size_t bytes = 0;
+        bool urgent = false;
+    };
+    // What one thread keeps for itself.
+    struct Local {
+        std::unordered_map<std::string, RsvgHandle*> svgs;
+        PangoContext* text = nullptr;
+        double textScale = 0;
+        ~Local();
+        RsvgHandle* svg(const std::string& file);
+        void dropArt();
     };
     void run();
-    Done make(const Job& job);
+    Done make(Local& local, const Job& job);
     bool enqueue(Job job, bool urgent);
+    bool queuedOrMaking(const std::string& key) const;
 
     const std::string _fallbackFont;
+    const int _threadCount;
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _finished;
+    // Urgent jobs first, in the order they were asked for, then the rest.
     std::deque<Job> _queue;
-    std::string _current;
-    std::size_t _currentBytes = 0;
+    std::size_t _urgent = 0;
+    // Keys being made, with the bytes they will take.
+    std::unordered_map<std::string, std::size_t> _making;
     std::vector<Done> _done;
     std::size_t _doneBytes = 0;
     std::size_t _queuedBytes = 0;
     bool _stop = false;
-    // The worker thread's own; never touched by the caller.
-    std::unordered_map<std::string, RsvgHandle*> _svgs;
-    PangoContext* _text = nullptr;
-    double _textScale = 0;
-    std::thread _thread;
+    std::vector<std::thread> _threads;
 };
 
 }  // namespace engine

@@ -62,10 +62,11 @@ std::string ArtRequest::key() const {
                        preserveAspect ? 1 : 0);
 }
 
-ArtRaster rasterizeArt(RsvgHandle* svg, const ArtRequest& request) {
+namespace {
+
+void renderArt(RsvgHandle* svg, const ArtRequest& request, cairo_surface_t* into) {
     const int pw = std::max(1, request.width), ph = std::max(1, request.height);
-    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
-    cairo_t* rc = cairo_create(s.get());
+    cairo_t* rc = cairo_create(into);
     RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
     if (!request.preserveAspect) {
         // Stretch the art to the rect, as a sliced UI sprite would.
@@ -79,7 +80,11 @@ ArtRaster rasterizeArt(RsvgHandle* svg, const ArtRequest& request) {
     rsvg_handle_render_document(svg, rc, &viewport, &error);
     if (error != nullptr) g_error_free(error);
     cairo_destroy(rc);
-    cairo_surface_flush(s.get());
+    cairo_surface_flush(into);
+}
+
+ArtRaster finishArt(Surface s, const ArtRequest& request) {
+    const int pw = cairo_image_surface_get_width(s.get()), ph = cairo_image_surface_get_height(s.get());
     bool transparent = true;
     const unsigned char* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
@@ -108,6 +113,15 @@ ArtRaster rasterizeArt(RsvgHandle* svg, const ArtRequest& request) {
         }
     }
     return {std::move(s), false, opaque};
+}
+
+}  // namespace
+
+ArtRaster rasterizeArt(RsvgHandle* svg, const ArtRequest& request) {
+    const int pw = std::max(1, request.width), ph = std::max(1, request.height);
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    renderArt(svg, request, s.get());
+    return finishArt(std::move(s), request);
 }
 
 std::string TextRequest::key() const {

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoContext PangoContext;
@@ -72,6 +74,16 @@ struct TextPixels {
     // Top-left pixel of the raster relative to the label frame's origin in device pixels.
     int pixelX = 0;
     int pixelY = 0;
+};
+
+// The rasters a screen needs at one target size, to ask for them when it is about to show.
+struct RasterPlan {
+    struct Item {
+        std::string key;
+        std::variant<ArtRequest, TextRequest> request;
+        std::size_t bytes = 0;
+    };
+    std::vector<Item> items;
 };
 
 // `context` belongs to the calling thread; `fallbackFont` is used when the request names none.

@@ -135,6 +135,8 @@ struct Renderer::Impl {
     mutable std::uint64_t shownFingerprint = 0;
     // Some object was drawn from a raster of an in-between scale in the last prepared frame.
     mutable bool unsettled = false;
+    // Some piece of the last prepared frame was left out until the worker has its raster.
+    mutable bool awaiting = false;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
 
@@ -638,6 +640,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
                 _impl->unsettled = true;
+                _impl->awaiting = true;
                 return false;
             }
             if (_impl->worker && p.rasterScale != deviceScale) {
@@ -673,6 +676,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                             mayDefer && alpha * label->color().a <= kDeferAlpha);
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
+            _impl->awaiting = true;
             return false;
         }
         if (_impl->worker && layoutScale != deviceScale) {
@@ -870,6 +874,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
     _impl->unsettled = false;
+    _impl->awaiting = false;
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->forgetOldScales(worldFrame);
@@ -1258,53 +1263,26 @@ bool Renderer::warm(const Object& root, int width, int height, double budgetMs) 
     return warmObjects(objects, width, height, budgetMs);
 }
 
-bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const {
-    const auto start = std::chrono::steady_clock::now();
+void Renderer::planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
+                           bool hiddenOnly) const {
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
-    _impl->sizeFor(width, height);
-    RasterWorker* worker = _impl->worker.get();
-    if (worker != nullptr) _impl->adoptFinished();
-    // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
-    // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
-    std::size_t budget = _impl->capacity + _impl->staleBytes();
-    const std::size_t used = _impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0);
-    budget = budget > used ? budget - used : 0;
-    auto fits = [&](std::size_t bytes) {
-        if (bytes > budget) return false;
-        budget -= bytes;
-        return true;
-    };
-    // Each key is made ahead once: one that gave way later is made again only when it is drawn, so a
-    // full cache does not keep the worker busy.
-    if (_impl->warmed.size() > 50000) _impl->warmed.clear();
-    auto firstTime = [&](const std::string& key) {
-        return _impl->index.count(key) == 0 && _impl->warmed.count(std::hash<std::string>{}(key)) == 0;
-    };
-    auto queue = [&](const std::string& key, auto request) {
-        _impl->warmed.insert(std::hash<std::string>{}(key));
-        worker->request(key, std::move(request), false);
-    };
     for (const Object* o : objects) {
+        // An object whose size is in motion would ask for a raster it never settles at; one on
+        // screen has what it shows made as it is drawn (ahead, it would only chase its movements).
+        if (_impl->scaleMoving(o) || (hiddenOnly && _impl->shown.count(o) != 0)) continue;
         double w = 0, h = 0, deviceScale = 1;
         cairo_matrix_t m;
         if (const auto* img = dynamic_cast<const Image*>(o)) {
             const std::string& file = artFile(img->sprite());
             RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
             if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
-            if (_impl->scaleMoving(o)) continue;
-            const ArtRequest request = artRequest(*img, file, w, h, deviceScale);
-            if (worker != nullptr) {
-                const std::string key = request.key();
-                if (!firstTime(key)) continue;
-                if (!fits(static_cast<std::size_t>(request.width) * request.height * 4)) break;
-                queue(key, request);
-                continue;
-            }
-            if (!fits(static_cast<std::size_t>(request.width) * request.height * 4)) break;
-            imageRaster(*img, file, svg, w, h, deviceScale, false);
+            ArtRequest request = artRequest(*img, file, w, h, deviceScale);
+            const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
+            std::string key = request.key();
+            out.items.push_back({std::move(key), std::move(request), bytes});
         } else if (const auto* label = dynamic_cast<const Label*>(o)) {
             // Text is only made ahead where it costs this thread nothing.
-            if (worker == nullptr || label->text().empty() || label->color().a <= 0.001f ||
+            if (!_impl->worker || label->text().empty() || label->color().a <= 0.001f ||
                 !rectMatrix(dc, *label, w, h, deviceScale, m))
                 continue;
             double phaseX = 0, phaseY = 0;
@@ -1312,14 +1290,64 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
                 phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
                 phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
             }
-            if (_impl->scaleMoving(o)) continue;
-            const TextRequest request = textRequest(*label, w, h, deviceScale, phaseX, phaseY);
-            const std::string key = request.key();
-            if (!firstTime(key)) continue;
-            if (!fits(static_cast<std::size_t>(w * deviceScale * h * deviceScale))) break;
-            queue(key, request);
+            TextRequest request = textRequest(*label, w, h, deviceScale, phaseX, phaseY);
+            const std::size_t bytes = static_cast<std::size_t>(w * deviceScale * h * deviceScale);
+            std::string key = request.key();
+            out.items.push_back({std::move(key), std::move(request), bytes});
+        }
+    }
+}
+
+RasterPlan Renderer::plan(const Object& root, int width, int height) const {
+    std::vector<const Object*> objects;
+    collectPictures(&root, objects);
+    RasterPlan out;
+    _impl->sizeFor(width, height);
+    planObjects(objects, width, height, out, false);
+    return out;
+}
+
+void Renderer::prefetch(const RasterPlan& plan) const {
+    RasterWorker* worker = _impl->worker.get();
+    if (worker == nullptr) return;
+    _impl->adoptFinished();
+    // In the plan's own order: a popup's panel before its buttons.
+    for (const RasterPlan::Item& item : plan.items) {
+        if (_impl->index.count(item.key) != 0) continue;
+        std::visit([&](const auto& request) { worker->request(item.key, request, true); }, item.request);
+    }
+}
+
+bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const {
+    const auto start = std::chrono::steady_clock::now();
+    _impl->sizeFor(width, height);
+    RasterWorker* worker = _impl->worker.get();
+    if (worker != nullptr) _impl->adoptFinished();
+    RasterPlan wanted;
+    planObjects(objects, width, height, wanted, true);
+    // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
+    // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
+    std::size_t budget = _impl->capacity + _impl->staleBytes();
+    const std::size_t used = _impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0);
+    budget = budget > used ? budget - used : 0;
+    if (_impl->warmed.size() > 50000) _impl->warmed.clear();
+    for (RasterPlan::Item& item : wanted.items) {
+        // Each key is made ahead once: one that gave way later is made again only when it is drawn,
+        // so a full cache does not keep the worker busy.
+        const std::uint64_t hash = std::hash<std::string>{}(item.key);
+        if (_impl->index.count(item.key) != 0 || (worker != nullptr && _impl->warmed.count(hash) != 0)) continue;
+        if (item.bytes > budget) break;
+        budget -= item.bytes;
+        if (worker != nullptr) _impl->warmed.insert(hash);
+        if (worker != nullptr) {
+            std::visit([&](auto& request) { worker->request(item.key, std::move(request), false); }, item.request);
             continue;
         }
+        const auto& art = std::get<ArtRequest>(item.request);
+        ArtRaster raster = rasterizeArt(_impl->svg(art.file), art);
+        cairo_surface_t* surface = _impl->put(item.key, std::move(raster.surface));
+        if (raster.blank) _impl->blank[surface] = true;
+        if (raster.opaque) _impl->opaque.insert(surface);
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
             return false;
     }
@@ -1352,6 +1380,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     if (raster.blank) _impl->blank[surface] = true;
     if (raster.opaque) _impl->opaque.insert(surface);
     return true;
+}
+
+bool Renderer::awaitingRasters() const {
+    return _impl->awaiting;
 }
 
 std::size_t Renderer::rastersInFlight() const {

@@ -17,6 +17,7 @@ namespace engine {
 struct ArtRequest;
 class CachedLayer;
 struct DrawContext;
+struct RasterPlan;
 struct TextRequest;
 class Image;
 class Label;
@@ -97,6 +98,13 @@ public:
     // The art `like` would show with that sprite and colour (a backdrop a screen is about to switch
     // to): queued on the worker, or made at once without one. False when it does not fit the cache.
     bool warmAs(const Image& like, const std::string& sprite, Color color, int width, int height) const;
+    // What a tree would show at that target size (art, and text with the worker), to be asked for
+    // later with prefetch() when the screen is about to show.
+    RasterPlan plan(const Object& root, int width, int height) const;
+    // Queues the plan's rasters not made yet on the worker, ahead of everything made only in case.
+    void prefetch(const RasterPlan& plan) const;
+    // The last frame drawn left out a piece (too faint to miss) until the worker has its raster.
+    bool awaitingRasters() const;
     // Rasters queued on the worker, being made or waiting to join the cache.
     std::size_t rastersInFlight() const;
 
@@ -119,6 +127,8 @@ private:
                                    double phaseY);
     static ArtRequest artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale);
     bool warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const;
+    void planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
+                     bool hiddenOnly) const;
     const std::string& artFile(const std::string& sprite) const;
     cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
                                  double deviceScale, bool mayDefer) const;
