@@ -41,10 +41,34 @@ private:
         std::uint64_t count = 0;
         double sum = 0;
     };
+    using KeyView = std::tuple<std::string_view, std::string_view, int>;
+    struct RequestKey {
+        std::string route;
+        std::string method;
+        int status = 0;
+        KeyView view() const { return {route, method, status}; }
+    };
+    // Finds by views, so counting a request allocates nothing once its key exists.
+    struct KeyLess {
+        using is_transparent = void;
+        static KeyView view(const RequestKey& key) { return key.view(); }
+        static const KeyView& view(const KeyView& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a) < view(b);
+        }
+    };
+    // Requests are counted into one of several shards, picked by thread, so the socket and storage
+    // threads do not queue on one lock per request; the page adds the shards up.
+    struct Shard {
+        std::mutex mutex;
+        std::map<RequestKey, std::uint64_t, KeyLess> requests;
+        std::map<std::string, Histogram, std::less<>> latency;
+    };
+    static constexpr std::size_t SHARDS = 8;
+    Shard& shardOfThisThread();
 
-    mutable std::mutex _mutex;
-    std::map<std::tuple<std::string, std::string, int>, std::uint64_t> _requests;
-    std::map<std::string, Histogram> _latency;
+    mutable std::array<Shard, SHARDS> _shards;
     std::atomic<std::uint64_t> _storageErrors{0};
     std::atomic<std::uint64_t> _rateLimitedAddress{0};
     std::atomic<std::uint64_t> _rateLimitedDevice{0};

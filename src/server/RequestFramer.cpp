@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace server {
 
@@ -25,15 +26,16 @@ std::string_view trimmed(std::string_view text) {
 // Some clients send the game's path with its space unencoded ("GET /games/Velmora Keno/... HTTP/1.1").
 // HTTP has no room for that, so the request line is mended before the parser sees it: every space
 // between the method and the trailing " HTTP/x.y" becomes "%20".
-std::string encodeSpacesInTarget(std::string_view head) {
+// Nullopt when there is nothing to mend, which is nearly always: the head is then parsed where it lies.
+std::optional<std::string> encodeSpacesInTarget(std::string_view head) {
     std::size_t lineEnd = head.find("\r\n");
     std::string_view line = head.substr(0, lineEnd);
     std::size_t first = line.find(' ');
     std::size_t last = line.rfind(' ');
     if (first == std::string_view::npos || first == last || line.substr(last + 1).substr(0, 5) != "HTTP/")
-        return std::string(head);
+        return std::nullopt;
     std::string_view target = line.substr(first + 1, last - first - 1);
-    if (target.find(' ') == std::string_view::npos) return std::string(head);
+    if (target.find(' ') == std::string_view::npos) return std::nullopt;
     std::string mended;
     mended.reserve(head.size() + 16);
     mended.append(line.substr(0, first + 1));
@@ -151,7 +153,8 @@ std::size_t RequestFramer::putHead(std::string_view data) {
     _headBytes = static_cast<std::size_t>(end);
     std::string_view raw = data.substr(0, _headBytes);
     while (!raw.empty() && (raw.front() == '\r' || raw.front() == '\n')) raw.remove_prefix(1);
-    std::string head = encodeSpacesInTarget(raw);
+    std::optional<std::string> mended = encodeSpacesInTarget(raw);
+    std::string_view head = mended ? std::string_view(*mended) : raw;
 
     _parser = std::make_unique<Parser>();
     auto& parser = _parser->parser;
@@ -161,7 +164,7 @@ std::size_t RequestFramer::putHead(std::string_view data) {
     // Content-Length with a parse error instead of 413.
     parser.body_limit(boost::none);
     beast::error_code ec;
-    std::size_t used = parser.put(boost::asio::buffer(head), ec);
+    std::size_t used = parser.put(boost::asio::buffer(head.data(), head.size()), ec);
     if (ec || used != head.size() || !parser.is_header_done()) {
         refuse(400, "bad request");
         return 0;

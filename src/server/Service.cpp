@@ -1,6 +1,7 @@
 #include "server/Service.h"
 
 #include "server/Log.h"
+#include "server/ProfileUpload.h"
 #include "server/Sha256.h"
 #include "server/StoredDocument.h"
 #include "server/admin/AdminRoutes.h"
@@ -14,10 +15,13 @@
 #include "wire/ProfileDocument.h"
 #include "wire/VersionCheckAction.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -360,50 +364,95 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
     // The flag lives beside the document; the client's merge reads it from inside. The stored text is
     // the server's own print of a checked document, so it is sent as it stands with the flag set,
     // instead of being parsed and printed again per restore.
-    auto player = StoredDocument::withField(stored->documentJson, "forcePush", stored->forcePush ? "true" : "false");
+    const std::string_view prefix = "{\"success\":true,\"player\":";
+    const std::string_view flag = stored->forcePush ? "true" : "false";
+    std::string body;
+    // The game writes the flag first, so the stored text nearly always starts with it: then only that
+    // value is swapped, without walking the 3 KB behind it.
+    if (auto rest = StoredDocument::afterLeadingFlag(stored->documentJson, "forcePush")) {
+        body.reserve(prefix.size() + stored->documentJson.size() + 8);
+        body.append(prefix).append("{\"forcePush\":").append(flag).append(*rest).append("}");
+        return Response::plain(200, std::move(body), "application/json");
+    }
+    auto player = StoredDocument::withField(stored->documentJson, "forcePush", flag);
     if (!player) {
         _metrics.storageError();
         Log::error("stored profile of device {} is not a JSON object", device);
         return Response::error(500, "storage error");
     }
-    std::string body;
     body.reserve(player->size() + 32);
-    body.append("{\"success\":true,\"player\":").append(*player).append("}");
+    body.append(prefix).append(*player).append("}");
     return Response::plain(200, std::move(body), "application/json");
 }
 
 Response Service::putProfile(const Request& request, const RouteParams& params) {
     const std::string& device = params.at("device");
     if (auto refused = authenticateDevice(request, device)) return *refused;
-    auto document = parseJson(request.body);
-    if (!document) return badJson();
-    std::string problem;
-    if (!wire::validateProfileDocument(*document, problem)) {
-        // The reason goes back to the sender only: it can quote a value from the body, which is never
-        // logged.
+    // The reason goes back to the sender only: it can quote a value from the body, which is never
+    // logged.
+    auto refusedFor = [](std::string reason) {
         Response refused = wrongTypes();
-        refused.body["message"] = problem;
+        refused.body["message"] = std::move(reason);
         return refused;
-    }
+    };
+    // What the rest of the save needs, from the quick reading or from the full parse.
+    std::string printed;
     long long revision = 0;
-    if (auto plays = document->find("plays"); plays != document->end()) {
-        auto value = wholeNumber(*plays);
-        if (!value) return wrongTypes();
-        revision = *value;
+    bool carriesForcePush = false;
+    std::optional<long long> version;
+    std::string claimedBroadcasts;
+    // The date a first save gets; a later one keeps the stored copy's (see finish below).
+    const std::string today = todayUtc();
+    // Prints the document with a loyalty start date.
+    std::function<std::string(const std::string&)> printWith;
+    std::optional<ProfileUpload> upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH);
+    std::optional<Json> document;
+    if (upload) {
+        revision = upload->revision;
+        carriesForcePush = upload->carriesForcePush;
+        version = upload->version;
+        claimedBroadcasts = std::move(upload->claimedBroadcasts);
+        printWith = [&](const std::string& date) { return upload->print(date); };
+    } else {
+        document = parseJson(request.body);
+        if (!document) return badJson();
+        std::string problem;
+        if (!wire::validateProfileDocumentKeys(*document, problem)) return refusedFor(problem);
+        if (auto plays = document->find("plays"); plays != document->end()) {
+            auto value = wholeNumber(*plays);
+            if (!value) return wrongTypes();
+            revision = *value;
+        }
+        carriesForcePush = document->value("forcePush", false);
+        if (document->contains("forcePush")) (*document)["forcePush"] = false;
+        if (auto found = document->find("version"); found != document->end() && found->is_number_integer())
+            version = found->get<long long>();
+        claimedBroadcasts = stringField(*document, "claimedBroadcasts");
+        printWith = [&](const std::string& date) {
+            (*document)["loyaltyStartDate"] = date;
+            return document->dump();
+        };
     }
-    std::optional<StoredProfile> previous = _storage.getProfile(device);
-    keepLoyaltyStartDate(previous, *document);
-    bool carriesForcePush = document->value("forcePush", false);
-    if (document->contains("forcePush")) (*document)["forcePush"] = false;
-    std::optional<long long> versionBefore;
-    if (previous) versionBefore = RewardedUpdate::versionOf(previous->documentJson);
-    switch (_storage.putProfile(device, document->dump(), revision, carriesForcePush)) {
+    printed = printWith(today);
+    // The print is both what is stored and what the size bound applies to.
+    if (printed.size() > wire::kMaxProfileDocumentBytes) {
+        return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken",
+                                      printed.size(), wire::kMaxProfileDocumentBytes));
+    }
+    // Judged against the stored copy in the save's own transaction: the date it keeps and the version
+    // it had are read there, so a save in between cannot slip past either.
+    ReplacedCopy replaced;
+    auto finish = [&](const std::string* stored, std::string& toStore) {
+        replaced = ReplacedCopy::of(stored);
+        if (replaced.loyaltyStartDate && *replaced.loyaltyStartDate != today)
+            toStore = printWith(*replaced.loyaltyStartDate);
+    };
+    switch (_storage.putProfile(device, printed, revision, carriesForcePush, finish)) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
             // replaced by the server's.
-            acknowledgeClaimedBroadcasts(device, *document);
-            if (auto version = document->find("version"); version != document->end() && version->is_number_integer())
-                RewardedUpdate::grant(_storage, device, versionBefore, version->get<long long>());
+            acknowledgeClaimedBroadcasts(device, claimedBroadcasts);
+            if (version) RewardedUpdate::grant(_storage, device, replaced.version, *version);
             return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
@@ -411,8 +460,9 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     return Response::error(500, "internal error");
 }
 
-void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json& document) {
-    auto claimed = parseJson(stringField(document, "claimedBroadcasts"));
+void Service::acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText) {
+    if (claimedText.empty()) return;
+    auto claimed = parseJson(claimedText);
     if (!claimed || !claimed->is_array()) return;
     std::vector<long long> ids;
     for (const Json& id : *claimed) {
@@ -422,24 +472,40 @@ void Service::acknowledgeClaimedBroadcasts(const std::string& device, const Json
         Log::info("device {} saved {} broadcast gifts", device, fresh);
 }
 
-void Service::keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document) {
-    // The start date is the server's: set by a device's first save, kept by every later one whatever
-    // the device sends.
-    std::string date;
-    if (stored) {
-        if (auto raw = StoredDocument::rawValue(stored->documentJson, "loyaltyStartDate")) {
-            if (auto value = parseJson(*raw); value && value->is_string()) date = value->get<std::string>();
+Service::ReplacedCopy Service::ReplacedCopy::of(const std::string* stored) {
+    ReplacedCopy copy;
+    if (!stored) return copy;
+    // Both values in one pass over the stored text, which stops once it has them (the game writes them
+    // near the front), without parsing anything else. This runs inside the save's transaction.
+    bool seenDate = false;
+    bool seenVersion = false;
+    StoredDocument::visitFields(*stored, [&](const StoredDocument::Field& field) {
+        std::string_view raw =
+            std::string_view(*stored).substr(field.valueBegin, field.valueEnd - field.valueBegin);
+        if (field.key == "loyaltyStartDate" && !seenDate) {
+            seenDate = true;
+            // The start date is the server's: set by a device's first save, kept by every later one
+            // whatever the device sends.
+            if (auto value = parseJson(raw);
+                value && value->is_string() && !value->get<std::string>().empty())
+                copy.loyaltyStartDate = value->get<std::string>();
+        } else if (field.key == "version" && !seenVersion) {
+            seenVersion = true;
+            if (auto value = parseJson(raw); value && value->is_number_integer())
+                copy.version = value->get<long long>();
         }
-    }
-    if (date.empty()) {
-        auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        date = text;
-    }
-    document["loyaltyStartDate"] = date;
+        return !(seenDate && seenVersion);
+    });
+    return copy;
+}
+
+std::string Service::todayUtc() {
+    auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 Response Service::putPurchase(const Request& request, const RouteParams& params) {

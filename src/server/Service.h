@@ -88,8 +88,18 @@ private:
 
     Response getProfile(const Request& request, const RouteParams& params);
     Response putProfile(const Request& request, const RouteParams& params);
-    void keepLoyaltyStartDate(const std::optional<StoredProfile>& stored, Json& document);
-    void acknowledgeClaimedBroadcasts(const std::string& device, const Json& document);
+    // What a save keeps of the copy it replaces.
+    struct ReplacedCopy {
+        std::optional<std::string> loyaltyStartDate;
+        std::optional<long long> version;
+
+        // Null: a first save.
+        static ReplacedCopy of(const std::string* stored);
+    };
+    // The loyalty start date of a first save.
+    static std::string todayUtc();
+    // `claimedText` is the document's "claimedBroadcasts": a JSON array of ids as text.
+    void acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText);
     Response putPurchase(const Request& request, const RouteParams& params);
     Response postAnalytics(const Request& request, const RouteParams& params);
     Response getBroadcast(const Request& request, const RouteParams& params);

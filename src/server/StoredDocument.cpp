@@ -81,30 +81,38 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<Field>> fields(std::string_view text) {
+bool visitFields(std::string_view text, const std::function<bool(const Field&)>& visit) {
     Scanner scan(text);
-    if (!scan.take('{')) return std::nullopt;
-    std::vector<Field> out;
+    if (!scan.take('{')) return false;
     scan.skipSpace();
     if (!scan.take('}')) {
         for (;;) {
             scan.skipSpace();
-            if (scan.atEnd() || scan.peek() != '"') return std::nullopt;
+            if (scan.atEnd() || scan.peek() != '"') return false;
             std::size_t keyStart = scan.position() + 1;
-            if (!scan.skipString()) return std::nullopt;
+            if (!scan.skipString()) return false;
             std::string_view key = text.substr(keyStart, scan.position() - 1 - keyStart);
-            if (!scan.take(':')) return std::nullopt;
+            if (!scan.take(':')) return false;
             scan.skipSpace();
             std::size_t valueBegin = scan.position();
-            if (!scan.skipValue()) return std::nullopt;
-            out.push_back({key, valueBegin, scan.position()});
+            if (!scan.skipValue()) return false;
+            if (!visit(Field{key, valueBegin, scan.position()})) return true;
             if (scan.take(',')) continue;
             if (scan.take('}')) break;
-            return std::nullopt;
+            return false;
         }
     }
     scan.skipSpace();
-    if (!scan.atEnd()) return std::nullopt;
+    return scan.atEnd();
+}
+
+std::optional<std::vector<Field>> fields(std::string_view text) {
+    std::vector<Field> out;
+    if (!visitFields(text, [&](const Field& field) {
+            out.push_back(field);
+            return true;
+        }))
+        return std::nullopt;
     return out;
 }
 
@@ -138,6 +146,20 @@ std::optional<std::string> withField(std::string_view text, std::string_view key
     out.append(value);
     out.append(text.substr(close));
     return out;
+}
+
+std::optional<std::string_view> afterLeadingFlag(std::string_view text, std::string_view key) {
+    if (text.size() < key.size() + 4 || text[0] != '{' || text[1] != '"' ||
+        text.substr(2, key.size()) != key || text.substr(2 + key.size(), 2) != "\":")
+        return std::nullopt;
+    std::string_view value = text.substr(key.size() + 4);
+    for (std::string_view literal : {std::string_view("true"), std::string_view("false")}) {
+        if (value.substr(0, literal.size()) != literal) continue;
+        std::string_view rest = value.substr(literal.size());
+        // A row cut short does not end its object; it goes the checked way and is refused there.
+        if (!rest.empty() && (rest.front() == ',' || rest.front() == '}') && text.back() == '}') return rest;
+    }
+    return std::nullopt;
 }
 
 }  // namespace server::StoredDocument

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ struct Field {
 // all close (a cut or damaged row).
 std::optional<std::vector<Field>> fields(std::string_view text);
 
+// Calls `visit` with each top-level field in order until it returns false; what follows a stop is not
+// looked at. False when the part walked is not a well-formed object (or, walked whole, the text is not
+// one object).
+bool visitFields(std::string_view text, const std::function<bool(const Field&)>& visit);
+
 // The raw text of a top-level value ("false", "\"2026-01-02T03:04:05Z\"", "{...}"), or nullopt when
 // the key is absent or the text is not an object.
 std::optional<std::string_view> rawValue(std::string_view text, std::string_view key);
@@ -37,6 +43,11 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
 // added last, as ordered_json's operator[] does, so the result equals parse, set and dump. nullopt
 // when the text is not an object.
 std::optional<std::string> withField(std::string_view text, std::string_view key, std::string_view value);
+
+// When the text starts with `key` holding true or false ({"forcePush":false,...), the text after that
+// value (",..." or "}"); otherwise nullopt. A restore swaps the flag without walking the document. The
+// rest is the server's own print of a checked object, as everywhere in this file.
+std::optional<std::string_view> afterLeadingFlag(std::string_view text, std::string_view key);
 
 }  // namespace StoredDocument
 

@@ -98,6 +98,14 @@ bool validateProfileDocument(const nlohmann::ordered_json& document, std::string
                             kMaxProfileDocumentBytes);
         return false;
     }
+    return validateProfileDocumentKeys(document, error);
+}
+
+bool validateProfileDocumentKeys(const nlohmann::ordered_json& document, std::string& error) {
+    if (!document.is_object()) {
+        error = "the profile document must be a JSON object";
+        return false;
+    }
     for (const ProfileDocumentKey& key : profileDocumentKeys()) {
         auto it = document.find(key.name);
         if (it == document.end()) continue;

@@ -39,6 +39,9 @@ const std::vector<ProfileDocumentKey>& profileDocumentKeys();
 // types ("collections" with its two lists: progress records as objects, tags as strings). Keys may be
 // missing and unknown keys are allowed. On false, `error` names the first problem.
 bool validateProfileDocument(const nlohmann::ordered_json& document, std::string& error);
+// The key checks alone, without printing the document to measure it: for a caller that prints it
+// anyway and holds that print to kMaxProfileDocumentBytes itself.
+bool validateProfileDocumentKeys(const nlohmann::ordered_json& document, std::string& error);
 // The same for a request body; the size is checked before anything is parsed.
 bool validateProfileDocumentText(std::string_view text, std::string& error);
 

@@ -299,6 +299,91 @@ TEST_P(ServerKillE2ETest, KilledServersNeverLoseAnAcknowledgedWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, ServerKillE2ETest, ::testing::Values("sqlite", "postgres"));
 
+// Many players saving at once, so that saves share transactions, and SIGKILL in the middle of them:
+// a save acknowledged from a shared transaction is as durable as one of its own.
+TEST(ServerKillE2ETest, AKillAmongSavesSharingATransactionLosesNoAcknowledgedSave) {
+    TempDir dir;
+    const std::string token = "kill-test-admin-token-0123456789";
+    { std::ofstream(dir.path / "token") << token; }
+    const std::vector<std::string> args = {"--listen",
+                                           "127.0.0.1:0",
+                                           "--db",
+                                           "sqlite:" + (dir.path / "server.db").string(),
+                                           "--admin-token-file",
+                                           (dir.path / "token").string(),
+                                           "--workers",
+                                           "16",
+                                           "--rate-device",
+                                           "100000",
+                                           "--rate-ip",
+                                           "100000",
+                                           "--log-level",
+                                           "warn"};
+    std::unique_ptr<Server> server;
+    std::atomic<std::uint16_t> port{0};
+    int started = 0;
+    auto startServer = [&] {
+        server = std::make_unique<Server>(args, dir.path / ("server" + std::to_string(started++) + ".log"));
+        port = server->waitListening();
+        return port != 0;
+    };
+    ASSERT_TRUE(startServer()) << server->log();
+
+    constexpr int kPlayers = 24;
+    std::mutex mutex;
+    std::map<std::string, long long> acked;
+    std::atomic<int> ackedSaves{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            const std::string device = "batch-" + std::to_string(p);
+            const std::string auth = "Device " + std::string(41, 'B') + static_cast<char>('a' + p / 10) +
+                                     static_cast<char>('a' + p % 10);
+            for (long long plays = 1; !stop; ++plays) {
+                std::uint16_t current = port;
+                if (current == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                const std::string doc =
+                    "{\"plays\":" + std::to_string(plays) + ",\"coins\":" + std::to_string(p) + "}";
+                auto saved = call(
+                    current, httpRequest("PUT", "/games/Velmora%20Keno/users/" + device + "/", auth, doc));
+                if (saved && saved->first == 200 &&
+                    saved->second.find("\"success\":true") != std::string::npos) {
+                    std::lock_guard lock(mutex);
+                    acked[device] = plays;
+                    ++ackedSaves;
+                }
+            }
+        });
+    }
+    std::mt19937 random(13);
+    for (int k = 0; k < 3; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 300));
+        port = 0;
+        server->signal(SIGKILL);
+        ASSERT_TRUE(server->waitExit(std::chrono::seconds(10)));
+        ASSERT_TRUE(startServer()) << server->log();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    for (std::thread& t : players) t.join();
+
+    ASSERT_EQ(acked.size(), static_cast<std::size_t>(kPlayers));
+    EXPECT_GT(ackedSaves.load(), kPlayers * 4);
+    const std::string admin = "Bearer " + token;
+    for (const auto& [device, plays] : acked) {
+        auto shown = call(port, httpRequest("GET", "/admin/profiles/" + device, admin));
+        ASSERT_TRUE(shown && shown->first == 200) << device;
+        const std::string marker = "\"revision\":";
+        const std::size_t at = shown->second.find(marker);
+        ASSERT_NE(at, std::string::npos) << shown->second;
+        EXPECT_GE(std::stoll(shown->second.substr(at + marker.size())), plays) << device;
+    }
+}
+
 TEST(ServerOperationE2ETest, ADatabaseThatCannotBeWrittenStopsTheStartWithOneLine) {
     TempDir dir;
     const fs::path db = dir.path / "server.db";

@@ -107,6 +107,37 @@ TEST_P(StorageConcurrencyTest, RacingSavesKeepTheHighestRevision) {
     EXPECT_GE(handedOver.load(), 1);
 }
 
+// Saves of many devices at once (on SQLite they commit in shared transactions): each one that reports
+// STORED is there, and one that fails takes none of the others with it.
+TEST_P(StorageConcurrencyTest, SavesArrivingTogetherStandOrFailAlone) {
+    constexpr int THREADS = 16;
+    constexpr int SAVES = 10;
+    std::atomic<int> refused{0};
+    runTogether(THREADS, [&](int i) {
+        const std::string device = "dev-" + std::to_string(i);
+        for (int s = 1; s <= SAVES; ++s) {
+            // Every third device's odd saves carry text no database may store.
+            bool poisoned = i % 3 == 0 && s % 2 == 1;
+            std::string document =
+                "{\"plays\":" + std::to_string(s) + (poisoned ? std::string("\0", 1) : "") + "}";
+            try {
+                EXPECT_EQ(storage().putProfile(device, document, s, false), PutResult::STORED);
+                EXPECT_FALSE(poisoned) << device << " save " << s;
+            } catch (const server::StorageError&) {
+                EXPECT_TRUE(poisoned) << device << " save " << s;
+                ++refused;
+            }
+        }
+    });
+    EXPECT_EQ(refused.load(), 6 * SAVES / 2);
+    for (int i = 0; i < THREADS; ++i) {
+        auto stored = storage().getProfile("dev-" + std::to_string(i));
+        ASSERT_TRUE(stored) << i;
+        EXPECT_EQ(stored->revision, SAVES) << i;
+        EXPECT_EQ(stored->documentJson, "{\"plays\":" + std::to_string(SAVES) + "}") << i;
+    }
+}
+
 TEST_P(StorageConcurrencyTest, RacingPurchasesOfOneOrderCountOnce) {
     constexpr int THREADS = 8;
     std::atomic<int> inserted{0};

@@ -42,6 +42,22 @@ TEST(StoredDocumentTest, SettingAFieldEqualsParseSetAndPrint) {
     }
 }
 
+// The restore's short cut for a flag written first gives what setting the field gives, and passes on
+// everything else (another first key, a value that is no flag, a row cut short).
+TEST(StoredDocumentTest, ALeadingFlagIsSwappedAsSettingTheFieldWould) {
+    for (const char* text : {R"({"forcePush":false})", R"({"forcePush":true,"a":1,"b":[{"forcePush":1}]})"}) {
+        auto rest = doc::afterLeadingFlag(text, "forcePush");
+        ASSERT_TRUE(rest) << text;
+        EXPECT_EQ("{\"forcePush\":true" + std::string(*rest), *doc::withField(text, "forcePush", "true"))
+            << text;
+    }
+    for (const char* other :
+         {R"({})", R"({"a":1,"forcePush":true})", R"({"forcePush":1})", R"({"forcePush":falsey})",
+          R"({"forcePushed":true})", R"({"forcePush":true,"a":)", R"( {"forcePush":true})"}) {
+        EXPECT_FALSE(doc::afterLeadingFlag(other, "forcePush")) << other;
+    }
+}
+
 TEST(StoredDocumentTest, RawValuesAreFoundAtTheTopLevelOnly) {
     const std::string text =
         R"({"note":"\"version\":9","inner":{"version":8},"version":142,"loyaltyStartDate":"2026-01-02T03:04:05Z"})";

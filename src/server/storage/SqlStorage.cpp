@@ -229,42 +229,118 @@ std::optional<StoredProfile> SqlStorage::getProfile(const std::string& device) {
     });
 }
 
+PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
+    // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
+    static const std::string sqliteSelect = "SELECT revision, force_push FROM profiles WHERE device = $1";
+    static const std::string postgresSelect =
+        "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE";
+    static const std::string sqliteSelectDocument =
+        "SELECT revision, force_push, document FROM profiles WHERE device = $1";
+    static const std::string postgresSelectDocument =
+        "SELECT revision, force_push, document FROM profiles WHERE device = $1 FOR UPDATE";
+    const std::string& select =
+        save.finish ? (_dialect == SqlDialect::POSTGRES ? postgresSelectDocument : sqliteSelectDocument)
+                    : (_dialect == SqlDialect::POSTGRES ? postgresSelect : sqliteSelect);
+    for (;;) {
+        auto stored = db.exec(select, {text(*save.device)});
+        long long now = nowMs();
+        std::string finished;
+        if (save.finish) {
+            finished = *save.documentJson;
+            (*save.finish)(stored.rows.empty() ? nullptr : &value(stored.rows.front(), 2), finished);
+        }
+        const std::string& document = save.finish ? finished : *save.documentJson;
+        if (stored.rows.empty()) {
+            auto inserted = db.exec(
+                "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
+                " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
+                {text(*save.device), text(document), integer(save.revision), integer(now)});
+            if (inserted.affected == 1) {
+                return PutResult::STORED;
+            }
+            // Another server stored this device's first copy meanwhile: judge against that one.
+            continue;
+        }
+        const auto& row = stored.rows.front();
+        bool forcePush = number(row, 1) != 0;
+        if (forcePush && !save.carriesForcePush) {
+            return PutResult::PUSH_PENDING;
+        }
+        if (number(row, 0) > save.revision) {
+            return PutResult::STALE;
+        }
+        db.exec(
+            "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
+            " WHERE device = $1",
+            {text(*save.device), text(document), integer(save.revision), integer(now)});
+        return PutResult::STORED;
+    }
+}
+
+void SqlStorage::writeProfiles(const std::vector<ProfileSave*>& batch) {
+    // A save that fails is taken out and the batch's transaction run again without it, so the others
+    // commit as they would have alone and none of them is reported stored on the strength of a
+    // transaction that did not commit. (Savepoints would do the same at a cost on every save; failures
+    // are rare.)
+    struct OneSaveFailed {};
+    std::vector<ProfileSave*> pending = batch;
+    while (!pending.empty()) {
+        try {
+            transaction([&](SqlConnection& db) {
+                for (ProfileSave* save : pending) {
+                    try {
+                        save->result = writeProfile(db, *save);
+                    } catch (const SqlError& error) {
+                        // A conflict with another connection: the whole transaction again, as it stands.
+                        if (error.retryable()) throw;
+                        save->failure = std::current_exception();
+                        throw OneSaveFailed{};
+                    } catch (const std::exception&) {
+                        // Text the database cannot hold, or a document that could not be finished.
+                        save->failure = std::current_exception();
+                        throw OneSaveFailed{};
+                    }
+                }
+            });
+            break;
+        } catch (const OneSaveFailed&) {
+            std::erase_if(pending, [](const ProfileSave* save) { return save->failure != nullptr; });
+        }
+    }
+    // A save the database refused has to show in the health check even when the others committed after
+    // it, as it would have on its own.
+    for (const ProfileSave* save : batch) {
+        if (!save->failure) continue;
+        try {
+            std::rethrow_exception(save->failure);
+        } catch (const SqlError&) {
+            _lastWriteFailed.store(std::max(nowMs(), _lastWriteOk.load() + 1), std::memory_order_relaxed);
+        } catch (...) {
+        }
+    }
+}
+
 PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
                                  long long revision, bool saveCarriesForcePush) {
-    // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
-    const std::string select = _dialect == SqlDialect::POSTGRES
-                                   ? "SELECT revision, force_push FROM profiles WHERE device = $1 FOR UPDATE"
-                                   : "SELECT revision, force_push FROM profiles WHERE device = $1";
-    return transaction([&](SqlConnection& db) {
-        for (;;) {
-            auto stored = db.exec(select, {text(device)});
-            long long now = nowMs();
-            if (stored.rows.empty()) {
-                auto inserted = db.exec(
-                    "INSERT INTO profiles (device, document, revision, force_push, updated_at)"
-                    " VALUES ($1, $2, $3, 0, $4) ON CONFLICT (device) DO NOTHING",
-                    {text(device), text(documentJson), integer(revision), integer(now)});
-                if (inserted.affected == 1) {
-                    return PutResult::STORED;
-                }
-                // Another server stored this device's first copy meanwhile: judge against that one.
-                continue;
-            }
-            const auto& row = stored.rows.front();
-            bool forcePush = number(row, 1) != 0;
-            if (forcePush && !saveCarriesForcePush) {
-                return PutResult::PUSH_PENDING;
-            }
-            if (number(row, 0) > revision) {
-                return PutResult::STALE;
-            }
-            db.exec(
-                "UPDATE profiles SET document = $2, revision = $3, force_push = 0, updated_at = $4"
-                " WHERE device = $1",
-                {text(device), text(documentJson), integer(revision), integer(now)});
-            return PutResult::STORED;
-        }
-    });
+    return putProfile(device, documentJson, revision, saveCarriesForcePush, FinishDocument());
+}
+
+PutResult SqlStorage::putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush,
+                                 const FinishDocument& finish) {
+    ProfileSave save;
+    if (finish) save.finish = &finish;
+    save.device = &device;
+    save.documentJson = &documentJson;
+    save.revision = revision;
+    save.carriesForcePush = saveCarriesForcePush;
+    if (_dialect == SqlDialect::POSTGRES) {
+        // Several servers write PostgreSQL at once, each row under its own lock: nothing to gain from
+        // holding one transaction open over other devices' rows.
+        return transaction([&](SqlConnection& db) { return writeProfile(db, save); });
+    }
+    _profileSaves.submit(save, [this](const std::vector<ProfileSave*>& batch) { writeProfiles(batch); });
+    return save.result;
 }
 
 void SqlStorage::pushProfile(const std::string& device, const std::string& documentJson, long long revision) {

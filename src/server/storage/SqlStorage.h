@@ -2,11 +2,14 @@
 
 #include "server/storage/BoundSecrets.h"
 #include "server/storage/ConnectionPool.h"
+#include "server/storage/GroupCommit.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/Storage.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 namespace server {
 
@@ -17,6 +20,8 @@ public:
     std::optional<StoredProfile> getProfile(const std::string& device) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
                          bool saveCarriesForcePush) override;
+    PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
+                         bool saveCarriesForcePush, const FinishDocument& finish) override;
     void pushProfile(const std::string& device, const std::string& documentJson, long long revision) override;
 
     SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) override;
@@ -78,6 +83,23 @@ private:
     template <class Fn>
     auto autocommit(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>()));
 
+    // One profile save on its way through the group commit.
+    struct ProfileSave {
+        const std::string* device = nullptr;
+        const std::string* documentJson = nullptr;
+        // Null: stored as handed in.
+        const FinishDocument* finish = nullptr;
+        long long revision = 0;
+        bool carriesForcePush = false;
+        PutResult result = PutResult::STORED;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    // The statements of one save, inside a transaction already open.
+    PutResult writeProfile(SqlConnection& db, const ProfileSave& save);
+    // A batch of saves in one transaction.
+    void writeProfiles(const std::vector<ProfileSave*>& batch);
+
     PushEnqueueResult enqueueLocked(const std::string& device, const std::string& dataJson, int maxQueued,
                                     long long expiredBeforeMs, long long* seq);
     // One row rewritten: proves the database takes writes (at start, and from the health check).
@@ -89,6 +111,8 @@ private:
     BoundSecrets _boundSecrets;
     // Held around each write transaction on SQLite (see transaction()).
     std::recursive_timed_mutex _sqliteWriter;
+    // SQLite profile saves that arrive together commit together.
+    GroupCommit<ProfileSave> _profileSaves;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
     std::atomic<long long> _lastWriteOk{0};
     std::atomic<long long> _lastWriteFailed{0};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace server {
 
@@ -28,6 +29,19 @@ int waitForLock(void* connection, int attempt) {
     auto nap = std::min<Clock::duration>(std::chrono::milliseconds(std::min(1 + attempt, 20)), limit - now);
     std::this_thread::sleep_for(nap);
     return 1;
+}
+
+// "$1", "$2", ...: made once, not per bound value.
+const std::string& parameterName(std::size_t index) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made;
+        for (int i = 1; i <= 32; ++i) made.push_back(fmt::format("${}", i));
+        return made;
+    }();
+    if (index < names.size()) return names[index];
+    thread_local std::string spare;
+    spare = fmt::format("${}", index + 1);
+    return spare;
 }
 
 bool isRetryable(int code) {
@@ -113,8 +127,7 @@ SqlResult SqliteConnection::exec(const std::string& sql, const std::vector<SqlPa
     for (std::size_t i = 0; i < params.size(); ++i) {
         // The same "$N" text works in both dialects; SQLite numbers named parameters by first
         // appearance, so the index is looked up by name.
-        std::string name = fmt::format("${}", i + 1);
-        int index = sqlite3_bind_parameter_index(statement, name.c_str());
+        int index = sqlite3_bind_parameter_index(statement, parameterName(i).c_str());
         if (index == 0) {
             continue;
         }
@@ -125,8 +138,9 @@ SqlResult SqliteConnection::exec(const std::string& sql, const std::vector<SqlPa
         } else if (param.type == SqlParam::Type::INTEGER) {
             rc = sqlite3_bind_int64(statement, index, *param.integer);
         } else {
-            rc = sqlite3_bind_text64(statement, index, param.text->data(), param.text->size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            // The parameters outlive the statement's run, and the bindings are cleared after it.
+            rc = sqlite3_bind_text64(statement, index, param.text->data(), param.text->size(), SQLITE_STATIC,
+                                     SQLITE_UTF8);
         }
         if (rc != SQLITE_OK) {
             fail(rc, "bind");

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -176,6 +177,21 @@ public:
     // document already normalised (forcePush false inside it).
     virtual PutResult putProfile(const std::string& device, const std::string& documentJson,
                                  long long revision, bool saveCarriesForcePush) = 0;
+    // Finishes a document against the copy it replaces: gets the stored document (null for a first
+    // save) and may rewrite the one to store. May run more than once for one save (a retried
+    // transaction); each run starts from the document as handed in.
+    using FinishDocument = std::function<void(const std::string* storedDocument, std::string& document)>;
+    // The same save with `finish` run on the stored copy the save is judged against, in the save's own
+    // transaction, so nothing the server keeps from the stored copy can be lost to a save in between.
+    // The default reads first and saves after, for storages without transactions of their own.
+    virtual PutResult putProfile(const std::string& device, const std::string& documentJson,
+                                 long long revision, bool saveCarriesForcePush,
+                                 const FinishDocument& finish) {
+        std::optional<StoredProfile> stored = getProfile(device);
+        std::string document = documentJson;
+        finish(stored ? &stored->documentJson : nullptr, document);
+        return putProfile(device, document, revision, saveCarriesForcePush);
+    }
     // The operator's copy: stored with forcePush true whatever the stored revision. Documents are stored
     // as given; StoredProfile::forcePush is the flag to answer with.
     virtual void pushProfile(const std::string& device, const std::string& documentJson,
