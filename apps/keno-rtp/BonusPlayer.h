@@ -9,7 +9,7 @@ class World;
 
 // Plays the open bonus game to its end the quick way a tool may: each step it presses one of the
 // game's active, interactable buttons at random (seeded), the game deciding as always whether it
-// takes the press, and runs the world on in coarse steps. Returns false when the game did not end
+// takes the press, and runs the game on in coarse steps. Returns false when the game did not end
 // within `limitSeconds` of game time.
 class BonusPlayer {
 public:
@@ -29,9 +29,11 @@ private:
 template <class OnTick>
 bool BonusPlayer::playOpenGame(engine::World& world, double step, double limitSeconds, OnTick onTick) {
     const double start = world.time().time;
-    while (MiniGame::instance() != nullptr) {
+    while (MiniGame* game = MiniGame::instance()) {
         pressSomething();
-        world.tick(step);
+        // Only the game's own objects: the table around it just waits for its close (tweens and
+        // timers still all run, so nothing the game started is held up).
+        world.tickOnly(game, step);
         onTick(step);
         if (world.time().time - start > limitSeconds) return false;
     }

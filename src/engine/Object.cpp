@@ -35,7 +35,10 @@ Object* Object::attachChild(std::unique_ptr<Object> child, int index) {
     }
     if (_destroyed) raw->markDestroyed();
     raw->refreshActiveInHierarchy(_activeInHierarchy);
-    if (_world != nullptr) raw->enterWorld(_world);
+    if (_world != nullptr) {
+        _world->activeListChanged();
+        raw->enterWorld(_world);
+    }
     return raw;
 }
 
@@ -47,6 +50,7 @@ std::unique_ptr<Object> Object::release() {
     std::unique_ptr<Object> self = std::move(*it);
     siblings.erase(it);
     _parent = nullptr;
+    if (_world != nullptr) _world->activeListChanged();
     return self;
 }
 
@@ -70,6 +74,7 @@ bool Object::setParent(Object* newParent, int index) {
         dest.insert(dest.begin() + index, std::move(self));
     }
     refreshActiveInHierarchy(newParent->_activeInHierarchy);
+    if (newParent->_world != nullptr) newParent->_world->activeListChanged();
     if (newParent->_world != nullptr && _world == nullptr) enterWorld(newParent->_world);
     return true;
 }
@@ -92,6 +97,8 @@ void Object::setSiblingIndex(int index) {
     auto self = std::move(s[current]);
     s.erase(s.begin() + current);
     s.insert(s.begin() + index, std::move(self));
+    // Sibling order is update order.
+    if (_world != nullptr) _world->activeListChanged();
 }
 
 void Object::setAsLastSibling() {
@@ -136,6 +143,9 @@ void Object::refreshActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && _activeSelf;
     const bool changed = now != _activeInHierarchy;
     _activeInHierarchy = now;
+    // Going inactive needs no new walk: the kept list skips inactive entries, and they are back in
+    // their places when active again (which walks anew for whatever moved meanwhile).
+    if (changed && now && _world != nullptr) _world->activeListChanged();
     if (changed && _awoken && !_destroyed && now) onEnable();
     for (std::size_t i = 0; i < _children.size(); ++i) _children[i]->refreshActiveInHierarchy(now);
     if (changed && _awoken && !_destroyed && !now) onDisable();
@@ -158,6 +168,7 @@ void Object::destroy() {
     if (_destroyed) return;
     markDestroyed();
     if (_world != nullptr) {
+        _world->activeListChanged();
         _world->queueDestroy(this);
     }
 }

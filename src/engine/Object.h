@@ -176,12 +176,8 @@ private:
     void runDestroyCallbacks();
     std::unique_ptr<Object> release();
 
-    std::string _name;
-    Object* _parent = nullptr;
-    World* _world = nullptr;
-    std::vector<std::unique_ptr<Object>> _children;
-    std::shared_ptr<int> _token = std::make_shared<int>(0);
-
+    // What every frame's walks read (the flags, the parent chain, the rect) comes first, so that a
+    // visit to an object usually touches one cache line.
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
     bool _awoken = false;
@@ -189,14 +185,19 @@ private:
     bool _destroyed = false;
     bool _destroyCallbacksRun = false;
     unsigned _kinds = 0;
-
-    Vec3 _localPosition{};
-    Vec3 _localScale = Vec3::one();
-    Vec3 _localEulerAngles{};
+    Object* _parent = nullptr;
+    World* _world = nullptr;
     Vec2 _size{100, 100};
     Vec2 _pivot{0.5f, 0.5f};
     Vec2 _anchorMin{0.5f, 0.5f};
     Vec2 _anchorMax{0.5f, 0.5f};
+
+    Vec3 _localPosition{};
+    Vec3 _localScale = Vec3::one();
+    Vec3 _localEulerAngles{};
+    std::vector<std::unique_ptr<Object>> _children;
+    std::shared_ptr<int> _token = std::make_shared<int>(0);
+    std::string _name;
 };
 
 }  // namespace engine

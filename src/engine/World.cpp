@@ -2,9 +2,15 @@
 
 #include "engine/Log.h"
 #include "engine/Tween.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/CanvasGroup.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Label.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 
@@ -17,6 +23,24 @@ std::unique_ptr<Object> makeRoot(const char* name) {
     root->setSize(2208, 1242);
     root->setPivot({0, 0});
     return root;
+}
+
+template <class T>
+constexpr bool keepsEmptyFrameCalls = std::is_same_v<decltype(&T::update), void (Object::*)()> &&
+                                      std::is_same_v<decltype(&T::physicsStep), void (Object::*)()>;
+
+template <class... T>
+bool exactlyOneOf(const std::type_info* type) {
+    // A type that gains its own update() or physicsStep() drops out of the list by itself.
+    return ((keepsEmptyFrameCalls<T> && type == &typeid(T)) || ...);
+}
+
+// Most of a scene is pictures, texts and groups, whose update() and physicsStep() are Object's empty
+// ones: a frame need not visit them (they still get their start()). Exact types only, so a game class
+// derived from one is always called; the identity of type_info objects is a sufficient test here (a
+// miss only costs an empty call).
+bool takesFrameCalls(const Object& o) {
+    return !exactlyOneOf<Object, Image, Label, CanvasGroup, Canvas>(&typeid(o));
 }
 
 std::size_t countSubtree(const Object* o) {
@@ -100,7 +124,37 @@ void World::collectActive(Object* node, std::vector<Object*>& out) {
     }
 }
 
-void World::tick(double deltaSeconds) {
+void World::refresh(ActiveList& list, Object* root) {
+    list.objects.clear();
+    if (root == nullptr) {
+        collectActive(_persistentRoot.get(), list.objects);
+        collectActive(_sceneRoot.get(), list.objects);
+    } else if (root->_activeInHierarchy && !root->_destroyed) {
+        list.objects.push_back(root);
+        collectActive(root, list.objects);
+    }
+    list.awaitingStart.clear();
+    for (Object* o : list.objects) {
+        if (!o->_started) list.awaitingStart.push_back(o);
+    }
+    list.objects.erase(std::remove_if(list.objects.begin(), list.objects.end(),
+                                      [](const Object* o) { return !takesFrameCalls(*o); }),
+                       list.objects.end());
+    list.root = root;
+    list.stale = false;
+    ++_activeListWalks;
+}
+
+void World::tick(double deltaSeconds) { runFrame(deltaSeconds, _whole); }
+
+void World::tickOnly(Object* root, double deltaSeconds) {
+    if (root == nullptr) return;
+    if (_subtree.root != root) _subtree.stale = true;
+    _subtree.root = root;
+    runFrame(deltaSeconds, _subtree);
+}
+
+void World::runFrame(double deltaSeconds, ActiveList& list) {
     if (!(deltaSeconds >= 0)) deltaSeconds = 0;  // also rejects NaN
     _time.unscaledDeltaTime = deltaSeconds;
     _time.deltaTime = std::min(deltaSeconds, Time::kMaximumDeltaTime);
@@ -111,18 +165,19 @@ void World::tick(double deltaSeconds) {
     _input.beginFrame();
 
     // Objects created from here on wait for the next frame's walk.
-    std::vector<Object*>& active = _activeScratch;
-    active.clear();
-    collectActive(_persistentRoot.get(), active);
-    collectActive(_sceneRoot.get(), active);
+    if (list.stale) refresh(list, list.root);
+    const std::vector<Object*>& active = list.objects;
 
     auto live = [](Object* o) { return o->_activeInHierarchy && !o->_destroyed; };
-    for (Object* o : active) {
+    for (Object* o : list.awaitingStart) {
         if (!o->_started && live(o)) {
             o->_started = true;
             o->start();
         }
     }
+    // One skipped here (deactivated by an earlier start) comes back through a fresh walk when it is
+    // active again, since that change marks the list stale.
+    list.awaitingStart.clear();
 
     _physicsAccumulator = std::min(_physicsAccumulator + _time.deltaTime, Time::kMaximumDeltaTime);
     // A tiny tolerance keeps 0.02 s frames from skipping steps to float round-off.

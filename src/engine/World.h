@@ -54,6 +54,10 @@ public:
     std::function<void(std::function<void()>)> dispatcher();
 
     void tick(double deltaSeconds);
+    // One frame in which only `root` and its subtree get start/physics/update; tweens, timers,
+    // posted closures and deferred destroys run as in any frame. For tools that play one part of
+    // the game (a bonus game) to its end while the rest of the scene only waits for it.
+    void tickOnly(Object* root, double deltaSeconds);
     // Runs whole frames at `fps` until `seconds` of game time have passed.
     void advance(double seconds, double fps = 60.0);
     void advanceFrames(int frames, double fps = 60.0);
@@ -66,6 +70,9 @@ public:
     const Time& time() const { return _time; }
     Input& input() { return _input; }
     TweenRunner& tweens() { return *_tweens; }
+
+    // How often a frame had to walk the tree for its active objects (the list is kept otherwise).
+    std::size_t activeListWalks() const { return _activeListWalks; }
 
     // Number of live objects in both roots (roots excluded).
     std::size_t objectCount() const;
@@ -81,7 +88,26 @@ private:
 
     void queueDestroy(Object* object);
     void flushDestroys();
+    // The active objects of a frame in walk order, kept between frames until the tree or an active
+    // flag changes (walking thousands of nodes every frame was most of a headless frame). Entries may
+    // be destroyed or deactivated since the walk, so every use checks them; freed ones never remain,
+    // because a destroy marks the list stale before the end of the frame frees anything.
+    struct ActiveList {
+        Object* root = nullptr;  // null: both roots
+        std::vector<Object*> objects;  // those with an update() or physicsStep() of their own
+        // Those of `objects` not yet started at the walk, in the same order.
+        std::vector<Object*> awaitingStart;
+        bool stale = true;
+    };
+
     void collectActive(Object* node, std::vector<Object*>& out);
+    // Objects call this when the tree or an active flag changes: the next frame walks the tree anew.
+    void activeListChanged() {
+        _whole.stale = true;
+        _subtree.stale = true;
+    }
+    void refresh(ActiveList& list, Object* root);
+    void runFrame(double deltaSeconds, ActiveList& list);
     void runPosted();
     void applySceneLoad();
 
@@ -95,7 +121,9 @@ private:
     bool _inFrame = false;
 
     std::vector<Object*> _destroyQueue;
-    std::vector<Object*> _activeScratch;
+    ActiveList _whole;
+    ActiveList _subtree;
+    std::size_t _activeListWalks = 0;
 
     std::mutex _postedMutex;
     std::vector<std::function<void()>> _posted;

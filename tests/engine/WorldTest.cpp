@@ -1,10 +1,15 @@
 #include "engine/Assets.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Label.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -305,4 +310,168 @@ TEST(Assets, InstantiateAndAsyncLoad) {
     world.advanceFrames(3);
     EXPECT_EQ(missing, 0);
     assets.unregisterPrefab("Prefabs/Test");
+}
+
+namespace {
+
+// Only the update calls of one frame, in order.
+std::vector<std::string> updatesOf(World& world, std::vector<std::string>& j) {
+    j.clear();
+    world.tick(0.001);
+    std::vector<std::string> out;
+    for (const auto& e : j) {
+        if (e.size() > 7 && e.compare(e.size() - 7, 7, ".update") == 0) out.push_back(e.substr(0, e.size() - 7));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The frame keeps its list of active objects between frames; every change to the tree or to an
+// active flag made between two frames shows in the next one, in tree order.
+TEST(World, KeptActiveListFollowsEveryChangeBetweenFrames) {
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void(Object& a, Object& b, Object& c, Object& d)> change;
+        Names updates;
+    };
+    std::vector<std::string> j;
+    World world;
+    auto* a = world.instantiate<Probe>("a", &j);
+    auto* b = a->addChild<Probe>("b", &j);
+    auto* c = world.instantiate<Probe>("c", &j);
+    auto* d = world.instantiate<Probe>("d", &j);
+    world.tick(0.001);
+    ASSERT_EQ(updatesOf(world, j), (Names{"a", "b", "c", "d"}));
+    const std::size_t walksWhenSettled = world.activeListWalks();
+    EXPECT_EQ(updatesOf(world, j), (Names{"a", "b", "c", "d"}));
+    EXPECT_EQ(world.activeListWalks(), walksWhenSettled) << "a quiet frame walks the tree again";
+
+    const std::vector<Step> steps = {
+        {"child deactivated", [](Object&, Object& b, Object&, Object&) { b.setActive(false); }, {"a", "c", "d"}},
+        {"child active again", [](Object&, Object& b, Object&, Object&) { b.setActive(true); }, {"a", "b", "c", "d"}},
+        {"parent deactivated", [](Object& a, Object&, Object&, Object&) { a.setActive(false); }, {"c", "d"}},
+        {"parent active again", [](Object& a, Object&, Object&, Object&) { a.setActive(true); }, {"a", "b", "c", "d"}},
+        {"moved under another parent", [](Object&, Object& b, Object&, Object& d) { b.setParent(&d); },
+         {"a", "c", "d", "b"}},
+        {"sibling order changed", [](Object&, Object&, Object&, Object& d) { d.setAsFirstSibling(); },
+         {"d", "b", "a", "c"}},
+        {"destroyed", [](Object&, Object&, Object& c, Object&) { c.destroy(); }, {"d", "b", "a"}},
+    };
+    for (const Step& s : steps) {
+        s.change(*a, *b, *c, *d);
+        EXPECT_EQ(updatesOf(world, j), s.updates) << s.what;
+    }
+    // Built between frames: started and updated in the next one, after the objects before it.
+    auto* e = b->addChild<Probe>("e", &j);
+    j.clear();
+    world.tick(0.001);
+    EXPECT_EQ(j, (Names{"e.start", "d.update", "b.update", "e.update", "a.update"}));
+    e->destroy();
+    world.tick(0.001);
+    EXPECT_EQ(updatesOf(world, j), (Names{"d", "b", "a"})) << "a freed object stays out of the list";
+}
+
+// Changes made during a frame: an object destroyed or deactivated earlier in the frame is not called
+// after the change; one created in the frame waits for the next; one deactivated by an earlier
+// start() still starts once it is active again, and starts keep tree order.
+TEST(World, ChangesDuringAFrameFollowTheFrameRules) {
+    struct Actor : Probe {
+        std::function<void()> onUpdate, onStart;
+        using Probe::Probe;
+        void start() override {
+            Probe::start();
+            if (onStart) onStart();
+        }
+        void update() override {
+            Probe::update();
+            if (onUpdate) std::exchange(onUpdate, nullptr)();
+        }
+    };
+    using Names = std::vector<std::string>;
+    std::vector<std::string> j;
+    World world;
+    auto* first = world.instantiate<Actor>("first", &j);
+    auto* second = world.instantiate<Probe>("second", &j);
+    auto* third = world.instantiate<Probe>("third", &j);
+    world.tick(0.001);
+
+    first->onUpdate = [&] { second->setActive(false); };
+    EXPECT_EQ(updatesOf(world, j), (Names{"first", "third"}));
+    second->setActive(true);
+    first->onUpdate = [&] { third->destroy(); };
+    EXPECT_EQ(updatesOf(world, j), (Names{"first", "second"}));
+    Probe* late = nullptr;
+    first->onUpdate = [&] { late = world.instantiate<Probe>("late", &j); };
+    EXPECT_EQ(updatesOf(world, j), (Names{"first", "second"}));
+    EXPECT_EQ(updatesOf(world, j), (Names{"first", "second", "late"}));
+    ASSERT_NE(late, nullptr);
+
+    // Three new objects: the first one's start switches the second one off.
+    auto* x = world.instantiate<Actor>("x", &j);
+    auto* y = world.instantiate<Probe>("y", &j);
+    world.instantiate<Probe>("z", &j);
+    x->onStart = [&] { y->setActive(false); };
+    j.clear();
+    world.tick(0.001);
+    EXPECT_EQ(j, (Names{"x.start", "y.disable", "z.start", "first.update", "second.update", "late.update",
+                        "x.update", "z.update"}));
+    x->onStart = nullptr;
+    y->setActive(true);
+    j.clear();
+    world.tick(0.001);
+    EXPECT_EQ(j, (Names{"y.start", "first.update", "second.update", "late.update", "x.update",
+                        "y.update", "z.update"}));
+}
+
+// A frame for one subtree: only its objects are called, while every tween and timer keeps running;
+// the next whole frame calls everyone again.
+TEST(World, FrameForOneSubtreeLeavesTheRestWaiting) {
+    using Names = std::vector<std::string>;
+    std::vector<std::string> j;
+    World world;
+    auto* table = world.instantiate<Probe>("table", &j);
+    auto* game = world.instantiate<Probe>("game", &j);
+    game->addChild<Probe>("piece", &j);
+    world.tick(0.001);
+    bool timerRan = false;
+    Timer::after(table, 0.01, [&] { timerRan = true; });
+
+    j.clear();
+    world.tickOnly(game, 0.02);
+    EXPECT_EQ(j, (Names{"game.physics", "piece.physics", "game.update", "piece.update"}));
+    EXPECT_TRUE(timerRan) << "a timer of an object outside the subtree is held up";
+
+    game->addChild<Probe>("late", &j);
+    j.clear();
+    world.tickOnly(game, 0.001);
+    EXPECT_EQ(j, (Names{"late.start", "game.update", "piece.update", "late.update"}));
+    EXPECT_EQ(updatesOf(world, j), (Names{"table", "game", "piece", "late"}));
+
+    game->destroy();
+    j.clear();
+    world.tickOnly(game, 0.001);
+    EXPECT_EQ(j, (Names{"piece.disable", "piece.destroy", "late.disable", "late.destroy", "game.disable",
+                        "game.destroy"}));
+    EXPECT_EQ(updatesOf(world, j), (Names{"table"}));
+}
+
+// A frame skips objects whose exact type has no update() of its own, never a game class built on one.
+TEST(World, ClassesBuiltOnPicturesStillGetTheirFrameCalls) {
+    struct Blinking : Image {
+        int starts = 0, updates = 0, steps = 0;
+        void start() override { ++starts; }
+        void update() override { ++updates; }
+        void physicsStep() override { ++steps; }
+    };
+    World world;
+    auto* label = world.instantiate<Label>();
+    auto* picture = label->addChild<Image>();
+    auto* blinking = picture->addChild<Blinking>();
+    world.advanceFrames(3, 50.0);
+    EXPECT_EQ(blinking->starts, 1);
+    EXPECT_EQ(blinking->updates, 3);
+    EXPECT_EQ(blinking->steps, 3);
+    EXPECT_TRUE(picture->hasStarted());
 }

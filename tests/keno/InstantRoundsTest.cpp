@@ -3,14 +3,24 @@
 // round runs instantly.
 #include "KenoGameFixture.h"
 
+#include "engine/widgets/Button.h"
+#include "keno/KenoGameOddsContext.h"
+#include "locations/minigames/MiniGamesContext.h"
+
+#include <optional>
+#include <random>
 #include <sstream>
 
 namespace {
 
 enum class Pace { FRAMES_60, FRAMES_24_WITH_EFFECTS, INSTANT };
 
-// Everything a rounds log line holds that the table decides.
-std::vector<std::string> playSession(Pace pace, int rounds) {
+// Everything a rounds log line holds that the table decides. In the bonus room every round that
+// lights a pick red opens the chests, played by pressing chests at random (a stream of the test's
+// own) until the game ends: at the
+// table's pace, or instantly the way the designers' tool plays them (the game's own objects only, in
+// coarse steps).
+std::vector<std::string> playSession(Pace pace, int rounds, bool bonusRoom = false) {
     engine::ManualClock clock;
     engine::ScopedClock clockScope(&clock);
     SaveCountingPreferences prefs;
@@ -20,6 +30,7 @@ std::vector<std::string> playSession(Pace pace, int rounds) {
     DailyGoalManager::resetInstance();
     TimedChallengeManager::resetInstance();
     KenoGame::setInstantRounds(pace == Pace::INSTANT);
+    MiniGamesContext::setCurrent(MiniGamesContext{});
 
     std::vector<std::string> log;
     {
@@ -27,8 +38,21 @@ std::vector<std::string> playSession(Pace pace, int rounds) {
         auto* popups = world.instantiate<velmora::system::PopupManager>();
         KenoGame::create();
         KenoGame* table = KenoGame::instance();
-        table->init(LocationContext("Classic", Location::CLASSIC, 1, 10));
+        LocationContext room("Classic", Location::CLASSIC, 1, 10);
+        if (bonusRoom) {
+            room = LocationContext("Hrodijord", Location::HRODIJORD, 1, 10);
+            room.setMiniGame(MiniGameContext(MiniGameContext::MiniGame::HRODIJORD,
+                                             MiniGame::assetPathOf(MiniGameContext::MiniGame::HRODIJORD),
+                                             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        }
+        table->init(room);
         world.advanceFrames(2);
+        if (bonusRoom) {
+            KenoGameOddsContext odds;
+            odds.miniGameOdds.assign(KenoGameOddsContext::ENTRIES, 1.0f);
+            odds.miniGameRedOdds.assign(KenoGameOddsContext::ENTRIES, 1.0f);
+            table->setOdds(odds);
+        }
         KenoBoard* board = table->kenoBoard();
         // A level-up's forced win and the red balls are outcomes too: make both happen.
         table->setForceWinChance(0.5f);
@@ -40,11 +64,33 @@ std::vector<std::string> playSession(Pace pace, int rounds) {
         for (int r = 0; r < rounds; ++r) {
             if (r % 4 == 0) user()->setForceWin(3.0f);
             lit.clear();
+            std::vector<std::string> bonusSteps;
+            MiniGame* connected = nullptr;
+            std::optional<engine::ScopedConnection> steps;
+            std::mt19937 fingers(static_cast<unsigned>(r));
             table->play();
             for (int f = 0; f < 60 * 120 && table->state() != KenoGameState::PICKING_NUMBERS; ++f) {
                 // What sparkles and spinning balls would take at this pace.
                 if (pace == Pace::FRAMES_24_WITH_EFFECTS) engine::Random::cosmeticValue();
-                world.tick(frame);
+                MiniGame* game = MiniGame::instance();
+                if (game == nullptr) {
+                    world.tick(frame);
+                    continue;
+                }
+                if (game != connected) {
+                    connected = game;
+                    steps.emplace(game->StepResolvedEvent, [&bonusSteps](const std::string& text, int won) {
+                        bonusSteps.push_back(text + " " + std::to_string(won));
+                    });
+                }
+                // Which chest a finger reaches changes nothing the game pays.
+                if (auto buttons = engine::interactableButtons(game); !buttons.empty())
+                    buttons[static_cast<std::size_t>(fingers() % buttons.size())]->click();
+                if (pace == Pace::INSTANT) {
+                    world.tickOnly(game, 0.05);
+                } else {
+                    world.tick(frame);
+                }
             }
             EXPECT_EQ(table->state(), KenoGameState::PICKING_NUMBERS) << "round " << r;
             // The player reads a level-up until it closes itself, at any pace.
@@ -62,6 +108,8 @@ std::vector<std::string> playSession(Pace pace, int rounds) {
             for (auto [n, red] : lit) line << ' ' << n << (red ? "r" : "");
             line << " | payout " << table->currentPayout() << " coins " << user()->Coins() << " level "
                  << user()->Level() << " tickets " << user()->Tickets() << " plays " << user()->Plays();
+            if (!bonusSteps.empty()) line << " | bonus";
+            for (const std::string& step : bonusSteps) line << " / " << step;
             log.push_back(line.str());
             // Auto-pick between rounds draws from the outcome stream as a player's tap would.
             if (r % 3 == 2) board->autoPick();
@@ -83,4 +131,10 @@ TEST(InstantRounds, SameSeedSameRoundsAtAnyPaceAndInstantly) {
     EXPECT_EQ(playSession(Pace::INSTANT, 12), reference);
     // The session is not trivially the same round over and over.
     EXPECT_NE(reference.front(), reference.back());
+
+    const std::vector<std::string> bonus = playSession(Pace::FRAMES_60, 3, true);
+    ASSERT_EQ(bonus.size(), 3u);
+    EXPECT_NE(bonus.front().find("| bonus / "), std::string::npos) << bonus.front();
+    EXPECT_EQ(playSession(Pace::FRAMES_24_WITH_EFFECTS, 3, true), bonus);
+    EXPECT_EQ(playSession(Pace::INSTANT, 3, true), bonus);
 }
