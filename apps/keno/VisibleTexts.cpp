@@ -27,7 +27,10 @@ std::vector<std::string> visibleTexts(const engine::World& world) {
         const auto* label = dynamic_cast<const engine::Label*>(object);
         if (label == nullptr || label->text().empty() || label->color().a <= 0.001f) continue;
         if (engine::effectiveAlpha(object) <= 0.001f || engine::RectMask::hides(*object)) continue;
-        const std::string text = label->plainText();
+        std::string text = label->plainText();
+        // A no-break space (which only keeps words on one line) reads as a space.
+        for (std::size_t at = text.find("\u00a0"); at != std::string::npos; at = text.find("\u00a0", at))
+            text.replace(at, 2, " ");
         if (text.find_first_not_of(" \t\n") == std::string::npos) continue;
         const engine::Vec2 centre = object->worldPosition();
         // Labels whose centres lie within a few units are on one line.

@@ -7,6 +7,7 @@
 #include "BonusScene.h"
 #include "KenoOptions.h"
 #include "NotificationScene.h"
+#include "PopupArtWarmer.h"
 #include "Sandboxes.h"
 #include "RewardScenes.h"
 #include "SaveJournal.h"
@@ -280,11 +281,47 @@ int runGame(const KenoOptions& options, const GameContent& content,
 #if KENO_HAS_WINDOW
     engine::Renderer::Options renderOptions;
     renderOptions.rasterCacheBytes = static_cast<std::size_t>(AppSettings::instance()->rasterCacheMegabytes()) << 20;
+    renderOptions.rasterWorker = true;
     renderOptions.resolveArt = [](const std::string& sprite) {
         const std::string file = ContentDirectory::file(sprite);
         return std::filesystem::exists(file) ? file : std::string();
     };
     engine::Renderer renderer(renderOptions);
+    // Once the lobby is up, every screen's art is made ahead on the renderer's worker: what the
+    // world holds (inactive screens included), each popup's layout, and every half second whatever
+    // new the world has built since (a table's overlays, a bonus game's pieces).
+    PopupArtWarmer popupWarmer;
+    bool popupsWarmed = false;
+    std::uint64_t lastWarmFrame = 0;
+    auto warmAhead = [&](int w, int h) {
+        if (!popupsWarmed) popupsWarmed = !popupWarmer.warmNext(renderer, w, h);
+        const auto frame = static_cast<std::uint64_t>(world.time().frameCount);
+        if (frame >= lastWarmFrame + 30) {
+            lastWarmFrame = frame;
+            renderer.warm(world, w, h);
+            // A tap on a room's tile opens its table in that frame: its backdrop, tinted for the
+            // room, is made ahead for the rooms the player can open, the last one played first.
+            KenoGame* table = KenoGame::instance();
+            MainGame* game = MainGame::instance();
+            if (table != nullptr && table->backgroundImage != nullptr && game != nullptr &&
+                game->state() == GameState::MAIN_LOBBY) {
+                std::vector<const LocationContext*> rooms;
+                for (const LocationContext& room : content.locations) {
+                    if (!room.isLocked()) rooms.push_back(&room);
+                }
+                const int last = engine::Preferences::instance() != nullptr
+                                     ? engine::Preferences::instance()->getInt(MainGame::LAST_LOCATION_KEY, -1)
+                                     : -1;
+                std::stable_partition(rooms.begin(), rooms.end(), [last](const LocationContext* room) {
+                    return static_cast<int>(room->location()) == last;
+                });
+                for (const LocationContext* room : rooms) {
+                    if (!renderer.warmAs(*table->backgroundImage, room->background(), room->backgroundColor(), w, h))
+                        break;
+                }
+            }
+        }
+    };
     bool screenshotTaken = false;
     auto takeScreenshot = [&](const std::string& path, int w, int h) {
         if (renderer.writePng(world, path, w, h)) std::printf("keno: screenshot %s\n", path.c_str());
@@ -455,15 +492,19 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 const bool go = afterTick();
                 // While the loading screen still shows: every screen's art, at the window's size, a few
                 // milliseconds a frame so that the loading screen keeps moving.
-                if (lobbyReported && !windowWarmed) {
+                if (lobbyReported) {
                     int w = 0, h = 0;
                     host.outputSize(w, h);
-                    const auto warmStart = std::chrono::steady_clock::now();
-                    windowWarmed = renderer.warm(world, w, h, 6.0);
-                    warmMs += msSince(warmStart);
-                    if (windowWarmed)
-                        engine::Log::info("keno: art of every screen rasterised at {}x{} in {:.0f} ms ({} rasters, {} MB)",
-                                          w, h, warmMs, renderer.cachedRasters(), renderer.cachedRasterBytes() >> 20);
+                    if (!windowWarmed) {
+                        const auto warmStart = std::chrono::steady_clock::now();
+                        windowWarmed = renderer.warm(world, w, h, 6.0);
+                        warmMs += msSince(warmStart);
+                        if (windowWarmed)
+                            engine::Log::info("keno: art of every screen queued at {}x{} in {:.0f} ms ({} to make)", w,
+                                              h, warmMs, renderer.rastersInFlight());
+                    } else {
+                        warmAhead(w, h);
+                    }
                 }
                 return go;
             };
@@ -495,7 +536,13 @@ int runGame(const KenoOptions& options, const GameContent& content,
             // Headless frames run as fast as the machine goes, except while a server request is out:
             // then at the real frame rate, so waiting on the network costs the game no more time than
             // on a phone (the offline client answers on the next frame and needs no pacing).
-            if (realTime || (!options.offline && http->pendingCount() > 0)) {
+            // With --frame-stats, frames also keep the window's pace while the renderer's worker still
+            // makes rasters ahead, as it does between a window's frames.
+            bool paced = false;
+#if KENO_HAS_WINDOW
+            paced = statsSurface != nullptr && renderer.rastersInFlight() > 0;
+#endif
+            if (realTime || paced || (!options.offline && http->pendingCount() > 0)) {
                 std::this_thread::sleep_until(lastFrameWall +
                                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                   std::chrono::duration<double>(kFrameSeconds)));
@@ -510,6 +557,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 if (lobbyReported && !warmed) {
                     warmed = true;
                     renderer.warm(world, options.frameStatsWidth, options.frameStatsHeight);
+                } else if (warmed) {
+                    warmAhead(options.frameStatsWidth, options.frameStatsHeight);
                 }
                 // As the window draws: only what changed since the frame before.
                 cairo_t* cr = cairo_create(statsSurface);

@@ -73,6 +73,22 @@ private:
     int _count = 0;
 };
 
+// The whole file as JSON of the kind its reader expects, or nothing: either fault is the file's.
+std::optional<Json> parseWhole(Faults& faults, std::string_view text, Json::value_t kind,
+                               const std::string& expected) {
+    std::string parseError;
+    std::optional<Json> json = engine::parseJson(text, &parseError);
+    if (!json) {
+        faults.file("is not valid JSON (" + parseError + ")");
+        return std::nullopt;
+    }
+    if (json->type() != kind) {
+        faults.file("expected " + expected + ", got " + shown(*json));
+        return std::nullopt;
+    }
+    return json;
+}
+
 // Reads the fields of one JSON object, reporting each fault under "<entry>: <field path>".
 class Fields {
 public:
@@ -731,16 +747,8 @@ bool GameContent::parseLocations(std::string_view text, std::vector<LocationCont
                                  const MiniGamesContext* miniGames) {
     const MiniGamesContext& bonus = miniGames != nullptr ? *miniGames : MiniGamesContext::current();
     Faults faults(source, errors);
-    std::string parseError;
-    std::optional<Json> json = engine::parseJson(text, &parseError);
-    if (!json) {
-        faults.file("is not valid JSON (" + parseError + ")");
-        return false;
-    }
-    if (!json->is_array()) {
-        faults.file("expected an array of locations, got " + shown(*json));
-        return false;
-    }
+    std::optional<Json> json = parseWhole(faults, text, Json::value_t::array, "an array of locations");
+    if (!json) return false;
     std::vector<std::optional<std::size_t>> seen(kLocationCount);
     std::vector<LocationContext> locations;
     for (std::size_t i = 0; i < json->size(); ++i)
@@ -768,16 +776,9 @@ bool GameContent::parseLocations(std::string_view text, std::vector<LocationCont
 bool GameContent::parseDailyGoals(std::string_view text, DailyGoalsFile& out, std::vector<std::string>& errors,
                                   const std::string& source) {
     Faults faults(source, errors);
-    std::string parseError;
-    std::optional<Json> json = engine::parseJson(text, &parseError);
-    if (!json) {
-        faults.file("is not valid JSON (" + parseError + ")");
-        return false;
-    }
-    if (!json->is_object()) {
-        faults.file("expected an object with \"_dailyGoals\" and the two tier rewards, got " + shown(*json));
-        return false;
-    }
+    std::optional<Json> json = parseWhole(faults, text, Json::value_t::object,
+                                          "an object with \"_dailyGoals\" and the two tier rewards");
+    if (!json) return false;
     Fields top(faults, "file", *json);
     top.rejectUnknown({"_dailyGoals", "_dailyGoalsTierOneReward", "_dailyGoalsTierTwoReward"});
     if (const Json* list = top.array("_dailyGoals")) {
@@ -868,16 +869,9 @@ bool GameContent::checkDailyGoals(const std::vector<DailyGoalContext>& goals,
 bool GameContent::parseAchievementRewards(std::string_view text, std::vector<int>& out,
                                           std::vector<std::string>& errors, const std::string& source) {
     Faults faults(source, errors);
-    std::string parseError;
-    std::optional<Json> json = engine::parseJson(text, &parseError);
-    if (!json) {
-        faults.file("is not valid JSON (" + parseError + ")");
-        return false;
-    }
-    if (!json->is_object()) {
-        faults.file("expected an object with \"_achievementRewards\", got " + shown(*json));
-        return false;
-    }
+    std::optional<Json> json =
+        parseWhole(faults, text, Json::value_t::object, "an object with \"_achievementRewards\"");
+    if (!json) return false;
     for (const auto& [key, value] : json->items()) {
         if (key != "_achievementRewards") faults.at(key, "unknown key (a typo?)");
     }
@@ -914,16 +908,8 @@ bool GameContent::parseIaps(std::string_view text, std::vector<IAPContext>& out,
                             const std::string& source) {
     using Type = CurrencyContext::CurrencyType;
     Faults faults(source, errors);
-    std::string parseError;
-    std::optional<Json> json = engine::parseJson(text, &parseError);
-    if (!json) {
-        faults.file("is not valid JSON (" + parseError + ")");
-        return false;
-    }
-    if (!json->is_array()) {
-        faults.file("expected an array of store packs, got " + shown(*json));
-        return false;
-    }
+    std::optional<Json> json = parseWhole(faults, text, Json::value_t::array, "an array of store packs");
+    if (!json) return false;
     std::vector<IAPContext> packs;
     std::set<std::string> skus;
     int piggyPacks = 0;

@@ -23,6 +23,15 @@ constexpr float kPanelWidth = 2000;
 constexpr float kPanelHeight = 1160;
 constexpr float kRowWidth = 1420;
 constexpr float kRowHeight = 200;
+// A row's columns (centres, from the row's middle; the row spans ±710).
+constexpr float kNumberX = -648;
+constexpr float kNumberWidth = 100;
+constexpr float kDescriptionWidth = 680;
+constexpr float kDescriptionX = -590 + kDescriptionWidth / 2;
+constexpr float kInfoX = 132;
+constexpr float kStateWidth = 270;
+constexpr float kStateX = 312;
+constexpr float kButtonX = 578;
 constexpr float kListX = -30;
 // Rows 200 tall with a 20 gap; the top page's rows sit at 150, −70 and −290.
 constexpr float kRowStep = 220;
@@ -45,21 +54,29 @@ DailyGoalItem* buildRow(engine::Object* list, DailyGoalsPopup& popup, int index)
     row->setSize(kRowWidth, kRowHeight);
     row->setLocalPosition(0, 0);
     row->mainBacking = addImage(row, "MainBacking", DailyGoalItem::kBlueBacking, {kRowWidth, kRowHeight}, {0, 0});
-    row->numberText = addText(row, "NumberText", "1 ", {110, 90}, {-kRowWidth / 2 + 70, 0},
+    // Left to right, none reaching into the next: number, description over its bar, info, state, button.
+    row->numberText = addText(row, "NumberText", "1 ", {kNumberWidth, 90}, {kNumberX, 0},
                               {.fontSize = 58, .bold = true, .wrap = false});
-    row->descriptionText = addText(row, "DescriptionText", "", {760, 90}, {-230, 36}, {.fontSize = 40, .bold = true});
+    row->descriptionText = addText(row, "DescriptionText", "", {kDescriptionWidth, 96}, {kDescriptionX, 36},
+                                   {.fontSize = 40, .bold = true});
     row->descriptionText->setRichText(true);
     row->descriptionText->setAlignment(engine::Alignment::MIDDLE_LEFT);
-    addImage(row, "ProgressBack", "art/goals/progress_back.svg", {760, 40}, {-230, -46});
-    row->progressFill = addImage(row, "ProgressFill", "art/goals/progress_fill.svg", {752, 32}, {-230, -46});
+    addImage(row, "ProgressBack", "art/goals/progress_back.svg", {kDescriptionWidth, 40},
+             {kDescriptionX, -46});
+    row->progressFill = addImage(row, "ProgressFill", "art/goals/progress_fill.svg",
+                                 {kDescriptionWidth - 8, 32}, {kDescriptionX, -46});
     row->progressFill->setFillMethod(engine::Image::FillMethod::HORIZONTAL);
     row->progressFill->setFillAmount(0);
-    row->stateBacking = addImage(row, "StateBacking", DailyGoalItem::kStateOrange, {300, 90}, {340, 0});
-    row->stateText = addText(row, "StateText", "", {290, 80}, {340, 0}, {.fontSize = 36, .bold = true, .wrap = true});
-    row->infoButton = addIconButton(row, "InfoButton", "art/goals/info.svg", {64, 64}, {185, 0});
+    row->stateBacking =
+        addImage(row, "StateBacking", DailyGoalItem::kStateOrange, {kStateWidth, 100}, {kStateX, 0});
+    // Two lines of this size fit the backing, so "Ready to turn in!" wraps inside it.
+    row->stateText = addText(row, "StateText", "", {kStateWidth - 24, 92}, {kStateX, 0},
+                             {.fontSize = 34, .bold = true, .wrap = true});
+    row->infoButton = addIconButton(row, "InfoButton", "art/goals/info.svg", {64, 64}, {kInfoX, 0});
     row->infoButton->ClickedEvent.add([row] { row->onInfoClick(); });
 
-    row->actionButton = addIconButton(row, "ActionButton", DailyGoalItem::kButtonBlue, {230, 150}, {570, 0});
+    row->actionButton =
+        addIconButton(row, "ActionButton", DailyGoalItem::kButtonBlue, {230, 150}, {kButtonX, 0});
     row->buttonBacking = row->actionButton->findChild<engine::Image>("Background");
     if (row->buttonBacking == nullptr) row->buttonBacking = addImage(row->actionButton, "Backing", DailyGoalItem::kButtonBlue, {230, 150}, {0, 0});
     row->actionIcon = addImage(row->actionButton, "Icon", "art/goals/go_play.svg", {110, 110}, {0, 4});
@@ -69,7 +86,7 @@ DailyGoalItem* buildRow(engine::Object* list, DailyGoalsPopup& popup, int index)
     row->turnInPanel->setSize(230, 150);
     addText(row->turnInPanel, "TurnInText", "TURN IN", {210, 100}, {0, 4}, {.fontSize = 44, .bold = true, .wrap = false});
     row->actionButton->ClickedEvent.add([row] { row->onClick(); });
-    row->checkmark = addImage(row, "Checkmark", "art/goals/check.svg", {130, 130}, {570, 0});
+    row->checkmark = addImage(row, "Checkmark", "art/goals/check.svg", {130, 130}, {kButtonX, 0});
     row->checkmark->setActive(false);
     (void)popup;
     return row;

@@ -17,6 +17,15 @@
 
 TimedChallengeBadgeDisplayItem::TimedChallengeBadgeDisplayItem(std::string name) : engine::Object(std::move(name)) {}
 
+std::string TimedChallengeBadgeDisplayItem::displayName(const TimedChallengeProgressContext& record) {
+    const TimedChallengeManager* manager = TimedChallengeManager::instance();
+    const TimedChallengeContext* challenge =
+        manager != nullptr ? manager->storedChallengeOfRecord(record.challengeId()) : nullptr;
+    if (challenge != nullptr && !challenge->DisplayName().empty()) return challenge->DisplayName();
+    // A season the server no longer lists: the record keeps only its id.
+    return kPastChallengeName;
+}
+
 void TimedChallengeBadgeDisplayItem::bind(const std::shared_ptr<TimedChallengeProgressContext>& record) {
     TimedChallengeManager* manager = TimedChallengeManager::instance();
     const TimedChallengeContext* challenge = record->challengeContext();
@@ -51,7 +60,7 @@ void TimedChallengeBadgeDisplayItem::bind(const std::shared_ptr<TimedChallengePr
         image->setSprite(sprites != nullptr && k < int(sprites->size()) ? (*sprites)[std::size_t(k)] : fallback);
         image->setMaterial(k >= record->badgeLevel() ? "Greyscale" : "");
     }
-    if (nameText != nullptr) nameText->setText(challenge != nullptr ? challenge->DisplayName() : "");
+    if (nameText != nullptr) nameText->setText(displayName(*record));
     const bool complete = record->isComplete();
     if (badgeGroup != nullptr) badgeGroup->setAlpha(complete ? 1.0f : 0.5f);
     if (dateText != nullptr) {

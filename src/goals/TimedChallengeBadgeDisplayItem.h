@@ -20,6 +20,8 @@ class TimedChallengeBadgeDisplayItem : public engine::Object {
 public:
     static constexpr float kWidth = 500;
     static constexpr float kHeight = 380;
+    // The name a badge shows when the challenge it was earned in is no longer known.
+    static constexpr const char* kPastChallengeName = "Past Challenge";
 
     explicit TimedChallengeBadgeDisplayItem(std::string name = "TimedChallengeBadgeDisplayItem");
 
@@ -33,6 +35,9 @@ public:
     engine::Label* progressText = nullptr;
 
     void bind(const std::shared_ptr<TimedChallengeProgressContext>& record);
+    // The challenge's name, under whichever of its conditions the badge was earned, else
+    // kPastChallengeName.
+    static std::string displayName(const TimedChallengeProgressContext& record);
 
     static std::unique_ptr<TimedChallengeBadgeDisplayItem> createPrefab();
 

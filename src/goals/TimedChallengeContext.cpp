@@ -11,6 +11,14 @@ std::string TimedChallengeContext::Id(const ConditionSubject& subject) const {
     return condition != nullptr ? id + std::to_string(condition->Id()) : id;
 }
 
+bool TimedChallengeContext::hasIdentity(const std::string& identity) const {
+    if (identity == id) return true;
+    if (identity.size() <= id.size() || identity.compare(0, id.size(), id) != 0) return false;
+    return std::any_of(conditions.begin(), conditions.end(), [&](const Condition& condition) {
+        return identity == id + std::to_string(condition.Id());
+    });
+}
+
 std::shared_ptr<TimedChallengeProgressContext> TimedChallengeContext::progress() const {
     const std::string identity = Id();
     if (!_progress || _progress->challengeId() != identity) {

@@ -27,6 +27,9 @@ public:
     std::string Id(const ConditionSubject& subject) const;
     std::string Id() const { return Id(ConditionSubject::current()); }
     const std::string& BaseId() const { return id; }
+    // Whether progress kept under `identity` is this challenge's, under any of its conditions (a
+    // player who changed level band or purchaser status since earning it has another identity now).
+    bool hasIdentity(const std::string& identity) const;
     const std::string& DisplayName() const { return displayName; }
     const std::string& Targets() const { return targets; }
     const std::string& DisplayTarget() const { return displayTarget; }

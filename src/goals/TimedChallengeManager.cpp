@@ -170,6 +170,15 @@ const TimedChallengeContext* TimedChallengeManager::storedChallengeById(const st
     return nullptr;
 }
 
+const TimedChallengeContext* TimedChallengeManager::storedChallengeOfRecord(
+    const std::string& identity) const {
+    if (const TimedChallengeContext* current = storedChallengeById(identity)) return current;
+    for (const TimedChallengeContext& challenge : _context.challenges) {
+        if (challenge.hasIdentity(identity)) return &challenge;
+    }
+    return nullptr;
+}
+
 TimedChallengeContext* TimedChallengeManager::activeChallengeById(const std::string& identity) const {
     for (TimedChallengeContext* challenge : _activeChallenges) {
         if (challenge->Id() == identity) return challenge;

@@ -92,6 +92,8 @@ public:
     std::shared_ptr<TimedChallengeProgressContext> getOrCreateProgressById(const std::string& id);
 
     const TimedChallengeContext* storedChallengeById(const std::string& identity) const;
+    // The stored challenge a record belongs to under any of its conditions, or null.
+    const TimedChallengeContext* storedChallengeOfRecord(const std::string& identity) const;
     TimedChallengeContext* activeChallengeById(const std::string& identity) const;
 
     // Scene images per goal type ("spin_and_win_count", "win_amount", "spin_count").

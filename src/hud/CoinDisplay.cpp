@@ -11,11 +11,11 @@
 
 using velmora::data::UserInfo;
 
-CoinDisplay::CoinDisplay(std::string name) : engine::Button(std::move(name)) {}
+CoinDisplay::CoinDisplay(std::string name) : BarCounterDisplay(std::move(name)) {}
 
 void CoinDisplay::awake() {
     if (amountTextTransform == nullptr) amountTextTransform = amountText;
-    _clickConnection = engine::ScopedConnection(ClickedEvent, [this] { onClick(); });
+    BarCounterDisplay::awake();
 }
 
 void CoinDisplay::start() {
@@ -33,30 +33,14 @@ void CoinDisplay::followTable() {
     });
 }
 
-void CoinDisplay::onEnable() {
-    // The first enable comes before start, which reads the balance itself.
-    if (hasStarted()) refresh();
+void CoinDisplay::onSubscribed(bool subscribed) {
+    if (subscribed) return;
+    _bigWinConnection.disconnect();
+    _followedTable = {};
 }
 
-void CoinDisplay::onDestroy() {
-    subscribeToEvents(false);
-}
-
-void CoinDisplay::subscribeToEvents(bool subscribe) {
-    if (subscribe == _subscribedToEvents) return;
-    _subscribedToEvents = subscribe;
-    if (subscribe) {
-        _userInfoUpdated =
-            engine::ScopedConnection(UserInfo::instance()->UserInfoUpdatedEvent, [this] { refresh(); });
-    } else {
-        _userInfoUpdated.disconnect();
-        _bigWinConnection.disconnect();
-        _followedTable = {};
-    }
-}
-
-void CoinDisplay::refresh() {
-    setAmount(UserInfo::instance()->Coins());
+int CoinDisplay::profileAmount() const {
+    return UserInfo::instance()->Coins();
 }
 
 float CoinDisplay::punchScale(long long gain, long long bet) {
@@ -102,32 +86,11 @@ void CoinDisplay::countWith(double delay, double seconds) {
     startCount(delay, seconds);
 }
 
-void CoinDisplay::startCount(double delay, double seconds) {
-    _countTween.cancel();
-    if (amountText != nullptr) amountText->setText(Utils::formatAmount(_countFrom));
-    const int from = _countFrom;
-    const int to = _countTarget;
-    _countTween = engine::Tween::value(this, 0.0f, 1.0f, seconds);
-    _countTween.setDelay(delay)
-        .setOnUpdate([this, from, to](float t) {
-            const double value = from + (static_cast<double>(to) - from) * std::clamp(t, 0.0f, 1.0f);
-            if (amountText != nullptr)
-                amountText->setText(Utils::formatAmount(static_cast<long long>(value)));
-        })
-        .setOnComplete([this] { finishCount(); });
-}
-
-void CoinDisplay::finishCount() {
-    if (!_counting) return;
-    _counting = false;
-    _countTween.cancel();
-    if (amountText != nullptr) amountText->setText(Utils::formatAmount(_countTarget));
-    _lastAmount = _countTarget;
-    if (amountText != nullptr) {
-        _colorTween.cancel();
-        _colorTween = engine::Tween::color(amountText, engine::Color::white(), kColorBackSeconds);
-        _colorTween.setDelay(kColorBackDelaySeconds);
-    }
+void CoinDisplay::onCountLanded() {
+    if (amountText == nullptr) return;
+    _colorTween.cancel();
+    _colorTween = engine::Tween::color(amountText, engine::Color::white(), kColorBackSeconds);
+    _colorTween.setDelay(kColorBackDelaySeconds);
 }
 
 void CoinDisplay::punch(float scale) {

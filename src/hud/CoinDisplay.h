@@ -3,7 +3,7 @@
 #include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Tween.h"
-#include "engine/widgets/Button.h"
+#include "hud/BarCounterDisplay.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ class Label;
 // The top bar's coin balance. Gains light the label up, count up to the new balance and, at the
 // table, punch the label by how big the gain is against the bet; spending shows the new balance at
 // once. A tap opens the store on its coins page.
-class CoinDisplay : public engine::Button {
+class CoinDisplay : public BarCounterDisplay {
 public:
     static constexpr double kCountSeconds = 0.5;
     static constexpr double kGainColorSeconds = 0.4;
@@ -29,15 +29,11 @@ public:
 
     explicit CoinDisplay(std::string name = "CoinDisplay");
 
-    // Layout reference (set by the prefab builder).
-    engine::Label* amountText = nullptr;
     // The label's object, which the punch scales; taken from amountText when the display is created.
     engine::Object* amountTextTransform = nullptr;
 
-    // The balance last shown in full; −1 before the first one.
-    int lastAmount() const { return _lastAmount; }
-    void setAmount(int amount);
-    void onClick();
+    void setAmount(int amount) override;
+    void onClick() override;
     // A big win's overlay counts the win up after `delay` over `seconds`; a gain still counting on
     // the bar is retimed to count with it, so the bar never shows the new balance first.
     void countWith(double delay, double seconds);
@@ -46,34 +42,23 @@ public:
     // 1 (no punch) for smaller gains.
     static float punchScale(long long gain, long long bet);
 
-    void subscribeToEvents(bool subscribe);
-
     static std::unique_ptr<CoinDisplay> createPrefab();
 
     void awake() override;
     void start() override;
-    void onEnable() override;
-    void onDestroy() override;
+
+protected:
+    int profileAmount() const override;
+    void onSubscribed(bool subscribed) override;
+    void onCountLanded() override;
 
 private:
-    void refresh();
-    // Lands a count that is still running on its balance, as if it had run to the end.
-    void finishCount();
     void punch(float scale);
     // Follows the big wins of the table there is now (the bar outlives tables in tests and restarts).
     void followTable();
-    void startCount(double delay, double seconds);
 
-    int _lastAmount = -1;
-    bool _subscribedToEvents = false;
-    bool _counting = false;
-    int _countFrom = 0;
-    int _countTarget = 0;
-    engine::TweenHandle _countTween;
     engine::TweenHandle _colorTween;
     engine::TweenHandle _punchTween;
-    engine::ScopedConnection _userInfoUpdated;
-    engine::ScopedConnection _clickConnection;
     engine::ScopedConnection _bigWinConnection;
     engine::Ref<engine::Object> _followedTable;
 };

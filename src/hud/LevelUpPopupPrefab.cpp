@@ -6,13 +6,15 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "ui/PrefabBuilders.h"
+
+using namespace velmora::system::prefab;
 
 namespace {
 
 constexpr int kSortingOrder = 300;
 constexpr float kPanelWidth = 1200;
 constexpr float kPanelHeight = 820;
-const engine::Color kGold{1.0f, 0.84f, 0.25f, 1};
 
 engine::Label* addLabel(engine::Object* parent, const std::string& name, const std::string& text, float width,
                         float height, float y, float fontSize) {
@@ -29,27 +31,13 @@ engine::Label* addLabel(engine::Object* parent, const std::string& name, const s
 
 std::unique_ptr<LevelUpPopup> LevelUpPopup::createPrefab() {
     auto popup = std::make_unique<LevelUpPopup>();
-    popup->stretchToParent();
+    auto* panel = buildPopupFrame(*popup, {.sortingOrder = kSortingOrder,
+                                           .width = kPanelWidth,
+                                           .height = kPanelHeight,
+                                           .blockerAlpha = 0.6f})
+                      .panel;
 
-    auto* canvas = popup->addChild<engine::Canvas>("Canvas");
-    canvas->setOverrideSorting(true);
-    canvas->setSortingOrder(kSortingOrder);
-    popup->addCanvas(canvas);
-
-    auto* root = canvas->addChild<engine::CanvasGroup>("Root");
-    root->stretchToParent();
-    popup->setCanvasGroup(root);
-
-    auto* blocker = root->addChild<engine::Image>("Blocker");
-    blocker->stretchToParent();
-    blocker->setColor({0, 0, 0, 0.6f});
-
-    auto* panel = root->addChild<engine::Image>("MainPanel", "art/ui/popup_panel.svg");
-    panel->setSize(kPanelWidth, kPanelHeight);
-    panel->setLocalEulerAngles({90, 90, 0});
-    popup->setMainPanel(panel);
-
-    addLabel(panel, "Header", "LEVEL UP!", kPanelWidth - 100, 140, 300, 96)->setColor(kGold);
+    addLabel(panel, "Header", "LEVEL UP!", kPanelWidth - 100, 140, 300, 96)->setColor(kHeaderGold);
 
     // What the player sees first: the new level and, when it opens one, the new bet.
     auto* levelGroup = panel->addChild<engine::CanvasGroup>("LevelGroup");
@@ -82,7 +70,7 @@ std::unique_ptr<LevelUpPopup> LevelUpPopup::createPrefab() {
     coinAmount->setFontSize(110);
     coinAmount->setBold(true);
     coinAmount->setWrap(false);
-    coinAmount->setColor(kGold);
+    coinAmount->setColor(kHeaderGold);
     popup->coinAmountText = coinAmount;
 
     auto* powerupRow = amounts->addChild<engine::Object>("PowerupPanel");
@@ -103,10 +91,7 @@ std::unique_ptr<LevelUpPopup> LevelUpPopup::createPrefab() {
     powerupAmount->setWrap(false);
     popup->powerupAmountText = powerupAmount;
 
-    auto* close = panel->addChild<engine::Button>("CloseButton");
-    close->setSize(110, 110);
-    close->setLocalPosition(kPanelWidth / 2 - 40, kPanelHeight / 2 - 40);
-    close->addChild<engine::Image>("Background", "art/ui/button_close.svg")->stretchToParent();
+    auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});
     LevelUpPopup* raw = popup.get();
     close->ClickedEvent.add([raw] { raw->onCloseClick(); });
 

@@ -2,30 +2,17 @@
 
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "ui/PrefabBuilders.h"
+
+using namespace velmora::system::prefab;
 
 std::unique_ptr<AutoPickButton> AutoPickButton::createPrefab() {
     auto button = std::make_unique<AutoPickButton>();
     button->setSize(260, 100);
 
-    auto* glow = button->addChild<engine::Image>("GlowOverlay", "art/keno/control_glow.svg");
-    glow->setSize(300, 140);
-    glow->setRaycastTarget(false);
-    glow->setAlpha(0);
-    button->glowOverlay = glow;
-
-    auto* face = button->addChild<engine::Image>("ButtonImage", "art/keno/control_button.svg");
-    face->stretchToParent();
-
-    auto* pressed = button->addChild<engine::Image>("PressedImage", "art/keno/control_button_pressed.svg");
-    pressed->stretchToParent();
-    pressed->setRaycastTarget(false);
-    pressed->setAlpha(0);
-    button->pressedImage = pressed;
-
-    auto* caption = button->addChild<engine::Label>("Text", "AUTO PICK");
-    caption->stretchToParent();
-    caption->setFontSize(40);
-    caption->setBold(true);
-    caption->setWrap(false);
+    const ControlFace face = addControlFace(button.get(), {300, 140});
+    button->glowOverlay = face.glow;
+    button->pressedImage = face.pressed;
+    addControlCaption(button.get(), "AUTO PICK");
     return button;
 }

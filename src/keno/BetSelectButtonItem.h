@@ -21,7 +21,7 @@ public:
     // The current bet stands out in the panel's own colours, lit like the bet button it sets.
     static constexpr const char* kSprite = "art/keno/bet_item.svg";
     static constexpr const char* kSelectedSprite = "art/keno/bet_item_selected.svg";
-    static constexpr engine::Vec2 kSize{132, 64};
+    static constexpr engine::Vec2 kSize{132, 56};
 
     explicit BetSelectButtonItem(int betAmount = 0, std::string name = "BetItem");
     ~BetSelectButtonItem() override;

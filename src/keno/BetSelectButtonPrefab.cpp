@@ -16,13 +16,14 @@ namespace {
 
 constexpr engine::Vec2 kButtonSize{260, 130};
 constexpr engine::Vec2 kItemSize = BetSelectButtonItem::kSize;
-// Three across keeps the whole ladder to four short rows, clear of PLAY below the panel.
-constexpr int kItemColumns = 3;
-constexpr float kPanelPadding = 12;
-constexpr float kItemSpacing = 8;
-constexpr float kFooterHeight = 40;
-// Wide enough for "More bets at level 25" on one line.
-constexpr float kFooterMinWidth = 300;
+// Two across keeps the panel inside the controls column (clear of the ball tube beside it) and the
+// whole ladder in five rows above PLAY.
+constexpr int kItemColumns = 2;
+constexpr float kPanelPadding = 10;
+constexpr float kItemSpacing = 6;
+// "More bets at level 25" in two lines under the items.
+constexpr float kFooterHeight = 56;
+constexpr float kFooterMinWidth = kItemColumns * kItemSize.x + (kItemColumns - 1) * kItemSpacing;
 constexpr engine::Color kFooterColor{1, 0.83f, 0.3f, 1};
 
 // One entry per amount the ladder offers, smallest first (the ladder repeats amounts across levels).
@@ -93,9 +94,9 @@ std::unique_ptr<engine::Object> BetSelectButton::createSelectPanel(BetSelectButt
     next->setPivot({0.5f, 0});
     next->setSize(-2 * kPanelPadding, kFooterHeight);
     next->setLocalPosition(0, kPanelPadding);
-    next->setFontSize(26);
+    next->setFontSize(24);
     next->setBold(true);
-    next->setWrap(false);
+    next->setWrap(true);
     next->setColor(kFooterColor);
     next->setRaycastTarget(false);
 

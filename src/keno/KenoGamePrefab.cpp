@@ -37,6 +37,9 @@ constexpr float kCanvasHeight = engine::Canvas::kDefaultReferenceSize.y;
 // all ten balls of a column are in sight.
 constexpr float kTubeTop = TopHud::kBarHeight + 10;
 constexpr float kTubeBottom = kCanvasHeight - 58;
+// The goals and trophy buttons at the top of the left panel: the first one's top, and the gap between them.
+constexpr float kNavTop = 170;
+constexpr float kNavGap = 30;
 static_assert(kBallsPerColumn * kBallSlot + (kBallsPerColumn - 1) * kBallSpacing <= kTubeBottom - kTubeTop,
               "a full column of balls fits its tube");
 
@@ -103,12 +106,13 @@ void addControls(KenoGame* game, KenoBoard* board, engine::Object* rightPanel) {
     play->betNotif = bubble("BetNotif", "Tap BET to change your bet", bet->localPosition().y);
     maxBet->notif = bubble("MaxBetNotif", "Bet lowered to what your coins cover", maxBet->localPosition().y);
 
-    // Top right corner under the bet button; it reaches left over the (empty) ball column.
+    // Under the bet button, inside the controls column: over the controls a bet choice does not need,
+    // never over the ball tube beside them or PLAY below.
     std::unique_ptr<engine::Object> panelPrefab = BetSelectButton::createSelectPanel(bet);
     engine::Object* panel = column->attach(std::move(panelPrefab));
     panel->setAnchors({1, 0.5f}, {1, 0.5f});
     panel->setPivot({1, 1});
-    panel->setLocalPosition(-8, bet->localPosition().y - bet->size().y / 2);
+    panel->setLocalPosition(-5, bet->localPosition().y - bet->size().y / 2);
     bet->selectPanelRect = panel;
 }
 
@@ -161,11 +165,11 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     DailyGoalNavButton* goalsButton = left->attach(DailyGoalNavButton::createPrefab());
     goalsButton->setAnchors({0.5f, 1}, {0.5f, 1});
     goalsButton->setPivot({0.5f, 1});
-    goalsButton->setLocalPosition(0, -170);
+    goalsButton->setLocalPosition(0, -kNavTop);
     AchievementNavButton* achievementsButton = left->attach(AchievementNavButton::createPrefab());
     achievementsButton->setAnchors({0.5f, 1}, {0.5f, 1});
     achievementsButton->setPivot({0.5f, 1});
-    achievementsButton->setLocalPosition(0, -170 - AchievementNavButton::kSize - 30);
+    achievementsButton->setLocalPosition(0, -kNavTop - AchievementNavButton::kSize - kNavGap);
 
     MatchedNumbersPanel* matched = MatchedNumbersPanel::buildInto(canvas);
     matched->kenoGame = game.get();
@@ -193,8 +197,13 @@ std::unique_ptr<KenoGame> KenoGame::createPrefab() {
     game->miniGameBanner = banner;
 
     PayoutsNotif* payTable = canvas->attach(PayoutsNotif::createPrefab());
-    // Over the left ball column, which is empty between rounds when the notice can show.
-    payTable->setLocalPosition(-engine::Canvas::kDefaultReferenceSize.x / 2 + PayoutsNotif::kWidth / 2 + 24, 40);
+    // Down the left edge between the trophy and the challenges button, over the left ball column
+    // (whose balls the board shows too) and the margin beside it: clear of the board and every button.
+    const float payTableTop = kCanvasHeight / 2 - (kNavTop + 2 * AchievementNavButton::kSize + kNavGap) - 20;
+    const float payTableBottom = -kCanvasHeight / 2 + 20 + TimedChallengeNavButton::kSize + 16;
+    payTable->setArea(
+        {-engine::Canvas::kDefaultReferenceSize.x / 2 + 16 + PayoutsNotif::kWidth / 2, payTableTop},
+        payTableTop - payTableBottom);
     matched->payoutsNotif = payTable;
 
     RedBallMultiplierBanner* redBanner = canvas->attach(RedBallMultiplierBanner::createPrefab());

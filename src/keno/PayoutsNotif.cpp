@@ -18,7 +18,6 @@ constexpr std::array<engine::Color, 10> kRankColors = {{
     {1.00f, 0.93f, 0.35f, 1}, {1.00f, 0.72f, 0.25f, 1}, {1.00f, 0.50f, 0.30f, 1}, {1.00f, 0.35f, 0.55f, 1},
     {0.85f, 0.45f, 1.00f, 1}, {1.00f, 0.85f, 1.00f, 1},
 }};
-constexpr float kTop = 0;
 
 }  // namespace
 
@@ -28,26 +27,31 @@ PayoutsNotif::PayoutsNotif(std::string name) : Notif(std::move(name)) {
     showDuration = 6;
 }
 
+void PayoutsNotif::setArea(engine::Vec2 topCentre, float maxHeight) {
+    _topCentre = topCentre;
+    _maxHeight = maxHeight;
+}
+
 void PayoutsNotif::init(int picks, int bet) {
     _rows = PayTableRows::build(picks, bet);
-    if (_matchedNumbersPanel != nullptr) {
-        // Lined up with the left edge of the matched-numbers panel.
-        const engine::Vec2 leftEdge = _matchedNumbersPanel->localToWorld().apply(_matchedNumbersPanel->rectMin());
-        engine::Vec2 local = leftEdge;
-        if (parent() == nullptr || parent()->worldToLocal(leftEdge, local)) setLocalPosition(local.x + size().x / 2 + 16, localPosition().y);
-    }
     if (titleText != nullptr) titleText->setText(fmt::format("PAYS FOR {} {}", picks, picks == 1 ? "PICK" : "PICKS"));
-    // The bubble grows with the table: one line per row and header, the title and the return.
-    const float height = 120 + kLineHeight * static_cast<float>(std::min<std::size_t>(_rows.lines.size(), kLines)) + 70;
+    // The bubble grows with the table, one line per row and header, and tightens its lines where a
+    // long table would outgrow its place.
+    const std::size_t lines = std::max<std::size_t>(1, std::min<std::size_t>(_rows.lines.size(), kLines));
+    const float lineHeight = std::clamp((_maxHeight - kTitleBand - kFooterBand) / static_cast<float>(lines),
+                                        kMinLineHeight, kLineHeight);
+    const float height = kTitleBand + kFooterBand + lineHeight * static_cast<float>(lines);
     setSize(kWidth, height);
-    if (titleText != nullptr) titleText->setLocalPosition(0, height / 2 - 50);
-    if (returnText != nullptr) returnText->setLocalPosition(0, -height / 2 + 44);
+    setLocalPosition(_topCentre.x, _topCentre.y - height / 2);
+    if (titleText != nullptr) titleText->setLocalPosition(0, height / 2 - kTitleBand / 2);
+    if (returnText != nullptr) returnText->setLocalPosition(0, -height / 2 + kFooterBand / 2);
     std::size_t line = 0;
     for (const PayTableRows::Row& row : _rows.lines) {
         if (line >= _payoutItems.size()) break;
         KenoPayoutItem* item = _payoutItems[line];
         item->setActive(true);
-        item->setLocalPosition(0, size().y / 2 - 120 - kLineHeight * static_cast<float>(line) + kTop);
+        item->setLocalPosition(0, height / 2 - kTitleBand - lineHeight * (static_cast<float>(line) + 0.5f));
+        item->fitLineHeight(lineHeight / kLineHeight);
         if (row.matches < 0) {
             item->init("", "", {1, 0.85f, 0.3f, 1}, 1);
             if (item->matchText != nullptr) item->matchText->setText(PayTableRows::headerText(row.band));
@@ -62,6 +66,8 @@ void PayoutsNotif::init(int picks, int bet) {
     }
     for (; line < _payoutItems.size(); ++line) _payoutItems[line]->setActive(false);
     if (returnText != nullptr)
-        returnText->setText(fmt::format("Pays back {:.2f}% of every bet", _rows.returnToPlayer * 100));
+        // Joined by no-break spaces: one line, shrunk to the bubble's width rather than broken.
+        returnText->setText(fmt::format("Pays\u00a0back\u00a0{:.2f}%\u00a0of\u00a0every\u00a0bet",
+                                        _rows.returnToPlayer * 100));
     show(true);
 }

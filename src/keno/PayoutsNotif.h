@@ -15,11 +15,19 @@ class KenoPayoutItem;
 class PayoutsNotif : public Notif {
 public:
     static constexpr int kLines = 16;
+    // Rows are this tall when there is room; long tables tighten them down to kMinLineHeight.
     static constexpr float kLineHeight = 46;
-    static constexpr float kWidth = 600;
+    static constexpr float kMinLineHeight = 28;
+    static constexpr float kWidth = 400;
+    // Above the rows (the title) and below them (the return line).
+    static constexpr float kTitleBand = 72;
+    static constexpr float kFooterBand = 52;
 
     explicit PayoutsNotif(std::string name = "PayoutsNotif");
 
+    // Where the notice opens: the middle of its top edge (in its parent) and the height it may
+    // take; it grows down from there with its table.
+    void setArea(engine::Vec2 topCentre, float maxHeight);
     // Fills the rows for `picks` numbers at `bet` and pops the notice in.
     void init(int picks, int bet);
     const PayTableRows& rows() const { return _rows; }
@@ -28,7 +36,6 @@ public:
     std::array<engine::Color, 10> _rankColors{};
     std::array<float, 10> _rankSizes{};
 
-    engine::Object* _matchedNumbersPanel = nullptr;
     engine::Label* titleText = nullptr;
     engine::Label* returnText = nullptr;
     engine::Object* background = nullptr;
@@ -39,4 +46,6 @@ public:
 
 private:
     PayTableRows _rows;
+    engine::Vec2 _topCentre{0, 0};
+    float _maxHeight = kTitleBand + kFooterBand + kLineHeight * kLines;
 };

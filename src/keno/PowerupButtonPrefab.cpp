@@ -2,25 +2,17 @@
 
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
+#include "ui/PrefabBuilders.h"
+
+using namespace velmora::system::prefab;
 
 std::unique_ptr<PowerupButton> PowerupButton::createPrefab() {
     auto button = std::make_unique<PowerupButton>();
     button->setSize(260, 150);
 
-    auto* glow = button->addChild<engine::Image>("GlowOverlay", "art/keno/control_glow.svg");
-    glow->setSize(300, 190);
-    glow->setRaycastTarget(false);
-    glow->setAlpha(0);
-    button->glowOverlay = glow;
-
-    auto* face = button->addChild<engine::Image>("ButtonImage", "art/keno/control_button.svg");
-    face->stretchToParent();
-
-    auto* pressed = button->addChild<engine::Image>("PressedImage", "art/keno/control_button_pressed.svg");
-    pressed->stretchToParent();
-    pressed->setRaycastTarget(false);
-    pressed->setAlpha(0);
-    button->pressedImage = pressed;
+    const ControlFace face = addControlFace(button.get(), {300, 190});
+    button->glowOverlay = face.glow;
+    button->pressedImage = face.pressed;
 
     auto* icon = button->addChild<engine::Image>("PowerupImage", kPowerupSprite);
     icon->setAnchors({0, 0.5f}, {0, 0.5f});

@@ -1,5 +1,6 @@
 #include "online/CacheManager.h"
 
+#include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/platform/AppInfo.h"
@@ -228,6 +229,13 @@ void CacheManager::getTextureByUrl(const std::string& url, OnTexture onComplete,
         if (onComplete) onComplete(cached);
         return;
     }
+    if (auto failed = _retryAfterMs.find(fileName); failed != _retryAfterMs.end()) {
+        if (engine::Clock::nowMs() < failed->second) {
+            if (onComplete) onComplete(useBlankTextureOnError ? engine::Texture::blank() : nullptr);
+            return;
+        }
+        _retryAfterMs.erase(failed);
+    }
     engine::HttpClient* http = VelmoraWebServices::instance()->installedHttpClient();
     if (http == nullptr) {
         if (onComplete) onComplete(nullptr);
@@ -240,6 +248,7 @@ void CacheManager::getTextureByUrl(const std::string& url, OnTexture onComplete,
                                        const engine::HttpResponse& response) {
         if (!self) return;
         if (response.state != engine::HttpState::FINISHED) {
+            self->rememberFailure(fileName, NO_ANSWER_RETRY_MS);
             if (onComplete) onComplete(nullptr);
             return;
         }
@@ -247,6 +256,7 @@ void CacheManager::getTextureByUrl(const std::string& url, OnTexture onComplete,
         if (!response.isSuccess() || response.body.size() > MAX_DOWNLOAD_BYTES) {
             engine::Log::warn("Cache Manager: {} answered HTTP {} with {} bytes; not stored", fileName,
                               response.statusCode, response.body.size());
+            self->rememberFailure(fileName, FAILED_ANSWER_RETRY_MS);
             if (onComplete) onComplete(useBlankTextureOnError ? engine::Texture::blank() : nullptr);
             return;
         }
@@ -261,10 +271,19 @@ void CacheManager::getTextureByUrl(const std::string& url, OnTexture onComplete,
                 self->_textures[fileName] = picture;
             }
         }
+        if (decoded) {
+            self->_retryAfterMs.erase(fileName);
+        } else {
+            self->rememberFailure(fileName, FAILED_ANSWER_RETRY_MS);
+        }
         Picture result = self->tryFixBrokenTexture(decoded ? picture : nullptr, decoded, fileName,
                                                    useBlankTextureOnError);
         if (onComplete) onComplete(result);
     });
+}
+
+void CacheManager::rememberFailure(const std::string& fileName, std::int64_t retryMs) {
+    _retryAfterMs[fileName] = engine::Clock::nowMs() + retryMs;
 }
 
 void CacheManager::releaseTexture(const std::string& fileName) {
@@ -274,6 +293,7 @@ void CacheManager::releaseTexture(const std::string& fileName) {
 void CacheManager::clear() {
     _items.clear();
     _textures.clear();
+    _retryAfterMs.clear();
     DownloadContext::clear();
     std::error_code ec;
     if (fs::exists(_cacheDirectoryPath, ec)) {

@@ -4,6 +4,7 @@
 #include "engine/Texture.h"
 #include "online/CacheDictionary.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,11 @@ public:
     static constexpr std::size_t MAX_DOWNLOAD_BYTES = 2 * 1024 * 1024;
     // Longer names stay in memory only: most file systems refuse them.
     static constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
+    // A URL whose answer was not a picture (a badge not uploaded yet, an error page) is asked for
+    // again only after this long, so a card shown over and over does not fetch it each time, and
+    // one uploaded later still shows. A request that got no answer at all is retried sooner.
+    static constexpr std::int64_t FAILED_ANSWER_RETRY_MS = 5 * 60 * 1000;
+    static constexpr std::int64_t NO_ANSWER_RETRY_MS = 30 * 1000;
 
     using Picture = std::shared_ptr<engine::Texture>;
     using OnTexture = std::function<void(Picture)>;
@@ -47,6 +53,7 @@ public:
     const CacheDictionary& items() const { return _items; }
 
     // Delivers the picture for `url` (or null): from memory, then from the disk, else downloaded once.
+    // Within the retry time of a failed download the failure is delivered again without a request.
     void getTextureByUrl(const std::string& url, OnTexture onComplete, const std::string& fileNameOverride = "",
                          bool useBlankTextureOnError = true);
     // The picture of an indexed file, or null. A file that is gone, of another size than indexed or
@@ -79,6 +86,7 @@ private:
     // Refuses ".", ".." and "" (and anything with a path separator) before any file is touched.
     static bool isSafeName(const std::string& name);
     bool writeWhole(const std::string& path, const std::string& bytes);
+    void rememberFailure(const std::string& fileName, std::int64_t retryMs);
 
     static CacheManager* _instance;
 
@@ -87,6 +95,8 @@ private:
     std::string _cachePath;
     CacheDictionary _items;
     std::map<std::string, Picture> _textures;
+    // File name → the instant (UTC ms) before which a failed download is not tried again.
+    std::map<std::string, std::int64_t> _retryAfterMs;
     bool _hasMinimumRequiredDiskSpace = true;
     std::function<int()> _diskSpaceProbe;
 };

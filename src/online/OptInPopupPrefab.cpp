@@ -11,18 +11,12 @@
 
 using namespace velmora::system::prefab;
 
-namespace {
-constexpr float kPanelWidth = 1700;
-constexpr float kPanelHeight = 1000;
-const engine::Color kGold{1.0f, 0.84f, 0.25f, 1};
-}  // namespace
-
 std::unique_ptr<OptInPopup> OptInPopup::createPrefab() {
     auto popup = std::make_unique<OptInPopup>();
-    auto frame = buildPopupFrame(*popup, {.width = kPanelWidth, .height = kPanelHeight});
+    auto frame = buildPopupFrame(*popup, {.width = kServicePanelWidth, .height = kServicePanelHeight});
     auto* panel = frame.panel;
     OptInPopup* raw = popup.get();
-    addTitle(panel, "Stay in Touch!", kPanelWidth, 410, 80, kGold);
+    addTitle(panel, "Stay in Touch!", kServicePanelWidth, 410, 80, kHeaderGold);
 
     auto addMascot = [&](const char* name, const char* art) {
         auto* image = panel->addChild<engine::Image>(name, art);
@@ -56,7 +50,7 @@ std::unique_ptr<OptInPopup> OptInPopup::createPrefab() {
     addTitledButton(panel, "SaveButton", kGreenButtonArt, APPROVED_SAVE_TEXT, {880, 140}, {230, -330}, 46,
                     &raw->_saveButtonText)
         ->ClickedEvent.add([raw] { raw->handleSaveButtonClick(); });
-    addCloseButton(panel, {kPanelWidth, kPanelHeight})->ClickedEvent.add([raw] {
+    addCloseButton(panel, {kServicePanelWidth, kServicePanelHeight})->ClickedEvent.add([raw] {
         raw->handleCloseButtonClick();
     });
     return popup;

@@ -41,6 +41,7 @@ std::unique_ptr<PiggyPopup> PiggyPopup::createPrefab() {
     auto* buy = addTitledButton(panel, "BuyButton", kGreenButtonArt, "BREAK IT!", {660, 160}, {0, -300}, 54,
                                 &raw->priceText);
     buy->ClickedEvent.add([raw] { raw->makePurchase(); });
+    greyWhenDisabled(buy);
     raw->buyButton = buy;
 
     auto* close = addCloseButton(panel, {kPanelWidth, kPanelHeight});

@@ -77,6 +77,25 @@ engine::Button* addIconButton(engine::Object* parent, const std::string& name, c
     return button;
 }
 
+void greyWhenDisabled(engine::Button* button) {
+    if (button == nullptr) return;
+    engine::Image* face = button->findChild<engine::Image>("Background");
+    engine::Label* caption = button->findChild<engine::Label>("Text");
+    const engine::Color captionColor = caption != nullptr ? caption->color() : engine::Color{1, 1, 1, 1};
+    auto apply = [face, caption, captionColor](engine::Selectable::VisualState state) {
+        const bool disabled = state == engine::Selectable::VisualState::DISABLED;
+        if (face != nullptr) face->setMaterial(disabled ? "Greyscale" : "");
+        if (caption != nullptr) {
+            caption->setColor(disabled ? engine::Color{captionColor.r * 0.7f, captionColor.g * 0.7f,
+                                                       captionColor.b * 0.7f, captionColor.a}
+                                       : captionColor);
+        }
+    };
+    button->VisualStateChangedEvent.add(apply);
+    // In step with the state the button tracks; every change after this raises the event.
+    apply(button->visualState());
+}
+
 engine::Button* addCloseButton(engine::Object* panel, engine::Vec2 panelSize, const std::string& name) {
     return addIconButton(panel, name, kCloseButtonArt, {kCloseButtonSize, kCloseButtonSize},
                          {panelSize.x / 2 - 40, panelSize.y / 2 - 40});
@@ -96,6 +115,50 @@ Counter addCounter(engine::Object* parent, const std::string& name, const std::s
     counter.amount = addText(counter.root, "Amount", "0", {size.x - iconSize - 20, size.y},
                              {iconSize / 2 + 10, 0}, {.fontSize = fontSize, .bold = true, .wrap = false, .color = color});
     return counter;
+}
+
+ControlFace addControlFace(engine::Object* button, engine::Vec2 glowSize) {
+    ControlFace face;
+    if (glowSize.x > 0 && glowSize.y > 0) {
+        face.glow = button->addChild<engine::Image>("GlowOverlay", "art/keno/control_glow.svg");
+        face.glow->setSize(glowSize);
+        face.glow->setRaycastTarget(false);
+        face.glow->setAlpha(0);
+    }
+    button->addChild<engine::Image>("ButtonImage", kControlButtonArt)->stretchToParent();
+    face.pressed = button->addChild<engine::Image>("PressedImage", "art/keno/control_button_pressed.svg");
+    face.pressed->stretchToParent();
+    face.pressed->setRaycastTarget(false);
+    face.pressed->setAlpha(0);
+    return face;
+}
+
+engine::Label* addControlCaption(engine::Object* button, const std::string& text, float fontSize) {
+    auto* caption = button->addChild<engine::Label>("Text", text);
+    caption->stretchToParent();
+    caption->setFontSize(fontSize);
+    caption->setBold(true);
+    caption->setWrap(false);
+    return caption;
+}
+
+engine::Label* addBarCounterFace(engine::Object* display, const std::string& frameArt,
+                                 const std::string& iconName, const std::string& iconArt) {
+    constexpr float kIconSize = 112;
+    display->addChild<engine::Image>("Frame", frameArt)->stretchToParent();
+    auto* icon = display->addChild<engine::Image>(iconName, iconArt);
+    icon->setAnchors({0, 0.5f}, {0, 0.5f});
+    icon->setSize(kIconSize, kIconSize);
+    icon->setLocalPosition(kIconSize / 2 - 16, 0);
+    icon->setPreserveAspect(true);
+    auto* amount = display->addChild<engine::Label>("AmountText", "0");
+    amount->setAnchors({0, 0}, {1, 1});
+    amount->setSize(-(kIconSize + 24), -12);
+    amount->setLocalPosition((kIconSize - 8) / 2, 0);
+    amount->setFontSize(56);
+    amount->setBold(true);
+    amount->setWrap(false);
+    return amount;
 }
 
 engine::InputField* addInputField(engine::Object* parent, const std::string& name, const std::string& placeholder,

@@ -32,6 +32,11 @@ inline constexpr const char* kGreenButtonArt = "art/ui/button_green.svg";
 inline constexpr const char* kRedButtonArt = "art/ui/button_red.svg";
 inline constexpr const char* kCloseButtonArt = "art/ui/button_close.svg";
 inline constexpr float kCloseButtonSize = 110;
+// The service screens' panel (how to play, the opt-in).
+inline constexpr float kServicePanelWidth = 1700;
+inline constexpr float kServicePanelHeight = 1000;
+// The gold of popup headers and gift amounts.
+inline constexpr engine::Color kHeaderGold{1.0f, 0.84f, 0.25f, 1};
 
 struct PopupFrameOptions {
     int sortingOrder = 200;
@@ -80,6 +85,11 @@ engine::Button* addTitledButton(engine::Object* parent, const std::string& name,
 engine::Button* addIconButton(engine::Object* parent, const std::string& name, const std::string& art,
                               engine::Vec2 size, engine::Vec2 position);
 
+// Makes a button look as pressable as it is: while it is not interactable (its own flag or a canvas
+// group above it) its face is drawn in greys and its caption dimmed; both return when it can be
+// pressed again.
+void greyWhenDisabled(engine::Button* button);
+
 // The round close button at the panel's top-right corner.
 engine::Button* addCloseButton(engine::Object* panel, engine::Vec2 panelSize, const std::string& name = "CloseButton");
 
@@ -91,6 +101,22 @@ struct Counter {
 };
 Counter addCounter(engine::Object* parent, const std::string& name, const std::string& iconArt, engine::Vec2 size,
                    engine::Vec2 position, float fontSize, engine::Color color = {1, 1, 1, 1});
+
+// A table control's face on `button` (sized already): with a `glowSize`, a glow behind it (faded out
+// until the control calls for attention); the button art; and its pressed look, faded out until held.
+inline constexpr const char* kControlButtonArt = "art/keno/control_button.svg";
+struct ControlFace {
+    engine::Image* glow = nullptr;
+    engine::Image* pressed = nullptr;
+};
+ControlFace addControlFace(engine::Object* button, engine::Vec2 glowSize = {0, 0});
+// A control's one-line caption filling it ("MAX BET").
+engine::Label* addControlCaption(engine::Object* button, const std::string& text, float fontSize = 40);
+
+// A top-bar counter's face on `display` (sized already): its frame, the icon overhanging the frame's
+// left end as the counters' art is drawn, and the amount filling the rest, which is returned.
+engine::Label* addBarCounterFace(engine::Object* display, const std::string& frameArt,
+                                 const std::string& iconName, const std::string& iconArt);
 
 inline constexpr const char* kInputFieldArt = "art/ui/input_field.svg";
 inline constexpr const char* kToggleBoxArt = "art/ui/toggle_box.svg";

@@ -5,12 +5,14 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Label.h"
 #include "goals/TimeChallengeRewardPopup.h"
+#include "goals/TimedChallengeBadgeDisplayItem.h"
 #include "goals/TimedChallengeBadgePopup.h"
 #include "goals/TimedChallengeButton.h"
 #include "goals/TimedChallengeDisplayItem.h"
 #include "goals/TimedChallengeManager.h"
 #include "goals/TimedChallengeNavButton.h"
 #include "goals/TimedChallengePopup.h"
+#include "goals/TimedChallengeProgressContext.h"
 #include "profile/UserInfo.h"
 #include "ui/PopupTestSupport.h"
 #include "util/SoundManager.h"
@@ -105,6 +107,39 @@ TEST_F(TimedChallengeScreensTest, ACardShowsTheRewardGoalAndAShortenedTarget) {
     EXPECT_EQ(card->progressText->text(), "0 / 10");
     EXPECT_FALSE(card->collectButton->activeSelf());
     EXPECT_FALSE(card->timePanel->activeSelf()) << "no end, no time line";
+}
+
+// A badge card names its challenge even when the player's identity for it changed since (another
+// level band) and falls back to a plain name for a season the server no longer lists.
+TEST_F(TimedChallengeScreensTest, ABadgeCardNamesItsChallengeUnderAnyOfItsConditions) {
+    UserInfo::instance()->setLevel(7);
+    Json banded = challenge("spin", 0, 0);
+    banded["displayName"] = "Spin Fever";
+    banded["conditions"] =
+        Json::array({{{"id", 1}, {"minLevel", 1}, {"maxLevel", 5}, {"purchaserType", -1}},
+                     {{"id", 2}, {"minLevel", 6}, {"maxLevel", 99}, {"purchaserType", -1}}});
+    publish({banded});
+    ASSERT_EQ(manager->activeChallenges().size(), 1u);
+    ASSERT_EQ(manager->activeChallenges().front()->Id(), "spin2");
+    struct Case {
+        const char* record;
+        const char* name;
+    } cases[] = {
+        {"spin2", "Spin Fever"},  // the current identity
+        {"spin1", "Spin Fever"},  // earned at level 5, before the band changed
+        {"spin3", TimedChallengeBadgeDisplayItem::kPastChallengeName},
+        {"spring1", TimedChallengeBadgeDisplayItem::kPastChallengeName},
+        {"winter7", TimedChallengeBadgeDisplayItem::kPastChallengeName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        auto record = std::make_shared<TimedChallengeProgressContext>(c.record);
+        record->setBadgeLevel(3);
+        auto* card = world.sceneRoot()->attach(TimedChallengeBadgeDisplayItem::createPrefab());
+        card->bind(record);
+        EXPECT_EQ(card->nameText->text(), c.name);
+        card->destroy();
+    }
 }
 
 TEST(TimedChallengeScreenFlowTest, APendingBadgeIsPaidBeforeTheListAndTheBadgeScreenLeadsBackToIt) {

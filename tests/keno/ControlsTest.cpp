@@ -407,10 +407,14 @@ TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
         {1, 1, "More bets at level 3"},
         {3, 2, "More bets at level 4"},
         {17, 8, "More bets at level 20"},
+        {20, 9, "More bets at level 25"},
         {25, 10, ""},
     };
     openWithPicks({7});
     const Box play = worldBox(playButton->colorRing);
+    const engine::Object* tube = table->find("Canvas/RightPanel/RightBallGrid");
+    ASSERT_NE(tube, nullptr);
+    const engine::Object* board = table->kenoBoard();
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         user().setLevel(c.level);
@@ -419,6 +423,8 @@ TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
         world.advanceFrames(1);
         const Box panel = worldBox(betButton->selectPanelRect);
         EXPECT_FALSE(panel.overlaps(play)) << "the panel covers PLAY";
+        EXPECT_FALSE(panel.overlaps(worldBox(tube))) << "the panel covers the ball tube";
+        EXPECT_FALSE(panel.overlaps(worldBox(board))) << "the panel covers the board";
         EXPECT_TRUE(worldBox(table).contains(panel));
         int shown = 0;
         for (std::size_t i = 0; i < betButton->itemGrid->childCount(); ++i) {

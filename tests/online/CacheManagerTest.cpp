@@ -1,3 +1,4 @@
+#include "engine/Clock.h"
 #include "engine/Json.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
@@ -59,6 +60,8 @@ protected:
         return out;
     }
 
+    engine::ManualClock clock;
+    engine::ScopedClock scopedClock{&clock};
     engine::MemoryPreferences prefs;
     engine::Preferences::ScopedInstance scopedPrefs{&prefs};
     engine::World world;
@@ -110,6 +113,8 @@ TEST_F(CacheManagerTest, WhatIsNotAWholePictureIsNeitherStoredNorKept) {
     for (const Case& c : cases) {
         http.clearResponses();
         http.setResponse("GET", kUrl, c.response);
+        // Past the wait after the previous case's failure.
+        clock.advanceMs(CacheManager::FAILED_ANSWER_RETRY_MS);
         auto picture = fetch(cache);
         if (c.blank) {
             ASSERT_TRUE(picture) << c.what;
@@ -125,6 +130,57 @@ TEST_F(CacheManagerTest, WhatIsNotAWholePictureIsNeitherStoredNorKept) {
     std::vector<std::uint8_t> row(std::size_t(2049) * 4, 1);
     EXPECT_FALSE(wide.loadImage(engine::Texture(2049, 1, row).encodeToPNG()));
     EXPECT_EQ(wide.rawDataSize(), 4u);
+}
+
+// A badge not uploaded yet is asked for once per wait, not each time its card shows, and shows once
+// it is there.
+TEST_F(CacheManagerTest, AFailedDownloadWaitsBeforeItIsTriedAgain) {
+    struct Case {
+        const char* what;
+        engine::HttpResponse response;
+        std::int64_t waitMs;
+    };
+    const Case cases[] = {
+        {"not found", FakeHttpClient::finished(404, "{\"success\":false}"),
+         CacheManager::FAILED_ANSWER_RETRY_MS},
+        {"not a picture", FakeHttpClient::finished(200, "hello"), CacheManager::FAILED_ANSWER_RETRY_MS},
+        {"no answer", FakeHttpClient::failed("connection refused"), CacheManager::NO_ANSWER_RETRY_MS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->clear();
+        http.clearResponses();
+        http.setResponse("GET", kUrl, c.response);
+        const std::size_t before = http.sentCount();
+        fetch(cache);
+        EXPECT_EQ(http.sentCount(), before + 1);
+        clock.advanceMs(c.waitMs - 1000);
+        auto again = fetch(cache);
+        EXPECT_EQ(http.sentCount(), before + 1) << "asked again within the wait";
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->rawDataSize(), 4u) << "the blank picture";
+        // Uploaded meanwhile: after the wait it is fetched, stored and never asked for again.
+        http.clearResponses();
+        http.setResponse("GET", kUrl, FakeHttpClient::finished(200, pngBytes()));
+        clock.advanceMs(1000);
+        auto uploaded = fetch(cache);
+        ASSERT_TRUE(uploaded);
+        EXPECT_EQ(uploaded->width(), 4);
+        EXPECT_EQ(http.sentCount(), before + 2);
+        EXPECT_TRUE(cache->hasFile(kFile));
+        clock.advanceMs(c.waitMs * 2);
+        fetch(cache);
+        EXPECT_EQ(http.sentCount(), before + 2);
+    }
+    // Another URL is not held back by this one's failure.
+    cache->clear();
+    http.clearResponses();
+    http.setResponse("GET", kUrl, FakeHttpClient::finished(404, ""));
+    fetch(cache);
+    const std::string other = "http://127.0.0.1:8787/content/Badges/win.png";
+    http.setResponse("GET", other, FakeHttpClient::finished(200, pngBytes()));
+    EXPECT_TRUE(fetch(cache, other));
+    EXPECT_TRUE(cache->hasFile(CacheManager::fileNameForUrl(other)));
 }
 
 TEST_F(CacheManagerTest, AnIndexedFileThatIsGoneOrChangedIsFetchedAgain) {

@@ -2,6 +2,8 @@
 #include "hud/HudTestSupport.h"
 
 #include "engine/widgets/Animator.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
 #include "rewards/PiggyButton.h"
 #include "rewards/PiggyPopup.h"
@@ -58,3 +60,28 @@ TEST_F(PiggyTest, OpeningLogsTheBalanceAndCountsTheLabelUpToIt) {
 }
 
 }  // namespace
+
+// BREAK IT! is greyed exactly while it cannot be pressed: empty, then filled, then emptied again.
+TEST_F(PiggyTest, AnEmptyPiggysButtonLooksAsDisabledAsItIs) {
+    user()->setTickets(0);
+    TopHud::instance()->piggyButton->onClick();
+    w.frame();
+    auto* popup = w.manager->getOpenPopup<PiggyPopup>(PopupId::PIGGY);
+    ASSERT_NE(popup, nullptr);
+    const auto* face = popup->buyButton->findChild<engine::Image>("Background");
+    ASSERT_NE(face, nullptr);
+    for (int tickets : {0, 40, 0}) {
+        SCOPED_TRACE(tickets);
+        user()->setTickets(tickets);
+        w.frame();
+        const bool empty = tickets == 0;
+        EXPECT_EQ(popup->buyButton->isInteractable(), !empty);
+        EXPECT_EQ(face->material(), empty ? "Greyscale" : "");
+        // The caption is white while the button can be pressed.
+        if (empty) {
+            EXPECT_LT(popup->priceText->color().r, 0.9f);
+        } else {
+            EXPECT_FLOAT_EQ(popup->priceText->color().r, 1.0f);
+        }
+    }
+}

@@ -4,7 +4,8 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/host/RichText.h"
+#include "engine/host/Rasterize.h"
+#include "engine/host/RasterWorker.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/DrawOrder.h"
@@ -26,24 +27,15 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
-
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
+constexpr float kDeferAlpha = 0.06f;
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-std::string colorKey(Color c) {
-    auto q = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return fmt::format("{:02x}{:02x}{:02x}{:02x}", q(c.r), q(c.g), q(c.b), q(c.a));
-}
-
-// Multiplies every pixel by a colour (premultiplied ARGB), and optionally desaturates first.
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
 void drawTexture(cairo_t* cr, const Texture& texture, double w, double h, Color tint, float alpha) {
@@ -68,34 +60,6 @@ void drawTexture(cairo_t* cr, const Texture& texture, double w, double h, Color 
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr, alpha * tint.a);
     cairo_restore(cr);
-}
-
-void tintSurface(cairo_surface_t* s, Color tint, bool greyscale) {
-    if (!greyscale && tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1) return;
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = row[x];
-            float a = static_cast<float>(p >> 24), r = static_cast<float>((p >> 16) & 0xff),
-                  g = static_cast<float>((p >> 8) & 0xff), b = static_cast<float>(p & 0xff);
-            if (greyscale) {
-                const float l = 0.299f * r + 0.587f * g + 0.114f * b;
-                r = g = b = l;
-            }
-            r *= tint.r * tint.a;
-            g *= tint.g * tint.a;
-            b *= tint.b * tint.a;
-            a *= tint.a;
-            // Values are never negative: adding a half and truncating rounds as lround does, without a call.
-            row[x] = (static_cast<std::uint32_t>(a + 0.5f) << 24) | (static_cast<std::uint32_t>(r + 0.5f) << 16) |
-                     (static_cast<std::uint32_t>(g + 0.5f) << 8) | static_cast<std::uint32_t>(b + 0.5f);
-        }
-    }
-    cairo_surface_mark_dirty(s);
 }
 
 }  // namespace
@@ -147,6 +111,8 @@ struct Renderer::Impl {
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
+    // Large art with no transparent pixel: what lies under it when it covers the target is not drawn.
+    mutable std::unordered_set<const cairo_surface_t*> opaque;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     mutable std::unordered_map<std::string, RsvgHandle*> svgs;
@@ -190,23 +156,35 @@ struct Renderer::Impl {
     mutable double textScale = 0;
 
     PangoContext* textContext(double scale) const {
-        if (text == nullptr) {
-            text = pango_font_map_create_context(pango_cairo_font_map_get_default());
-            pango_cairo_context_set_resolution(text, 72);
-            // The options an image surface gives its text, as drawing straight onto the frame did.
-            cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-            cairo_font_options_t* options = cairo_font_options_create();
-            cairo_surface_get_font_options(probe, options);
-            pango_cairo_context_set_font_options(text, options);
-            cairo_font_options_destroy(options);
-            cairo_surface_destroy(probe);
-        }
-        if (scale != textScale) {
-            const PangoMatrix m = {scale, 0, 0, scale, 0, 0};
-            pango_context_set_matrix(text, &m);
-            textScale = scale;
-        }
+        if (text == nullptr) text = createTextContext();
+        setTextScale(text, scale, textScale);
         return text;
+    }
+    // Made ahead on a thread of its own when the game asks for it; null: everything is made when drawn.
+    std::unique_ptr<RasterWorker> worker;
+    // What the worker finished joins the cache; a key made meanwhile keeps the copy it has.
+    void adoptFinished() const {
+        if (!worker) return;
+        for (RasterWorker::Done& d : worker->takeFinished()) {
+            if (index.count(d.key) != 0) continue;
+            adopt(std::move(d));
+        }
+    }
+    cairo_surface_t* adopt(RasterWorker::Done d) const {
+        const bool blankArt = d.blank;
+        const bool opaqueArt = d.opaque;
+        const TextRaster raster{nullptr, d.pixelX, d.pixelY, d.scale, d.mask};
+        const bool isText = d.text;
+        const std::string key = d.key;
+        cairo_surface_t* surface = put(key, std::move(d.surface));
+        if (blankArt) blank[surface] = true;
+        if (opaqueArt) opaque.insert(surface);
+        if (isText) {
+            TextRaster t = raster;
+            t.surface = surface;
+            textIndex[key] = t;
+        }
+        return surface;
     }
 
     // The scale each object was last drawn at. Art and text growing or shrinking in a tween (a popup
@@ -234,6 +212,28 @@ struct Renderer::Impl {
         unsettled = true;
         return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
     }
+    // While an object's scale moves, the next step of the grid it is heading for (0 when it holds
+    // still), so that the worker can have that raster ready before the tween reaches it.
+    double nextGridScale(const Object* o, double deviceScale) const {
+        auto it = lastScale.find(o);
+        if (it == lastScale.end() || std::fabs(it->second.before - deviceScale) <= 1e-6 * deviceScale) return 0;
+        const double step = std::ceil(std::log2(deviceScale) * 2) + (deviceScale > it->second.before ? 1 : -1);
+        return std::exp2(step / 2);
+    }
+    // An object whose scale changed in its last drawn frames: its size now is not the one it settles at.
+    bool scaleMoving(const Object* o) const {
+        auto it = lastScale.find(o);
+        return it != lastScale.end() && std::fabs(it->second.before - it->second.scale) > 1e-6 * it->second.scale;
+    }
+    // Bytes of the rasters not drawn in the last few seconds, least recently drawn first.
+    std::size_t staleBytes() const {
+        std::size_t stale = 0;
+        for (auto it = lru.rbegin(); it != lru.rend() && it->frame + kStaleFrames < frame; ++it) stale += it->bytes;
+        return stale;
+    }
+    static constexpr std::uint32_t kStaleFrames = 180;
+    // Hashes of the keys already made ahead once.
+    mutable std::unordered_set<std::uint64_t> warmed;
     // Objects not drawn for a while (most of them gone) leave the table.
     void forgetOldScales(std::uint64_t worldFrame) const {
         if (worldFrame % 600 != 0) return;
@@ -258,6 +258,7 @@ struct Renderer::Impl {
     }
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
+        opaque.erase(lru.back().surface.get());
         bytes -= lru.back().bytes;
         index.erase(lru.back().key);
         textIndex.erase(lru.back().key);
@@ -279,7 +280,9 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer(Options options)
-    : _impl(std::make_unique<Impl>(options.rasterCacheBytes)), _options(std::move(options)) {}
+    : _impl(std::make_unique<Impl>(options.rasterCacheBytes)), _options(std::move(options)) {
+    if (_options.rasterWorker) _impl->worker = std::make_unique<RasterWorker>(_options.fontFamily);
+}
 Renderer::~Renderer() = default;
 
 std::size_t Renderer::cachedRasters() const { return _impl->lru.size(); }
@@ -365,150 +368,91 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
     return it->second;
 }
 
-cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
-                                       double deviceScale) const {
-    const bool grey = img.material() == "Greyscale";
+ArtRequest Renderer::artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale) {
+    ArtRequest r;
+    r.file = file;
+    r.greyscale = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
-    const Color tint{img.color().r, img.color().g, img.color().b, 1};
-    const int pw = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
-    const std::string key = fmt::format("svg|{}|{}x{}|{}|{}|{}", file, pw, ph, colorKey(tint), grey ? 1 : 0,
-                                        img.preserveAspect() ? 1 : 0);
-    if (cairo_surface_t* raster = _impl->find(key)) return raster;
-    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
-    cairo_t* rc = cairo_create(s.get());
-    RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
-    if (!img.preserveAspect()) {
-        // Stretch the art to the rect, as a sliced UI sprite would.
-        double iw = 0, ih = 0;
-        if (rsvg_handle_get_intrinsic_size_in_pixels(svg, &iw, &ih) && iw > 0 && ih > 0) {
-            cairo_scale(rc, pw / iw, ph / ih);
-            viewport = {0, 0, iw, ih};
-        }
-    }
-    GError* error = nullptr;
-    rsvg_handle_render_document(svg, rc, &viewport, &error);
-    if (error != nullptr) g_error_free(error);
-    cairo_destroy(rc);
-    cairo_surface_flush(s.get());
-    bool transparent = true;
-    const unsigned char* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
-    for (int y = 0; y < ph && transparent; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < pw; ++x) {
-            if ((row[x] >> 24) != 0) {
-                transparent = false;
-                break;
-            }
-        }
-    }
-    if (transparent) {
-        s.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-        cairo_surface_t* raster = _impl->put(key, std::move(s));
-        _impl->blank[raster] = true;
-        return raster;
-    }
-    tintSurface(s.get(), tint, grey);
-    return _impl->put(key, std::move(s));
+    r.tint = Color{img.color().r, img.color().g, img.color().b, 1};
+    r.width = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
+    r.height = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
+    r.preserveAspect = img.preserveAspect();
+    return r;
 }
 
-Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
-                                          double phaseY) const {
+cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+                                       double deviceScale, bool mayDefer) const {
+    const ArtRequest request = artRequest(img, file, w, h, deviceScale);
+    const std::string key = request.key();
+    if (cairo_surface_t* raster = _impl->find(key)) return raster;
+    if (_impl->worker) {
+        if (mayDefer) {
+            _impl->worker->request(key, request, true);
+            return nullptr;
+        }
+        if (std::optional<RasterWorker::Done> done = _impl->worker->claim(key)) return _impl->adopt(std::move(*done));
+    }
+    ArtRaster raster = rasterizeArt(svg, request);
+    cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
+    if (raster.blank) _impl->blank[surface] = true;
+    if (raster.opaque) _impl->opaque.insert(surface);
+    return surface;
+}
+
+TextRequest Renderer::textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
+                                  double phaseY) {
+    TextRequest r;
+    r.text = label.text();
+    r.font = label.font();
+    r.fontSize = label.fontSize();
+    r.bold = label.bold();
+    r.wrap = label.wrap();
+    r.richText = label.richText();
+    r.alignment = label.alignment();
+    r.width = w;
+    r.height = h;
     // Text is laid out in canvas units under a pure scale, so every label at one window size shares
     // the font set the text library looked up once; the object's own rotation and position are
     // applied when the raster is painted.
-    const double scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
+    r.scale = std::max(1.0 / 64, std::round(deviceScale * 256) / 256);
+    r.phaseX = phaseX;
+    r.phaseY = phaseY;
     // Gradient text keeps its colours in the raster; plain text keeps only coverage and takes the
     // label's colour when painted.
-    const bool mask = !label.hasVerticalGradient() && (!label.richText() || label.text().find("<color") == std::string::npos);
-    const Color c = mask ? Color{1, 1, 1, 1} : label.color();
-    std::string key = fmt::format("txt|{}|{:.3f}|{:d}{:d}{:d}|{}|{:.2f}x{:.2f}|{:.4f}|{:.3f},{:.3f}|{}|{}",
-                                  label.font(), label.fontSize(), label.bold(), label.wrap(), label.richText(),
-                                  static_cast<int>(label.alignment()), w, h, scale, phaseX, phaseY,
-                                  colorKey(Color{c.r, c.g, c.b, c.a}), label.text());
-    if (label.hasVerticalGradient())
-        key += fmt::format("|grad|{}|{}", colorKey(label.gradientTop()), colorKey(label.gradientBottom()));
+    r.mask = !label.hasVerticalGradient() && (!label.richText() || label.text().find("<color") == std::string::npos);
+    r.color = r.mask ? Color{1, 1, 1, 1} : label.color();
+    r.gradient = label.hasVerticalGradient();
+    if (r.gradient) {
+        r.gradientTop = label.gradientTop();
+        r.gradientBottom = label.gradientBottom();
+    }
+    return r;
+}
+
+Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
+                                          double phaseY, bool mayDefer) const {
+    const TextRequest request = textRequest(label, w, h, deviceScale, phaseX, phaseY);
+    const std::string key = request.key();
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
         auto entry = _impl->index.at(key);
         _impl->lru.splice(_impl->lru.begin(), _impl->lru, entry);
         entry->frame = _impl->frame;
         return it->second;
     }
-    PangoContext* context = _impl->textContext(scale);
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font =
-        pango_font_description_from_string((label.font().empty() ? _options.fontFamily : label.font()).c_str());
-    pango_font_description_set_absolute_size(font, label.fontSize() * PANGO_SCALE);
-    if (label.bold()) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    if (!label.wrap()) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    const Vec2 factors = alignmentFactors(label.alignment());
-    pango_layout_set_alignment(layout, factors.x < 0.25f   ? PANGO_ALIGN_LEFT
-                                       : factors.x > 0.75f ? PANGO_ALIGN_RIGHT
-                                                           : PANGO_ALIGN_CENTER);
-    if (label.richText()) {
-        const std::string markup = richTextToPangoMarkup(label.text(), label.fontSize());
-        pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
-    } else {
-        pango_layout_set_text(layout, label.text().c_str(), static_cast<int>(label.text().size()));
-    }
-    PangoRectangle ink{}, logical{};
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
-    if (label.wrap()) {
-        // A word wider than its label would be split mid-word ("POWE / R"): the text shrinks until
-        // every word fits its line, as designers expect of a button's label.
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-        float size = label.fontSize();
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            pango_layout_get_pixel_extents(layout, &ink, &logical);
-            if (logical.width <= w + 0.5 || size <= 6) break;
-            size = std::max(6.0f, size * static_cast<float>(w / logical.width) * 0.98f);
-            PangoFontDescription* smaller = pango_font_description_copy(pango_layout_get_font_description(layout));
-            pango_font_description_set_absolute_size(smaller, size * PANGO_SCALE);
-            pango_layout_set_font_description(layout, smaller);
-            pango_font_description_free(smaller);
+    if (_impl->worker) {
+        if (mayDefer) {
+            _impl->worker->request(key, request, true);
+            return {};
         }
-        if (logical.width > w + 0.5) {
-            // Still too wide (a long word at the smallest size): split it after all.
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-            pango_layout_get_pixel_extents(layout, &ink, &logical);
+        if (std::optional<RasterWorker::Done> done = _impl->worker->claim(key)) {
+            _impl->adopt(std::move(*done));
+            return _impl->textIndex.at(key);
         }
     }
-    const double y = (h - logical.height) * (1.0 - factors.y);
-    // Glyphs may reach past the logical box (accents, overhangs); the raster holds both, with a
-    // pixel to spare for anti-aliasing.
-    const double minX = std::min(ink.x, logical.x) - 1, maxX = std::max(ink.x + ink.width, logical.x + logical.width) + 1;
-    const double minY = y + std::min(ink.y, logical.y) - 1,
-                 maxY = y + std::max(ink.y + ink.height, logical.y + logical.height) + 1;
-    const int x0 = static_cast<int>(std::floor(minX * scale + phaseX));
-    const int y0 = static_cast<int>(std::floor(minY * scale + phaseY));
-    const int pw = std::max(1, static_cast<int>(std::ceil(maxX * scale + phaseX)) - x0);
-    const int ph = std::max(1, static_cast<int>(std::ceil(maxY * scale + phaseY)) - y0);
-    // A mask needs only coverage: a byte a pixel, and the quickest way through the compositor.
-    Surface s(cairo_image_surface_create(mask ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, pw, ph));
-    cairo_t* rc = cairo_create(s.get());
-    cairo_translate(rc, phaseX - x0, phaseY - y0);
-    cairo_scale(rc, scale, scale);
-    cairo_pattern_t* gradient = nullptr;
-    if (label.hasVerticalGradient()) {
-        const Color top = label.gradientTop(), bottom = label.gradientBottom();
-        gradient = cairo_pattern_create_linear(0, y + logical.y, 0, y + logical.y + std::max(1, logical.height));
-        cairo_pattern_add_color_stop_rgba(gradient, 0, top.r, top.g, top.b, top.a * c.a);
-        cairo_pattern_add_color_stop_rgba(gradient, 1, bottom.r, bottom.g, bottom.b, bottom.a * c.a);
-        cairo_set_source(rc, gradient);
-    } else {
-        cairo_set_source_rgba(rc, c.r, c.g, c.b, c.a);
-    }
-    cairo_move_to(rc, 0, y);
-    pango_cairo_show_layout(rc, layout);
-    if (gradient != nullptr) cairo_pattern_destroy(gradient);
-    cairo_destroy(rc);
-    g_object_unref(layout);
-    TextRaster raster{_impl->put(key, std::move(s)), x0, y0, scale, mask};
+    PangoContext* context = _impl->textContext(request.scale);
+    TextPixels pixels = rasterizeText(context, request, _options.fontFamily);
+    TextRaster raster{_impl->put(key, std::move(pixels.surface)), pixels.pixelX, pixels.pixelY, request.scale,
+                      request.mask};
     _impl->textIndex[key] = raster;
     return raster;
 }
@@ -593,16 +537,52 @@ bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 }  // namespace
 
 
-void Renderer::prepare(const World& world, int width, int height, std::vector<Piece>& out) const {
+std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int width, int height) const {
+    if (_impl->opaque.empty()) return 0;
+    const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    // Only a picture at least the canvas's size can hide the whole target; most objects fail that
+    // before anything costly is worked out.
+    const Vec2 canvas = _options.referenceSize * 0.999f;
+    for (std::size_t i = objects.size(); i-- > 0;) {
+        const auto* img = dynamic_cast<const Image*>(objects[i]);
+        if (img == nullptr) continue;
+        const Vec2 size = img->rectSize();
+        if (size.x < canvas.x || size.y < canvas.y || img->color().a < 0.999f || img->texture() ||
+            img->fillMethod() != Image::FillMethod::NONE || img->hasMaterialFloat("_Amount") ||
+            effectiveAlpha(img) < 0.999f)
+            continue;
+        double w = 0, h = 0, deviceScale = 1;
+        cairo_matrix_t m;
+        if (!rectMatrix(dc, *img, w, h, deviceScale, m) || std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9) continue;
+        const double x0 = std::min(m.x0, m.x0 + m.xx * w), x1 = std::max(m.x0, m.x0 + m.xx * w);
+        const double y0 = std::min(m.y0, m.y0 + m.yy * h), y1 = std::max(m.y0, m.y0 + m.yy * h);
+        if (x0 > 1e-3 || y0 > 1e-3 || x1 < width - 1e-3 || y1 < height - 1e-3) continue;
+        if (RectMask::liveCount() > 0 && RectMask::enclosing(*img) != nullptr) continue;
+        const std::string& file = artFile(img->sprite());
+        if (file.empty()) continue;
+        // Only the exact raster it would be painted from says whether it is opaque.
+        const std::string key = artRequest(*img, file, w, h, deviceScale).key();
+        auto it = _impl->index.find(key);
+        if (it != _impl->index.end() && _impl->opaque.count(it->second->surface.get()) != 0 &&
+            !_impl->scaleMoving(img))
+            return i;
+    }
+    return 0;
+}
+
+void Renderer::prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer) const {
     out.clear();
     ++_impl->frame;
+    _impl->adoptFinished();
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
     _impl->unsettled = false;
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->forgetOldScales(worldFrame);
-    for (Object* o : DrawOrder::collect(world)) {
+    const std::vector<Object*> objects = DrawOrder::collect(world);
+    for (std::size_t i = firstUncovered(objects, width, height); i < objects.size(); ++i) {
+        Object* o = objects[i];
         const float alpha = effectiveAlpha(o);
         if (alpha <= 0.001f) continue;
         Piece p;
@@ -623,7 +603,20 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             } else {
                 p.kind = Piece::Kind::ART;
                 p.rasterScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
-                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale);
+                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale,
+                                       mayDefer && alpha * img->color().a <= kDeferAlpha);
+                if (p.raster == nullptr) {
+                    // Comes in a frame or two, as soon as the worker has it.
+                    _impl->unsettled = true;
+                    continue;
+                }
+                if (_impl->worker && p.rasterScale != deviceScale) {
+                    if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
+                        const ArtRequest ahead = artRequest(*img, file, p.w, p.h, next);
+                        const std::string key = ahead.key();
+                        if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
+                    }
+                }
                 if (_impl->blank.count(p.raster) != 0) continue;
                 hash.add(p.raster);
                 hash.add(p.rasterScale);
@@ -644,7 +637,19 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
                 p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
                 p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
             }
-            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
+                                mayDefer && alpha * label->color().a <= kDeferAlpha);
+            if (p.text.surface == nullptr) {
+                _impl->unsettled = true;
+                continue;
+            }
+            if (_impl->worker && layoutScale != deviceScale) {
+                if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
+                    const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
+                    const std::string key = ahead.key();
+                    if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
+                }
+            }
             const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
             if (p.upright) {
                 const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
@@ -807,7 +812,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
     _impl->shownFingerprint = print;
     std::vector<Piece>& pieces = _impl->pieces;
-    prepare(world, width, height, pieces);
+    prepare(world, width, height, pieces, true);
     cairo_region_t* damage = cairo_region_create();
     auto addBox = [&](const Box& b) {
         if (emptyBox(b)) return;
@@ -952,35 +957,126 @@ std::uint64_t Renderer::fingerprint(const World& world, int width, int height) c
 
 namespace {
 
-void collectImages(Object* o, std::vector<const Image*>& out) {
+void collectPictures(const Object* o, std::vector<const Object*>& out) {
     if (o == nullptr || o->isDestroyed()) return;
-    if (auto* img = dynamic_cast<const Image*>(o)) out.push_back(img);
-    for (std::size_t i = 0; i < o->childCount(); ++i) collectImages(o->child(i), out);
+    if (dynamic_cast<const Image*>(o) != nullptr || dynamic_cast<const Label*>(o) != nullptr) out.push_back(o);
+    for (std::size_t i = 0; i < o->childCount(); ++i) collectPictures(o->child(i), out);
 }
 
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
-    const auto start = std::chrono::steady_clock::now();
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
-    std::vector<const Image*> images;
-    collectImages(world.persistentRoot(), images);
-    collectImages(world.sceneRoot(), images);
+    std::vector<const Object*> objects;
+    collectPictures(world.persistentRoot(), objects);
+    collectPictures(world.sceneRoot(), objects);
+    return warmObjects(objects, width, height, budgetMs);
+}
+
+bool Renderer::warm(const Object& root, int width, int height, double budgetMs) const {
+    std::vector<const Object*> objects;
+    collectPictures(&root, objects);
+    return warmObjects(objects, width, height, budgetMs);
+}
+
+bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const {
+    const auto start = std::chrono::steady_clock::now();
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
-    for (const Image* img : images) {
-        const std::string& file = artFile(img->sprite());
-        RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+    RasterWorker* worker = _impl->worker.get();
+    if (worker != nullptr) _impl->adoptFinished();
+    // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
+    // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
+    std::size_t budget = _impl->capacity + _impl->staleBytes();
+    const std::size_t used = _impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0);
+    budget = budget > used ? budget - used : 0;
+    auto fits = [&](std::size_t bytes) {
+        if (bytes > budget) return false;
+        budget -= bytes;
+        return true;
+    };
+    // Each key is made ahead once: one that gave way later is made again only when it is drawn, so a
+    // full cache does not keep the worker busy.
+    if (_impl->warmed.size() > 50000) _impl->warmed.clear();
+    auto firstTime = [&](const std::string& key) {
+        return _impl->index.count(key) == 0 && _impl->warmed.count(std::hash<std::string>{}(key)) == 0;
+    };
+    auto queue = [&](const std::string& key, auto request) {
+        _impl->warmed.insert(std::hash<std::string>{}(key));
+        worker->request(key, std::move(request), false);
+    };
+    for (const Object* o : objects) {
         double w = 0, h = 0, deviceScale = 1;
         cairo_matrix_t m;
-        if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
-        // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
-        if (_impl->bytes + static_cast<std::size_t>(w * deviceScale * h * deviceScale * 4) > _impl->capacity) break;
-        imageRaster(*img, file, svg, w, h, deviceScale);
+        if (const auto* img = dynamic_cast<const Image*>(o)) {
+            const std::string& file = artFile(img->sprite());
+            RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+            if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
+            if (_impl->scaleMoving(o)) continue;
+            const ArtRequest request = artRequest(*img, file, w, h, deviceScale);
+            if (worker != nullptr) {
+                const std::string key = request.key();
+                if (!firstTime(key)) continue;
+                if (!fits(static_cast<std::size_t>(request.width) * request.height * 4)) break;
+                queue(key, request);
+                continue;
+            }
+            if (!fits(static_cast<std::size_t>(request.width) * request.height * 4)) break;
+            imageRaster(*img, file, svg, w, h, deviceScale, false);
+        } else if (const auto* label = dynamic_cast<const Label*>(o)) {
+            // Text is only made ahead where it costs this thread nothing.
+            if (worker == nullptr || label->text().empty() || label->color().a <= 0.001f ||
+                !rectMatrix(dc, *label, w, h, deviceScale, m))
+                continue;
+            double phaseX = 0, phaseY = 0;
+            if (std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0) {
+                phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
+                phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
+            }
+            if (_impl->scaleMoving(o)) continue;
+            const TextRequest request = textRequest(*label, w, h, deviceScale, phaseX, phaseY);
+            const std::string key = request.key();
+            if (!firstTime(key)) continue;
+            if (!fits(static_cast<std::size_t>(w * deviceScale * h * deviceScale))) break;
+            queue(key, request);
+            continue;
+        }
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
             return false;
     }
     return true;
+}
+
+bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color, int width, int height) const {
+    const std::string& file = artFile(sprite);
+    RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+    const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    _impl->sizeFor(width, height);
+    double w = 0, h = 0, deviceScale = 1;
+    cairo_matrix_t m;
+    if (svg == nullptr || !rectMatrix(dc, like, w, h, deviceScale, m)) return true;
+    ArtRequest request = artRequest(like, file, w, h, deviceScale);
+    request.tint = Color{color.r, color.g, color.b, 1};
+    const std::string key = request.key();
+    if (_impl->index.count(key) != 0) return true;
+    const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
+    RasterWorker* worker = _impl->worker.get();
+    if (_impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0) + bytes >
+        _impl->capacity + _impl->staleBytes())
+        return false;
+    if (worker != nullptr) {
+        worker->request(key, request, false);
+        return true;
+    }
+    ArtRaster raster = rasterizeArt(svg, request);
+    cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
+    if (raster.blank) _impl->blank[surface] = true;
+    if (raster.opaque) _impl->opaque.insert(surface);
+    return true;
+}
+
+std::size_t Renderer::rastersInFlight() const {
+    return _impl->worker ? _impl->worker->inFlight() : 0;
 }
 
 bool Renderer::writePng(const World& world, const std::string& path, int width, int height) const {

@@ -14,6 +14,8 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace engine {
 
+struct ArtRequest;
+struct TextRequest;
 class Image;
 class Label;
 class Object;
@@ -34,6 +36,10 @@ public:
         // Rasterised art and text kept for reuse, in bytes of pixels; the least recently drawn give way.
         // 0: six full frames of the target drawn to.
         std::size_t rasterCacheBytes = 0;
+        // Art and text are made ahead on a thread of their own (warm(), and pieces too faint to miss
+        // for a frame, such as the first frames of a fade-in); off: everything is made as it is drawn.
+        // draw() and writePng() never leave a piece out either way.
+        bool rasterWorker = false;
     };
 
     explicit Renderer(Options options);
@@ -80,7 +86,15 @@ public:
     // frame, so that a screen's first frame does not pay for it.
     // With a budget it stops once that many milliseconds are spent, to go on in the next frame: true
     // when everything is rasterised (or the cache is full).
+    // With the worker, art and text are queued on it instead and this thread only looks them up.
     bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
+    // The same for one tree, which need not be in a world: a screen built ahead to learn what it shows.
+    bool warm(const Object& root, int width, int height, double budgetMs = 1e12) const;
+    // The art `like` would show with that sprite and colour (a backdrop a screen is about to switch
+    // to): queued on the worker, or made at once without one. False when it does not fit the cache.
+    bool warmAs(const Image& like, const std::string& sprite, Color color, int width, int height) const;
+    // Rasters queued on the worker, being made or waiting to join the cache.
+    std::size_t rastersInFlight() const;
 
 private:
     struct TextRaster {
@@ -94,16 +108,23 @@ private:
         // raster; text with colour tags of its own is drawn in its colours instead.
         bool mask = false;
     };
+    // With `mayDefer` and the worker, a raster not made yet is queued and nothing is returned.
     TextRaster textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
-                          double phaseY) const;
+                          double phaseY, bool mayDefer) const;
+    static TextRequest textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
+                                   double phaseY);
+    static ArtRequest artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale);
+    bool warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const;
     const std::string& artFile(const std::string& sprite) const;
     cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
-                                 double deviceScale) const;
+                                 double deviceScale, bool mayDefer) const;
     // False when the picture fills the target and there are no bars.
     bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
     struct Piece;
-    void prepare(const World& world, int width, int height, std::vector<Piece>& out) const;
+    void prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer = false) const;
+    // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
+    std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;
     void paintBackground(cairo_t* cr, const Fit& f) const;
 

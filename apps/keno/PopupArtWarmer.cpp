@@ -1,0 +1,90 @@
+#include "PopupArtWarmer.h"
+
+#include "app/UpdatePromptPopup.h"
+#include "engine/Assets.h"
+#include "engine/host/Renderer.h"
+#include "goals/DailyGoalsPopup.h"
+#include "goals/TimeChallengeRewardPopup.h"
+#include "goals/TimedChallengeBadgePopup.h"
+#include "goals/TimedChallengePopup.h"
+#include "hud/HowToPlayPopup.h"
+#include "hud/LevelUpPopup.h"
+#include "hud/SettingsPopup.h"
+#include "locations/AchievementLevelUpPopup.h"
+#include "locations/AchievementsPopup.h"
+#include "online/BroadcastPopup.h"
+#include "online/MessageManagerNotifPopup.h"
+#include "online/OptInPopup.h"
+#include "online/RaterPopup.h"
+#include "online/SaveReminderPopup.h"
+#include "online/SupportCenterPopup.h"
+#include "rewards/BonusWheelPopup.h"
+#include "rewards/GiftPopup.h"
+#include "rewards/PiggyPopup.h"
+#include "rewards/RewardPopup.h"
+#include "store/OutOfPopup.h"
+#include "store/StorePopup.h"
+#include "ui/ErrorPopup.h"
+#include "ui/PopupManager.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Each popup registers its layout when it first opens; the warmer needs them all at once.
+void registerEveryPopup() {
+    engine::Assets& assets = engine::Assets::instance();
+    if (!assets.has(LevelUpPopup::kPrefabPath)) LevelUpPopup::registerPrefab();
+    if (!assets.has(SettingsPopup::kPrefabPath)) SettingsPopup::registerPrefab();
+    if (!assets.has(HowToPlayPopup::kPrefabPath)) HowToPlayPopup::registerPrefab();
+    if (!assets.has(velmora::system::ErrorPopup::kPrefabPath)) velmora::system::ErrorPopup::registerPrefab();
+    if (!assets.has(TimedChallengePopup::kPrefabPath)) TimedChallengePopup::registerPrefab();
+    if (!assets.has(TimeChallengeRewardPopup::kPrefabPath)) TimeChallengeRewardPopup::registerPrefab();
+    if (!assets.has(DailyGoalsPopup::kPrefabPath)) DailyGoalsPopup::registerPrefab();
+    if (!assets.has(TimedChallengeBadgePopup::kPrefabPath)) TimedChallengeBadgePopup::registerPrefab();
+    if (!assets.has(AchievementsPopup::kPrefabPath)) AchievementsPopup::registerPrefab();
+    if (!assets.has(AchievementLevelUpPopup::kPrefabPath)) AchievementLevelUpPopup::registerPrefab();
+    if (!assets.has(velmora::system::UpdatePromptPopup::kPrefabPath))
+        velmora::system::UpdatePromptPopup::registerPrefab();
+    if (!assets.has(BonusWheelPopup::kPrefabPath)) BonusWheelPopup::registerPrefab();
+    if (!assets.has(RewardPopup::kPrefabPath)) RewardPopup::registerPrefab();
+    if (!assets.has(CollectRewardPopup::kPrefabPath)) CollectRewardPopup::registerPrefab();
+    if (!assets.has(PiggyPopup::kPrefabPath)) PiggyPopup::registerPrefab();
+    if (!assets.has(GiftPopup::kPrefabPath)) GiftPopup::registerPrefab();
+    if (!assets.has(SaveReminderPopup::kPrefabPath)) SaveReminderPopup::registerPrefab();
+    if (!assets.has(OptInPopup::kPrefabPath)) OptInPopup::registerPrefab();
+    if (!assets.has(SupportCenterPopup::kPrefabPath)) SupportCenterPopup::registerPrefab();
+    if (!assets.has(BroadcastPopup::kPrefabPath)) BroadcastPopup::registerPrefab();
+    if (!assets.has(MessageManagerNotifPopup::kPrefabPath)) MessageManagerNotifPopup::registerPrefab();
+    if (!assets.has(RaterPopup::kPrefabPath)) RaterPopup::registerPrefab();
+    if (!assets.has(OutOfPopup::kPrefabPath)) OutOfPopup::registerPrefab();
+    if (!assets.has(StorePopup::kPrefabPath)) StorePopup::registerPrefab();
+}
+
+}  // namespace
+
+bool PopupArtWarmer::warmNext(const engine::Renderer& renderer, int width, int height) {
+    const velmora::system::PopupManager* manager = velmora::system::PopupManager::instance();
+    if (manager == nullptr) return true;
+    if (_next == 0) registerEveryPopup();
+    const auto& popups = manager->popups();
+    while (_next < popups.size()) {
+        const std::string& path = popups[_next++].filePath();
+        if (path.empty() || !engine::Assets::instance().has(path)) continue;
+        std::unique_ptr<engine::Object> layout = engine::Assets::instance().build(path);
+        if (!layout) continue;
+        // Same size, scale and place as the manager the popup opens under, so its art and text come
+        // out at the pixel sizes (and text at the pixel phases) the open popup draws.
+        engine::Object standIn("PopupArtStandIn");
+        const engine::Affine m = manager->localToWorld();
+        standIn.setSize(manager->rectSize());
+        standIn.setPivot(manager->pivot());
+        standIn.setLocalPosition(m.tx, m.ty);
+        standIn.setLocalScale(engine::Vec3{m.a, m.d, 1});
+        standIn.attachChild(std::move(layout));
+        renderer.warm(standIn, width, height);
+        return true;
+    }
+    return false;
+}
