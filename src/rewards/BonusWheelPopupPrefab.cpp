@@ -2,6 +2,7 @@
 
 #include "engine/Assets.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/CachedLayer.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
@@ -98,10 +99,13 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     auto* container = wheel->addChild<engine::Object>("WheelContainer");
     container->stretchToParent();
     wheel->_wheelContainer = container;
+    // The disc and its slices turn as one picture, drawn once per prize set rather than per frame.
+    auto* turning = container->addChild<engine::CachedLayer>("WheelLayer");
+    turning->setSize(kWheelSize, kWheelSize);
     // What the finger grabs: the whole disc, turning underneath.
-    auto* disc = container->addChild<engine::Image>("Wheel", "art/rewards/wheel_rim.svg");
+    auto* disc = turning->addChild<engine::Image>("Wheel", "art/rewards/wheel_rim.svg");
     disc->setSize(kWheelSize, kWheelSize);
-    wheel->_wheelRect = disc;
+    wheel->_wheelRect = turning;
     wheel->_dragReferenceRect = container;
     auto* slices = disc->addChild<engine::Object>("SliceContainer");
     slices->setSize(0, 0);

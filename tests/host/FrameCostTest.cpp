@@ -2,8 +2,10 @@
 // unchanged frame go undrawn, redrawing only what changed, the letterbox, and the window placement
 // the game remembers.
 #include "engine/World.h"
+#include "engine/host/AffineBlit.h"
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlHost.h"
+#include "engine/widgets/CachedLayer.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Label.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -169,10 +173,19 @@ TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
     auto* sparks = world.instantiate<ParticleEmitter>("sparks");
     sparks->setSize(100, 100);
     sparks->setLocalPosition(600, -200);
+    auto* layer = world.instantiate<CachedLayer>("layer");
+    layer->setSize(260, 260);
+    layer->setLocalPosition(-700, 300);
+    auto* inside = layer->addChild<Image>("inside", "tile.svg");
+    inside->setSize(200, 120);
+    inside->setLocalEulerAngles({0, 0, 15});
+    layer->addChild<Label>("caption")->setText("x2");
 
     constexpr int W = 1104, H = 621;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     auto step = [&] {
+        // World frames go by, as in the game: a layer holding still is drawn from its picture.
+        world.tick(1.0 / 60);
         cairo_t* cr = cairo_create(target);
         auto changed = renderer.drawChanges(world, cr, W, H);
         cairo_destroy(cr);
@@ -202,6 +215,10 @@ TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
          }},
         {"squash flat", [&] { tile->setLocalScale(Vec3{0, 1, 1}); }},
         {"unsquash", [&] { tile->setLocalScale(1.0f); }},
+        {"turn a layer", [&] { layer->setLocalEulerAngles({0, 0, 25}); }},
+        {"move a turned layer", [&] { layer->setLocalPosition(-650, 280); }},
+        {"inside a layer", [&] { inside->setColor({0.9f, 0.5f, 0.1f, 1}); }},
+        {"turn it on", [&] { layer->setLocalEulerAngles({0, 0, 140}); }},
     };
     for (const auto& [what, change] : changes) {
         change();
@@ -216,6 +233,171 @@ TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
         cairo_surface_destroy(whole);
     }
     cairo_surface_destroy(target);
+}
+
+namespace {
+
+// Share of pixels where some channel differs by more than `tolerance`, as the screenshot tests count.
+double differentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    long different = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                const int i = y * stride + x * 4 + c;
+                if (std::abs(int(pa[i]) - int(pb[i])) > tolerance) {
+                    ++different;
+                    break;
+                }
+            }
+        }
+    }
+    return static_cast<double>(different) / (static_cast<double>(w) * h);
+}
+
+// A wheel: a disc with turned slices and a turned label on it, on a backdrop, with a hub on top.
+// With `cached`, the disc and what is on it form a CachedLayer.
+struct Wheel {
+    World world;
+    Object* turning = nullptr;
+    Image* slice = nullptr;
+    explicit Wheel(bool cached) {
+        auto* back = world.instantiate<Image>("back", "tile.svg");
+        back->setSize(2208, 1242);
+        back->setColor({0.5f, 0.9f, 0.5f, 1});
+        turning = cached ? static_cast<Object*>(world.instantiate<CachedLayer>("layer"))
+                         : world.instantiate<Object>("plain");
+        turning->setSize(700, 700);
+        turning->setLocalPosition(-200, 40);
+        auto* disc = turning->addChild<Image>("disc", "tile.svg");
+        disc->stretchToParent();
+        for (int i = 0; i < 6; ++i) {
+            auto* s = turning->addChild<Image>("slice" + std::to_string(i), "tile.svg");
+            s->setSize(90, 300);
+            s->setPivot({0.5f, 0});
+            s->setColor({1, 0.3f + 0.1f * static_cast<float>(i), 0.2f, 0.8f});
+            s->setLocalEulerAngles({0, 0, 60.0f * static_cast<float>(i) + 10});
+            if (i == 0) slice = s;
+        }
+        auto* amount = turning->addChild<Label>("amount");
+        amount->setSize(300, 80);
+        amount->setFontSize(50);
+        amount->setText("2,500");
+        amount->setLocalEulerAngles({0, 0, 90});
+        auto* hub = world.instantiate<Image>("hub", "tile.svg");
+        hub->setSize(160, 160);
+        hub->setLocalPosition(-200, 40);
+        hub->setColor({0.9f, 0.9f, 0.2f, 1});
+    }
+};
+
+}  // namespace
+
+TEST(CachedLayer, TurnsItsPictureWithoutRedrawingItAndLooksLikeItsPieces) {
+    ArtDir art;
+    Renderer cachedRenderer(art.options()), plainRenderer(art.options());
+    Wheel cached(true), plain(false);
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto frame = [&](float degrees, const std::function<void(Wheel&)>& change = {}) {
+        for (Wheel* w : {&cached, &plain}) {
+            w->turning->setLocalEulerAngles({0, 0, degrees});
+            if (change) change(*w);
+            w->world.tick(1.0 / 60);
+        }
+        cairo_t* cr = cairo_create(target);
+        cachedRenderer.drawChanges(cached.world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(plainRenderer, plain.world, W, H, &reference);
+        // The picture is filtered twice where the pieces are filtered once: edges may differ a little.
+        EXPECT_LT(differentShare(target, reference, 24), 0.002) << degrees << "°";
+        cairo_surface_destroy(reference);
+    };
+    frame(0);
+    frame(0);
+    for (float degrees : {7.5f, 33.0f, 90.0f, 181.3f, 270.0f, 333.3f}) frame(degrees);
+    EXPECT_EQ(cachedRenderer.layerRedraws(), 1u) << "drawn into its picture once, then only turned";
+
+    // Something inside changes: drawn as pieces while it moves, into a new picture once it holds still.
+    frame(20, [](Wheel& w) { w.slice->setColor({0.1f, 0.1f, 0.9f, 1}); });
+    frame(40);
+    frame(60);
+    EXPECT_EQ(cachedRenderer.layerRedraws(), 2u);
+    cairo_surface_destroy(target);
+}
+
+TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
+    // A picture opaque to its edges, with detail and see-through parts.
+    constexpr int S = 120;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, S, S);
+    cairo_t* pc = cairo_create(picture);
+    cairo_set_source_rgba(pc, 0.8, 0.3, 0.1, 1);
+    cairo_paint(pc);
+    cairo_set_source_rgba(pc, 0.1, 0.7, 0.9, 0.5);
+    cairo_arc(pc, 60, 60, 40, 0, 2 * M_PI);
+    cairo_fill(pc);
+    cairo_set_operator(pc, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(pc, 10, 70, 25, 25);
+    cairo_fill(pc);
+    cairo_destroy(pc);
+    cairo_surface_flush(picture);
+
+    struct Case {
+        const char* what;
+        double degrees, scale, alpha;
+        int clipX0, clipY0, clipX1, clipY1;
+    };
+    const Case cases[] = {
+        {"a small turn", 3, 1, 1, 0, 0, 300, 300},
+        {"a quarter turn", 90, 1, 1, 0, 0, 300, 300},
+        {"turned and faded", 37, 1, 0.45, 0, 0, 300, 300},
+        {"turned, grown", 200, 1.3, 1, 0, 0, 300, 300},
+        {"turned, shrunk", 300, 0.8, 0.7, 0, 0, 300, 300},
+        {"under a clip through the picture", 45, 1, 1, 120, 90, 190, 230},
+    };
+    for (const Case& c : cases) {
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 150.3, 149.6);
+        cairo_matrix_rotate(&m, c.degrees * M_PI / 180);
+        cairo_matrix_scale(&m, c.scale, c.scale);
+        cairo_matrix_translate(&m, -S / 2.0, -S / 2.0);
+        cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 300);
+        cairo_surface_t* actual = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 300);
+        for (cairo_surface_t* s : {expected, actual}) {
+            cairo_t* cr = cairo_create(s);
+            cairo_set_source_rgba(cr, 0.2, 0.2, 0.5, 0.9);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
+        cairo_t* cr = cairo_create(expected);
+        cairo_rectangle(cr, c.clipX0, c.clipY0, c.clipX1 - c.clipX0, c.clipY1 - c.clipY0);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &m);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_destroy(cr);
+
+        cairo_surface_flush(actual);
+        const AffineBlit blit{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture), S, S,
+                              m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, static_cast<float>(c.alpha)};
+        EXPECT_TRUE(blitAffineOver(blit, cairo_image_surface_get_data(actual), cairo_image_surface_get_stride(actual),
+                                   c.clipX0, c.clipY0, c.clipX1, c.clipY1));
+        cairo_surface_mark_dirty(actual);
+        EXPECT_LE(largestDifference(expected, actual), 3) << c.what;
+        cairo_surface_destroy(expected);
+        cairo_surface_destroy(actual);
+    }
+    const AffineBlit flat{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture), S, S, 1, 0,
+                          2, 0, 0, 0, 1};
+    EXPECT_FALSE(blitAffineOver(flat, nullptr, 0, 0, 0, 10, 10)) << "a map squashed flat paints nothing";
+    cairo_surface_destroy(picture);
 }
 
 TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {

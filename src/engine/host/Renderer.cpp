@@ -4,8 +4,10 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/host/AffineBlit.h"
 #include "engine/host/Rasterize.h"
 #include "engine/host/RasterWorker.h"
+#include "engine/widgets/CachedLayer.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/DrawOrder.h"
@@ -65,7 +67,7 @@ void drawTexture(cairo_t* cr, const Texture& texture, double w, double h, Color 
 }  // namespace
 
 struct Renderer::Piece {
-    enum class Kind { ART, TEXTURE, FLAT, TEXT, PARTICLES };
+    enum class Kind { ART, TEXTURE, FLAT, TEXT, PARTICLES, LAYER };
     const Object* object = nullptr;
     Kind kind = Kind::FLAT;
     // The object's rect frame (top-left origin, y down) in target pixels.
@@ -135,6 +137,25 @@ struct Renderer::Impl {
     mutable bool unsettled = false;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
+
+    // Each cached layer's picture (with a transparent border of one pixel, so that its turned edges
+    // blend off as its pieces' would) and what it shows.
+    struct LayerPicture {
+        std::uint64_t content = 0;
+        Surface surface;
+        std::uint32_t frame = 0;
+        // What is inside now, and since which world frame it has looked so.
+        std::uint64_t seen = 0;
+        std::uint64_t seenSince = 0;
+    };
+    mutable std::unordered_map<const Object*, LayerPicture> layers;
+    mutable std::vector<Piece> layerPieces;
+    mutable std::size_t layerRedraws = 0;
+    // A layer out of sight for a few seconds gives its picture back.
+    void forgetOldLayers() const {
+        for (auto it = layers.begin(); it != layers.end();)
+            it = it->second.frame + 240 < frame ? layers.erase(it) : std::next(it);
+    }
 
     ~Impl() {
         if (text != nullptr) g_object_unref(text);
@@ -287,6 +308,7 @@ Renderer::~Renderer() = default;
 
 std::size_t Renderer::cachedRasters() const { return _impl->lru.size(); }
 std::size_t Renderer::cachedRasterBytes() const { return _impl->bytes; }
+std::size_t Renderer::layerRedraws() const { return _impl->layerRedraws; }
 
 Renderer::Fit Renderer::fit(int width, int height) const {
     Fit f;
@@ -302,12 +324,17 @@ Vec2 Renderer::toCanvas(const Fit& f, float px, float py) const {
     return {(px - f.offsetX) / f.scale, _options.referenceSize.y - (py - f.offsetY) / f.scale};
 }
 
-namespace {
-
 struct DrawContext {
     Renderer::Fit fit;
     float referenceHeight;
+    // When set, objects are placed inside this cached layer's own picture: by their transforms
+    // relative to it (which stay exactly the same while only the layer moves), then `layerToPicture`.
+    const Object* within = nullptr;
+    cairo_matrix_t layerToPicture{};
 };
+
+namespace {
+
 
 // The object's own frame as a matrix from its rect (top-left corner at (0, 0), y down, as Cairo, Pango
 // and SVG expect) to target pixels. False for an empty rect or a frame squashed flat, which draws
@@ -317,10 +344,18 @@ bool rectMatrix(const DrawContext& dc, const Object& o, double& w, double& h, do
     w = size.x;
     h = size.y;
     if (!(w > 0.5 && h > 0.5)) return false;
-    const Affine m = o.localToWorld();
-    const Vec2 mn = o.rectMin();
+    Affine m;
     cairo_matrix_t canvas;
-    cairo_matrix_init(&canvas, dc.fit.scale, 0, 0, -dc.fit.scale, dc.fit.offsetX, dc.fit.offsetY + dc.fit.scale * dc.referenceHeight);
+    if (dc.within != nullptr) {
+        m = o.localMatrix();
+        for (const Object* p = o.parent(); p != nullptr && p != dc.within; p = p->parent()) m = p->localMatrix() * m;
+        canvas = dc.layerToPicture;
+    } else {
+        m = o.localToWorld();
+        cairo_matrix_init(&canvas, dc.fit.scale, 0, 0, -dc.fit.scale, dc.fit.offsetX,
+                          dc.fit.offsetY + dc.fit.scale * dc.referenceHeight);
+    }
+    const Vec2 mn = o.rectMin();
     cairo_matrix_t object;
     cairo_matrix_init(&object, m.a, m.b, m.c, m.d, m.tx, m.ty);
     cairo_matrix_t local;
@@ -534,6 +569,14 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
+bool isInside(const Object& o, const Object& ancestor) {
+    for (const Object* p = o.parent(); p != nullptr; p = p->parent()) {
+        if (p == &ancestor) return true;
+    }
+    return false;
+}
+
+
 }  // namespace
 
 
@@ -570,6 +613,256 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
     return 0;
 }
 
+bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height,
+                            std::uint64_t worldFrame, bool mayDefer, Piece& p) const {
+    p = Piece{};
+    p.object = o;
+    p.alpha = alpha;
+    double deviceScale = 1;
+    Hasher hash;
+    if (auto* img = dynamic_cast<const Image*>(o)) {
+        if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
+        const std::string& file = artFile(img->sprite());
+        RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
+        hash.image(*img);
+        if (const auto& texture = img->texture(); texture && texture->width() > 0) {
+            p.kind = Piece::Kind::TEXTURE;
+            hash.add(texture.get());
+        } else if (svg == nullptr) {
+            p.kind = Piece::Kind::FLAT;
+        } else {
+            p.kind = Piece::Kind::ART;
+            p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+            p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale,
+                                   mayDefer && alpha * img->color().a <= kDeferAlpha);
+            if (p.raster == nullptr) {
+                // Comes in a frame or two, as soon as the worker has it.
+                _impl->unsettled = true;
+                return false;
+            }
+            if (_impl->worker && p.rasterScale != deviceScale) {
+                if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
+                    const ArtRequest ahead = artRequest(*img, file, p.w, p.h, next);
+                    const std::string key = ahead.key();
+                    if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
+                }
+            }
+            if (_impl->blank.count(p.raster) != 0) return false;
+            hash.add(p.raster);
+            hash.add(p.rasterScale);
+        }
+        p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
+    } else if (auto* label = dynamic_cast<const Label*>(o)) {
+        if (!(!label->text().empty() && label->color().a > 0.001f &&
+              rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
+            return false;
+        p.kind = Piece::Kind::TEXT;
+        const cairo_matrix_t& m = p.matrix;
+        // Upright text lands on whole device pixels with its sub-pixel phase baked into the
+        // raster, so it is as sharp as text drawn straight onto the frame.
+        // Inside a layer's picture (drawn only once what is inside holds still) at the exact scale;
+        // asking the table of scales there would mix up its two kinds of pixels.
+        const double layoutScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+        p.upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
+                    layoutScale == deviceScale;
+        if (p.upright) {
+            p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
+            p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
+        }
+        p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
+                            mayDefer && alpha * label->color().a <= kDeferAlpha);
+        if (p.text.surface == nullptr) {
+            _impl->unsettled = true;
+            return false;
+        }
+        if (_impl->worker && layoutScale != deviceScale) {
+            if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
+                const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
+                const std::string key = ahead.key();
+                if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
+            }
+        }
+        const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
+        if (p.upright) {
+            const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
+            cairo_matrix_t at;
+            cairo_matrix_init_translate(&at, x, y);
+            p.box = deviceBox(at, 0, 0, pw, ph, width, height);
+        } else {
+            const double s = p.text.scale;
+            p.box = deviceBox(m, (p.text.pixelX - p.phaseX) / s, (p.text.pixelY - p.phaseY) / s,
+                              (p.text.pixelX - p.phaseX + pw) / s, (p.text.pixelY - p.phaseY + ph) / s, width,
+                              height);
+        }
+        hash.label(*label);
+        hash.add(p.text.surface);
+        hash.add(p.text.pixelX);
+        hash.add(p.text.pixelY);
+        hash.add(p.upright);
+    } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+        if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
+        p.kind = Piece::Kind::PARTICLES;
+        if (emitter->particles().empty()) return false;
+        const Vec2 mn = o->rectMin();
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& q : emitter->particles()) {
+            const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
+            const double r = std::max(0.5f, q.size / 2);
+            x0 = std::min(x0, px - r);
+            x1 = std::max(x1, px + r);
+            y0 = std::min(y0, py - r);
+            y1 = std::max(y1, py + r);
+            hash.add(q.position);
+            hash.add(q.color);
+            hash.add(q.size);
+        }
+        p.box = deviceBox(p.matrix, x0, y0, x1, y1, width, height);
+    } else {
+        return false;
+    }
+    if (!clipToMask(dc, *o, width, height, p)) return false;
+    if (emptyBox(p.box)) return false;
+    hash.add(p.hash);
+    hash.add(static_cast<int>(p.kind));
+    hash.add(p.matrix);
+    hash.add(p.alpha);
+    p.hash = hash.h;
+    return true;
+}
+
+bool Renderer::clipToMask(const DrawContext& dc, const Object& o, int width, int height, Piece& p) const {
+    if (RectMask::liveCount() <= 0) return true;
+    const RectMask* mask = RectMask::enclosing(o);
+    if (mask == nullptr) return true;
+    // A mask around a whole cached layer clips its picture on the target instead.
+    if (dc.within != nullptr && !isInside(*mask, *dc.within)) return true;
+    double ms = 1;
+    if (!rectMatrix(dc, *mask, p.clipW, p.clipH, ms, p.clipMatrix)) return false;
+    p.clipped = true;
+    const Box m = deviceBox(p.clipMatrix, 0, 0, p.clipW, p.clipH, width, height);
+    p.box = Box{std::max(p.box.x0, m.x0), std::max(p.box.y0, m.y0), std::min(p.box.x1, m.x1), std::min(p.box.y1, m.y1)};
+    Hasher hash;
+    hash.add(p.clipMatrix);
+    hash.add(p.clipW);
+    hash.add(p.clipH);
+    p.hash = hash.h;
+    return true;
+}
+
+bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
+                            std::size_t from, std::size_t to, float alpha, int width, int height,
+                            std::uint64_t worldFrame, Piece& p) const {
+    p = Piece{};
+    p.object = &layer;
+    p.alpha = alpha;
+    p.kind = Piece::Kind::LAYER;
+    double deviceScale = 1;
+    cairo_matrix_t frame;
+    if (!rectMatrix(dc, layer, p.w, p.h, deviceScale, frame)) return false;
+    // A layer that grows or shrinks is drawn on the same grid of scales as art. Its scale is taken
+    // from the scales along its parents, not from its turned frame, whose rounding in the last bits
+    // would redraw the picture at every turn.
+    double scales = dc.fit.scale * dc.fit.scale;
+    for (const Object* o = &layer; o != nullptr; o = o->parent()) scales *= o->localScale().x * o->localScale().y;
+    deviceScale = std::sqrt(std::fabs(scales));
+    const double scale = _impl->rasterScaleFor(&layer, deviceScale, worldFrame);
+    const int pw = static_cast<int>(std::ceil(p.w * scale)) + 2, ph = static_cast<int>(std::ceil(p.h * scale)) + 2;
+    if (pw > 8192 || ph > 8192) return false;
+    // The layer's own space → the picture's pixels: its rect frame (y down), its scale, past the border.
+    const Vec2 mn = layer.rectMin();
+    DrawContext inner{dc.fit, dc.referenceHeight, &layer, {}};
+    cairo_matrix_init(&inner.layerToPicture, scale, 0, 0, -scale, 1 - mn.x * scale, 1 + (mn.y + p.h) * scale);
+
+    // What is inside, from the objects alone: deciding that it holds still costs no rasterising.
+    Hasher content;
+    content.add(pw);
+    content.add(ph);
+    int drawable = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const Object* o = order[i];
+        const float a = effectiveAlphaBelow(o, &layer);
+        if (a <= 0.001f) continue;
+        if (auto* img = dynamic_cast<const Image*>(o)) {
+            content.add('i');
+            content.image(*img);
+        } else if (auto* label = dynamic_cast<const Label*>(o)) {
+            content.add('l');
+            content.label(*label);
+        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+            content.add('p');
+            for (const auto& q : emitter->particles()) {
+                content.add(q.position);
+                content.add(q.color);
+                content.add(q.size);
+            }
+        } else {
+            continue;
+        }
+        ++drawable;
+        content.add(o);
+        content.add(a);
+        Affine m = o->localMatrix();
+        for (const Object* up = o->parent(); up != nullptr && up != &layer; up = up->parent()) m = up->localMatrix() * m;
+        content.add(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
+        content.add(o->rectMin());
+        content.add(o->rectSize());
+        if (const RectMask* mask = RectMask::enclosing(*o); mask != nullptr && isInside(*mask, layer)) {
+            content.add(mask->rectMin());
+            content.add(mask->rectSize());
+        }
+    }
+    if (drawable == 0) return false;
+    Impl::LayerPicture& shown = _impl->layers[&layer];
+    shown.frame = _impl->frame;
+    if (shown.seen != content.h) {
+        shown.seen = content.h;
+        shown.seenSince = worldFrame;
+    }
+    // While something inside moves, drawing the picture anew each frame would cost more than
+    // drawing the pieces straight onto the target; keyed by the world's frame, so that drawing one
+    // frame twice decides alike.
+    if (worldFrame == shown.seenSince) return false;
+    if (!shown.surface || shown.content != content.h) {
+        shown.content = content.h;
+        ++_impl->layerRedraws;
+        std::vector<Piece>& pieces = _impl->layerPieces;
+        pieces.clear();
+        for (std::size_t i = from; i < to; ++i) {
+            Object* o = order[i];
+            const float a = effectiveAlphaBelow(o, &layer);
+            Piece q;
+            if (a > 0.001f && preparePiece(inner, o, a, pw, ph, worldFrame, false, q)) pieces.push_back(q);
+        }
+        shown.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+        cairo_t* lc = cairo_create(shown.surface.get());
+        cairo_rectangle(lc, 1, 1, pw - 2, ph - 2);
+        cairo_clip(lc);
+        for (const Piece& q : pieces) paint(lc, q);
+        cairo_destroy(lc);
+        cairo_surface_flush(shown.surface.get());
+    }
+    p.raster = shown.surface.get();
+    p.rasterScale = scale;
+    p.matrix = frame;
+    // Picture pixels → target pixels.
+    cairo_matrix_t unpicture;
+    cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
+    cairo_matrix_multiply(&p.clipMatrix, &unpicture, &frame);
+    p.box = deviceBox(p.clipMatrix, 0, 0, pw, ph, width, height);
+    p.clipMatrix = {};
+    if (!clipToMask(dc, layer, width, height, p)) return false;
+    if (emptyBox(p.box)) return false;
+    Hasher hash;
+    hash.add(p.hash);
+    hash.add(content.h);
+    hash.add(p.raster);
+    hash.add(static_cast<int>(p.kind));
+    hash.add(p.matrix);
+    hash.add(p.alpha);
+    p.hash = hash.h;
+    return true;
+}
+
 void Renderer::prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer) const {
     out.clear();
     ++_impl->frame;
@@ -584,136 +877,112 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     for (std::size_t i = firstUncovered(objects, width, height); i < objects.size(); ++i) {
         Object* o = objects[i];
         const float alpha = effectiveAlpha(o);
-        if (alpha <= 0.001f) continue;
         Piece p;
-        p.object = o;
-        p.alpha = alpha;
-        double deviceScale = 1;
-        Hasher hash;
-        if (auto* img = dynamic_cast<const Image*>(o)) {
-            if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) continue;
-            const std::string& file = artFile(img->sprite());
-            RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
-            hash.image(*img);
-            if (const auto& texture = img->texture(); texture && texture->width() > 0) {
-                p.kind = Piece::Kind::TEXTURE;
-                hash.add(texture.get());
-            } else if (svg == nullptr) {
-                p.kind = Piece::Kind::FLAT;
-            } else {
-                p.kind = Piece::Kind::ART;
-                p.rasterScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
-                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale,
-                                       mayDefer && alpha * img->color().a <= kDeferAlpha);
-                if (p.raster == nullptr) {
-                    // Comes in a frame or two, as soon as the worker has it.
-                    _impl->unsettled = true;
-                    continue;
-                }
-                if (_impl->worker && p.rasterScale != deviceScale) {
-                    if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
-                        const ArtRequest ahead = artRequest(*img, file, p.w, p.h, next);
-                        const std::string key = ahead.key();
-                        if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
-                    }
-                }
-                if (_impl->blank.count(p.raster) != 0) continue;
-                hash.add(p.raster);
-                hash.add(p.rasterScale);
+        bool drawn = false;
+        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr) {
+            // Its subtree follows it in the order and goes into its picture, not onto the target.
+            std::size_t end = i + 1;
+            while (end < objects.size() && isInside(*objects[end], *o)) ++end;
+            if (alpha > 0.001f && prepareLayer(dc, static_cast<const CachedLayer&>(*o), objects, i + 1, end, alpha,
+                                               width, height, worldFrame, p)) {
+                i = end - 1;
+                drawn = true;
             }
-            p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
-        } else if (auto* label = dynamic_cast<const Label*>(o)) {
-            if (!(!label->text().empty() && label->color().a > 0.001f &&
-                  rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
-                continue;
-            p.kind = Piece::Kind::TEXT;
-            const cairo_matrix_t& m = p.matrix;
-            // Upright text lands on whole device pixels with its sub-pixel phase baked into the
-            // raster, so it is as sharp as text drawn straight onto the frame.
-            const double layoutScale = _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            p.upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
-                        layoutScale == deviceScale;
-            if (p.upright) {
-                p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
-                p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
-            }
-            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
-                                mayDefer && alpha * label->color().a <= kDeferAlpha);
-            if (p.text.surface == nullptr) {
-                _impl->unsettled = true;
-                continue;
-            }
-            if (_impl->worker && layoutScale != deviceScale) {
-                if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
-                    const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
-                    const std::string key = ahead.key();
-                    if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
-                }
-            }
-            const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
-            if (p.upright) {
-                const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
-                cairo_matrix_t at;
-                cairo_matrix_init_translate(&at, x, y);
-                p.box = deviceBox(at, 0, 0, pw, ph, width, height);
-            } else {
-                const double s = p.text.scale;
-                p.box = deviceBox(m, (p.text.pixelX - p.phaseX) / s, (p.text.pixelY - p.phaseY) / s,
-                                  (p.text.pixelX - p.phaseX + pw) / s, (p.text.pixelY - p.phaseY + ph) / s, width,
-                                  height);
-            }
-            hash.label(*label);
-            hash.add(p.text.surface);
-            hash.add(p.text.pixelX);
-            hash.add(p.text.pixelY);
-            hash.add(p.upright);
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
-            if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) continue;
-            p.kind = Piece::Kind::PARTICLES;
-            if (emitter->particles().empty()) continue;
-            const Vec2 mn = o->rectMin();
-            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-            for (const auto& q : emitter->particles()) {
-                const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
-                const double r = std::max(0.5f, q.size / 2);
-                x0 = std::min(x0, px - r);
-                x1 = std::max(x1, px + r);
-                y0 = std::min(y0, py - r);
-                y1 = std::max(y1, py + r);
-                hash.add(q.position);
-                hash.add(q.color);
-                hash.add(q.size);
-            }
-            p.box = deviceBox(p.matrix, x0, y0, x1, y1, width, height);
-        } else {
-            continue;
+        } else if (alpha > 0.001f) {
+            drawn = preparePiece(dc, o, alpha, width, height, worldFrame, mayDefer, p);
         }
-        if (RectMask::liveCount() > 0) {
-            if (const RectMask* mask = RectMask::enclosing(*o)) {
-                double ms = 1;
-                if (!rectMatrix(dc, *mask, p.clipW, p.clipH, ms, p.clipMatrix)) continue;
-                p.clipped = true;
-                const Box m = deviceBox(p.clipMatrix, 0, 0, p.clipW, p.clipH, width, height);
-                p.box = Box{std::max(p.box.x0, m.x0), std::max(p.box.y0, m.y0), std::min(p.box.x1, m.x1),
-                            std::min(p.box.y1, m.y1)};
-                hash.add(p.clipMatrix);
-                hash.add(p.clipW);
-                hash.add(p.clipH);
-            }
-        }
-        if (emptyBox(p.box)) continue;
-        hash.add(static_cast<int>(p.kind));
-        hash.add(p.matrix);
-        hash.add(p.alpha);
+        if (!drawn) continue;
         // Stacking: a piece that moves in the order changes the pixels it covers.
+        Hasher hash;
+        hash.add(p.hash);
         hash.add(below);
         p.hash = hash.h;
         below = o;
         out.push_back(p);
     }
+    _impl->forgetOldLayers();
 }
 
+namespace {
+
+bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
+
+// Cairo filters a picture bilinearly between these scales (and better beyond them), as the blitter does.
+bool bilinearScale(const cairo_matrix_t& m) {
+    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    return scale > 0.76 && scale < 1.32;
+}
+
+// Paints a raster through a turn with our own blitter where pixman would take its slow path, under
+// the clip `cr` has; false (nothing painted) where it cannot: a clip that is no set of whole-pixel
+// rectangles, another kind of target or operator.
+bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
+                const Renderer::Box& box) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(raster) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool usable = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; usable && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                 r.height == std::floor(r.height);
+    }
+    if (usable) {
+        const AffineBlit blit{cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
+                              cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster),
+                              toTarget.xx, toTarget.yx, toTarget.xy, toTarget.yy, toTarget.x0, toTarget.y0, alpha};
+        cairo_surface_flush(target);
+        std::uint8_t* data = cairo_image_surface_get_data(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        for (int i = 0; i < clips->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clips->rectangles[i];
+            const int x0 = std::max({box.x0, 0, static_cast<int>(r.x)});
+            const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
+            const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
+            const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
+            if (x1 > x0 && y1 > y0) blitAffineOver(blit, data, stride, x0, y0, x1, y1);
+        }
+        cairo_surface_mark_dirty(target);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return usable;
+}
+
+}  // namespace
+
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
+    if (p.kind == Piece::Kind::LAYER) {
+        cairo_save(cr);
+        if (p.clipped) {
+            cairo_set_matrix(cr, &p.clipMatrix);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, 0, 0, p.clipW, p.clipH);
+            cairo_clip(cr);
+        }
+        // Upright pictures go through Cairo, which has fast paths for them.
+        cairo_matrix_t toTarget;
+        cairo_matrix_t unpicture;
+        cairo_matrix_init(&unpicture, 1 / p.rasterScale, 0, 0, 1 / p.rasterScale, -1 / p.rasterScale, -1 / p.rasterScale);
+        cairo_matrix_multiply(&toTarget, &unpicture, &p.matrix);
+        if (!turned(p.matrix) || !bilinearScale(toTarget) || !blitTurned(cr, p.raster, toTarget, p.alpha, p.box)) {
+            cairo_set_matrix(cr, &p.matrix);
+            cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
+            cairo_set_source_surface(cr, p.raster, -1, -1);
+            cairo_paint_with_alpha(cr, p.alpha);
+        }
+        cairo_restore(cr);
+        return;
+    }
     cairo_save(cr);
     if (p.clipped) {
         cairo_set_matrix(cr, &p.clipMatrix);
@@ -736,9 +1005,17 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_rectangle(cr, 0, 0, p.w, p.h);
                 cairo_fill(cr);
             } else {
-                cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
-                cairo_set_source_surface(cr, p.raster, 0, 0);
-                cairo_paint_with_alpha(cr, p.alpha * img.color().a);
+                cairo_matrix_t toTarget;
+                cairo_matrix_t unraster;
+                cairo_matrix_init_scale(&unraster, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
+                cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
+                const bool filled = img.fillMethod() != Image::FillMethod::NONE || img.hasMaterialFloat("_Amount");
+                if (filled || !turned(p.matrix) || !bilinearScale(toTarget) ||
+                    !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
+                    cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
+                    cairo_set_source_surface(cr, p.raster, 0, 0);
+                    cairo_paint_with_alpha(cr, p.alpha * img.color().a);
+                }
             }
             break;
         }
@@ -758,6 +1035,8 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_set_source_surface(cr, p.text.surface, 0, 0);
                 cairo_paint_with_alpha(cr, p.alpha);
             }
+            break;
+        case Piece::Kind::LAYER:
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);

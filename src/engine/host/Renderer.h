@@ -15,6 +15,8 @@ typedef struct _RsvgHandle RsvgHandle;
 namespace engine {
 
 struct ArtRequest;
+class CachedLayer;
+struct DrawContext;
 struct TextRequest;
 class Image;
 class Label;
@@ -78,6 +80,8 @@ public:
 
     std::size_t cachedRasters() const;
     std::size_t cachedRasterBytes() const;
+    // How often a CachedLayer's picture was drawn anew (it is not while only the layer moves).
+    std::size_t layerRedraws() const;
 
     // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
     // frames, so a window can skip drawing a frame in which nothing changed.
@@ -123,6 +127,15 @@ private:
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
     struct Piece;
     void prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer = false) const;
+    // One object in the frame of `dc`, clipped to [0, width) × [0, height); false when it draws nothing.
+    bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
+                      bool mayDefer, Piece& p) const;
+    bool clipToMask(const DrawContext& dc, const Object& o, int width, int height, Piece& p) const;
+    // A cached layer and the objects order[from, to) inside it, as one piece painted from its picture
+    // (drawn anew only when what is inside changed); false: draw those objects as pieces of their own.
+    bool prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
+                      std::size_t from, std::size_t to, float alpha, int width, int height, std::uint64_t worldFrame,
+                      Piece& p) const;
     // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
     std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;

@@ -14,8 +14,8 @@ void CanvasGroup::setAlpha(float alpha) {
 namespace {
 // Visits the groups that apply to an object, nearest first, stopping after one that ignores its parents.
 template <class F>
-void forEachGroup(const Object* object, F&& visit) {
-    for (const Object* o = object; o != nullptr; o = o->parent()) {
+void forEachGroup(const Object* object, F&& visit, const Object* stopAt = nullptr) {
+    for (const Object* o = object; o != nullptr && o != stopAt; o = o->parent()) {
         if (o->isKind(OBJECT_KIND_CANVAS_GROUP)) {
             const auto* group = static_cast<const CanvasGroup*>(o);
             if (!visit(*group)) return;
@@ -31,6 +31,18 @@ float effectiveAlpha(const Object* object) {
         alpha *= g.alpha();
         return alpha > 0;
     });
+    return alpha;
+}
+
+float effectiveAlphaBelow(const Object* object, const Object* ancestor) {
+    float alpha = 1;
+    forEachGroup(
+        object,
+        [&](const CanvasGroup& g) {
+            alpha *= g.alpha();
+            return alpha > 0;
+        },
+        ancestor);
     return alpha;
 }
 

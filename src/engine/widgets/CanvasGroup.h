@@ -33,6 +33,8 @@ private:
 
 // Effective values for an object (itself included when it is a group); 1/true with no groups above.
 float effectiveAlpha(const Object* object);
+// Only the groups from the object up to, not including, `ancestor`.
+float effectiveAlphaBelow(const Object* object, const Object* ancestor);
 bool effectiveInteractable(const Object* object);
 bool effectiveBlocksRaycasts(const Object* object);
 

@@ -1,0 +1,152 @@
+#include "engine/host/AffineBlit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+#if !defined(__SSE2__)
+// The four channels of a pixel in 16-bit lanes (B, R, G, A from the low end), so that one 64-bit
+// multiply weighs all of them.
+inline std::uint64_t spread(std::uint32_t p) {
+    const std::uint64_t x = p;
+    return (x | (x << 24)) & 0x00ff00ff00ff00ffULL;
+}
+#endif
+
+// The x range [from, to) of a row where lo <= a + b·x < hi, within [from, to).
+void narrow(double a, double b, double lo, double hi, int& from, int& to) {
+    if (std::fabs(b) < 1e-12) {
+        if (!(a >= lo && a < hi)) to = from;
+        return;
+    }
+    double e0 = (lo - a) / b, e1 = (hi - a) / b;
+    if (e0 > e1) std::swap(e0, e1);
+    // One pixel of slack on each side: the loop checks each sample exactly.
+    from = std::max(from, static_cast<int>(std::max(-1e9, std::floor(e0))) - 1);
+    to = std::min(to, static_cast<int>(std::min(1e9, std::ceil(e1))) + 1);
+}
+
+}  // namespace
+
+bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x0, int y0, int x1, int y1) {
+    const double det = b.xx * b.yy - b.xy * b.yx;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+    if (b.srcWidth < 1 || b.srcHeight < 1 || x1 <= x0 || y1 <= y0) return true;
+    // Target → raster.
+    const double ixx = b.yy / det, ixy = -b.xy / det, iyx = -b.yx / det, iyy = b.xx / det;
+    const double ix0 = -(ixx * b.x0 + ixy * b.y0), iy0 = -(iyx * b.x0 + iyy * b.y0);
+    const unsigned a256 = static_cast<unsigned>(std::lround(std::clamp(b.alpha, 0.0f, 1.0f) * 256));
+    if (a256 == 0) return true;
+    // The last column and row: a sample there has neighbours outside.
+    const std::int64_t maxX = b.srcWidth - 1, maxY = b.srcHeight - 1;
+    constexpr double kOne = 65536.0;
+    const std::int64_t du = std::llround(ixx * kOne), dv = std::llround(iyx * kOne);
+    for (int y = y0; y < y1; ++y) {
+        // Sample point of pixel centre x + 0.5, in the raster's pixel-index space (centres at + 0.5).
+        const double cy = y + 0.5;
+        const double au = ixx * 0.5 + ixy * cy + ix0 - 0.5;
+        const double av = iyx * 0.5 + iyy * cy + iy0 - 0.5;
+        int from = x0, to = x1;
+        narrow(au, ixx, -1, b.srcWidth, from, to);
+        narrow(av, iyx, -1, b.srcHeight, from, to);
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+        if (from >= to) continue;
+        std::int64_t fu = std::llround((au + ixx * from) * kOne);
+        std::int64_t fv = std::llround((av + iyx * from) * kOne);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+        for (int x = from; x < to; ++x, fu += du, fv += dv) {
+            // Arithmetic shifts: the floor also left of and above the raster.
+            const std::int64_t su = fu >> 16, sv = fv >> 16;
+            const std::uint32_t* r0;
+            const std::uint32_t* r1;
+            std::uint32_t edge[4];
+            if (su >= 0 && su < maxX && sv >= 0 && sv < maxY) {
+                r0 = reinterpret_cast<const std::uint32_t*>(b.src +
+                                                            static_cast<std::ptrdiff_t>(sv) * b.srcStride) +
+                     su;
+                r1 = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(r0) +
+                                                            b.srcStride);
+            } else {
+                // At the raster's edge the neighbours outside it are transparent, as Cairo has it.
+                if (su < -1 || sv < -1 || su > maxX || sv > maxY) continue;
+                auto tap = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
+                    if (x < 0 || y < 0 || x > maxX || y > maxY) return 0;
+                    return reinterpret_cast<const std::uint32_t*>(b.src + static_cast<std::ptrdiff_t>(y) *
+                                                                              b.srcStride)[x];
+                };
+                edge[0] = tap(su, sv);
+                edge[1] = tap(su + 1, sv);
+                edge[2] = tap(su, sv + 1);
+                edge[3] = tap(su + 1, sv + 1);
+                r0 = edge;
+                r1 = edge + 2;
+            }
+            const std::uint32_t p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+            if ((p00 | p10 | p01 | p11) == 0) continue;
+            std::uint32_t s;
+            if (p00 == p10 && p00 == p01 && p00 == p11) {
+                // Inside a flat area (most of a slice or a panel) filtering changes nothing.
+                s = p00;
+            } else {
+                const unsigned wy = static_cast<unsigned>((fv >> 9) & 127),
+                               wx = static_cast<unsigned>((fu >> 9) & 127);
+#if defined(__SSE2__)
+                // Down each column first (16-bit lanes stay under 2^15), then across with one multiply-add.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i top =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+                const __m128i bottom =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
+                const __m128i v =
+                    _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+                const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+                __m128i h = _mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<int>((wx << 16) | (128 - wx))));
+                h = _mm_srli_epi32(_mm_add_epi32(h, _mm_set1_epi32(1 << 13)), 14);
+                h = _mm_packs_epi32(h, h);
+                s = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
+#else
+                // Down each column first (lanes stay under 2^15), then across in 32-bit lanes.
+                const std::uint64_t left = spread(p00) * (128 - wy) + spread(p01) * wy;
+                const std::uint64_t right = spread(p10) * (128 - wy) + spread(p11) * wy;
+                constexpr std::uint64_t kLanes = 0x0000ffff0000ffffULL;
+                const std::uint64_t lo =
+                    (((left & kLanes) * (128 - wx) + (right & kLanes) * wx + 0x0000200000002000ULL) >> 14);
+                const std::uint64_t hi = ((((left >> 16) & kLanes) * (128 - wx) + ((right >> 16) & kLanes) * wx +
+                                           0x0000200000002000ULL) >>
+                                          14);
+                s = static_cast<std::uint32_t>(
+                    (lo & 0xff) | ((hi & 0xff) << 16) | (((lo >> 32) & 0xff) << 8) | (((hi >> 32) & 0xff) << 24));
+#endif
+            }
+            if (a256 < 256) {
+                const std::uint32_t rb = ((s & 0x00ff00ffu) * a256 >> 8) & 0x00ff00ffu;
+                const std::uint32_t ag = (((s >> 8) & 0x00ff00ffu) * a256) & 0xff00ff00u;
+                s = rb | ag;
+            }
+            const std::uint32_t sa = s >> 24;
+            if (sa == 255) {
+                out[x] = s;
+            } else if (s != 0) {
+                const std::uint32_t inv = 255 - sa, d = out[x];
+                std::uint32_t rb = (d & 0x00ff00ffu) * inv + 0x00800080u;
+                rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+                std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
+                ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+                out[x] = s + (rb | ag);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace engine

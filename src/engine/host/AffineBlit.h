@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Paints a premultiplied ARGB32 raster through an affine map onto an ARGB32 target (OVER, bilinear
+// filtering, transparent outside the raster), inside one target rectangle. A turning picture costs
+// pixman's general path about 20 ns a pixel; this costs a few, which is what lets a spinning wheel
+// fit in a frame. Matches Cairo's own bilinear painting within a step or two of each channel.
+struct AffineBlit {
+    const std::uint8_t* src = nullptr;
+    int srcStride = 0;
+    int srcWidth = 0;
+    int srcHeight = 0;
+    // Raster pixel coordinates → target pixel coordinates: x' = xx·x + xy·y + x0, y' = yx·x + yy·y + y0.
+    double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+    // Multiplies the raster, 0..1.
+    float alpha = 1;
+};
+
+// [x0, x1) × [y0, y1) of target pixels; false when the map cannot be inverted (nothing painted).
+bool blitAffineOver(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1, int y1);
+
+}  // namespace engine

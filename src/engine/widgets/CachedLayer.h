@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Object.h"
+
+#include <string>
+
+namespace engine {
+
+// Its subtree is drawn once into a picture of its own, which is then moved, turned, scaled and
+// faded as a whole: a turning wheel of many slices costs one turned picture a frame instead of one
+// per slice, and nothing is redrawn inside while only the layer itself moves. The picture is
+// redrawn when anything inside changes. Descendants are cut off at the layer's rect, and a canvas
+// with a sorting order of its own inside it is drawn in the layer all the same.
+class CachedLayer : public Object {
+public:
+    explicit CachedLayer(std::string name = "CachedLayer");
+    ~CachedLayer() override;
+
+    // The nearest CachedLayer above `object` (itself excluded), or null.
+    static const CachedLayer* enclosing(const Object& object);
+    // Layers that exist anywhere: the renderer only looks for them when there are any.
+    static int liveCount() { return _live; }
+
+private:
+    static int _live;
+};
+
+}  // namespace engine
