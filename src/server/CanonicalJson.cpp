@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,13 @@ bool isSpace(char c) {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// Bytes a string holds as they are: printable ASCII but the quote and the backslash.
+constexpr auto PLAIN = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 class Reader {
 public:
@@ -49,11 +57,7 @@ private:
         _out += '"';
         for (;;) {
             std::size_t run = _at;
-            while (run < _in.size()) {
-                auto c = static_cast<unsigned char>(_in[run]);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++run;
-            }
+            while (run < _in.size() && PLAIN[static_cast<unsigned char>(_in[run])]) ++run;
             _out.append(_in.substr(_at, run - _at));
             _at = run;
             if (_at >= _in.size()) return false;
@@ -133,7 +137,7 @@ private:
     bool value(int parent, std::size_t keyBegin, std::size_t keyEnd, int depth) {
         if (_at >= _in.size()) return false;
         int index = static_cast<int>(_values.size());
-        _values.push_back(Value{Kind::NUL, parent, keyBegin, keyEnd, _out.size(), 0, 0});
+        _values.push_back(Value{Kind::NUL, parent, keyBegin, keyEnd, _out.size(), 0, 0, 0});
         char c = _in[_at];
         bool ok = false;
         Kind kind = Kind::NUL;
@@ -173,6 +177,7 @@ private:
         Value& stored = _values[static_cast<std::size_t>(index)];
         stored.kind = kind;
         stored.end = _out.size();
+        stored.next = static_cast<int>(_values.size());
         return true;
     }
 
@@ -260,20 +265,17 @@ private:
 }  // namespace
 
 int Document::member(int objectIndex, std::string_view name) const {
-    for (std::size_t i = static_cast<std::size_t>(objectIndex) + 1; i < values.size(); ++i) {
-        if (values[i].parent == objectIndex && key(values[i]) == name) return static_cast<int>(i);
-        // Everything inside the object comes straight after it.
-        if (values[i].begin >= values[static_cast<std::size_t>(objectIndex)].end) break;
+    const Value& object = values[static_cast<std::size_t>(objectIndex)];
+    for (int i = objectIndex + 1; i < object.next; i = values[static_cast<std::size_t>(i)].next) {
+        if (key(values[static_cast<std::size_t>(i)]) == name) return i;
     }
     return -1;
 }
 
 std::vector<int> Document::children(int index) const {
     std::vector<int> out;
-    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < values.size(); ++i) {
-        if (values[i].begin >= values[static_cast<std::size_t>(index)].end) break;
-        if (values[i].parent == index) out.push_back(static_cast<int>(i));
-    }
+    const Value& parent = values[static_cast<std::size_t>(index)];
+    for (int i = index + 1; i < parent.next; i = values[static_cast<std::size_t>(i)].next) out.push_back(i);
     return out;
 }
 

@@ -33,6 +33,8 @@ struct Value {
     std::size_t end = 0;
     // INTEGER only.
     long long integer = 0;
+    // Index of the first value after this one and everything inside it: the next sibling, if any.
+    int next = 0;
 };
 
 struct Document {
