@@ -534,6 +534,27 @@ struct Hasher {
             add(value);
         }
     }
+    // What decides a drawable object's own pixels, whatever its place; false for anything the
+    // renderer does not draw.
+    bool drawable(const Object& o) {
+        if (auto* img = dynamic_cast<const Image*>(&o)) {
+            add('i');
+            image(*img);
+        } else if (auto* text = dynamic_cast<const Label*>(&o)) {
+            add('l');
+            label(*text);
+        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(&o)) {
+            add('p');
+            for (const auto& q : emitter->particles()) {
+                add(q.position);
+                add(q.color);
+                add(q.size);
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
     void label(const Label& label) {
         add(label.text());
         add(label.color());
@@ -786,22 +807,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         const Object* o = order[i];
         const float a = effectiveAlphaBelow(o, &layer);
         if (a <= 0.001f) continue;
-        if (auto* img = dynamic_cast<const Image*>(o)) {
-            content.add('i');
-            content.image(*img);
-        } else if (auto* label = dynamic_cast<const Label*>(o)) {
-            content.add('l');
-            content.label(*label);
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
-            content.add('p');
-            for (const auto& q : emitter->particles()) {
-                content.add(q.position);
-                content.add(q.color);
-                content.add(q.size);
-            }
-        } else {
-            continue;
-        }
+        if (!content.drawable(*o)) continue;
         ++drawable;
         content.add(o);
         content.add(a);
@@ -1216,22 +1222,7 @@ std::uint64_t Renderer::fingerprint(const World& world, int width, int height) c
     for (Object* o : DrawOrder::collect(world)) {
         const float alpha = effectiveAlpha(o);
         if (alpha <= 0.001f) continue;
-        if (auto* img = dynamic_cast<const Image*>(o)) {
-            hash.add('i');
-            hash.image(*img);
-        } else if (auto* label = dynamic_cast<const Label*>(o)) {
-            hash.add('l');
-            hash.label(*label);
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
-            hash.add('p');
-            for (const auto& p : emitter->particles()) {
-                hash.add(p.position);
-                hash.add(p.color);
-                hash.add(p.size);
-            }
-        } else {
-            continue;
-        }
+        if (!hash.drawable(*o)) continue;
         hash.add(o);
         hash.add(alpha);
         hash.frame(*o);
