@@ -209,9 +209,20 @@ TEST_P(ServerKillE2ETest, KilledServersNeverLoseAnAcknowledgedWrite) {
     const std::string db = postgres ? std::string(pg) : "sqlite:" + (dir.path / "server.db").string();
     const std::string token = "kill-test-admin-token-0123456789";
     { std::ofstream(dir.path / "token") << token; }
-    const std::vector<std::string> args = {
-        "--listen",    "127.0.0.1:0", "--db", db, "--admin-token-file", (dir.path / "token").string(),
-        "--log-level", "warn"};
+    // Every player and the final check come from one address as fast as the server answers: the
+    // address limit would answer the check 429 once saves got quick, and limits are not what is tested.
+    const std::vector<std::string> args = {"--listen",
+                                           "127.0.0.1:0",
+                                           "--db",
+                                           db,
+                                           "--admin-token-file",
+                                           (dir.path / "token").string(),
+                                           "--rate-device",
+                                           "100000",
+                                           "--rate-ip",
+                                           "100000",
+                                           "--log-level",
+                                           "warn"};
     // Two servers share PostgreSQL; SQLite has one.
     const int serverCount = postgres ? 2 : 1;
     std::vector<std::unique_ptr<Server>> servers(serverCount);
