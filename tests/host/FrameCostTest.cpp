@@ -332,6 +332,90 @@ TEST(CachedLayer, TurnsItsPictureWithoutRedrawingItAndLooksLikeItsPieces) {
     cairo_surface_destroy(target);
 }
 
+namespace {
+
+// A popup over a busy screen: a dim across the window, a panel, text and a button on the panel.
+struct FadingPopup {
+    World world;
+    CanvasGroup* root = nullptr;
+    Label* title = nullptr;
+    Image* spinner = nullptr;
+    FadingPopup() {
+        auto* back = world.instantiate<Image>("back", "tile.svg");
+        back->setSize(2208, 1242);
+        back->setColor({0.9f, 0.8f, 0.3f, 1});
+        // Something beneath keeps moving while the popup fades (a lobby's own animation).
+        spinner = world.instantiate<Image>("spinner", "tile.svg");
+        spinner->setSize(120, 120);
+        spinner->setLocalPosition(-900, -450);
+        root = world.instantiate<CanvasGroup>("root");
+        root->setSize(2208, 1242);
+        auto* dim = root->addChild<Image>("dim");
+        dim->stretchToParent();
+        dim->setColor({0, 0, 0, 0.7f});
+        auto* panel = root->addChild<Image>("panel", "tile.svg");
+        panel->setSize(1300, 760);
+        panel->setColor({0.2f, 0.3f, 0.8f, 1});
+        title = panel->addChild<Label>("title", "Daily Goals");
+        title->setSize(900, 120);
+        title->setFontSize(80);
+        title->setLocalPosition(0, 250);
+        auto* button = panel->addChild<Image>("button");
+        button->setSize(360, 110);
+        button->setLocalPosition(0, -250);
+        button->setColor({0.1f, 0.8f, 0.2f, 0.9f});
+    }
+};
+
+}  // namespace
+
+TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces) {
+    ArtDir art;
+    Renderer window(art.options()), pieces(art.options());
+    FadingPopup popup;
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    int frames = 0;
+    auto frame = [&](float alpha, const std::function<void()>& change = {}) {
+        popup.root->setAlpha(alpha);
+        popup.spinner->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(++frames)});
+        if (change) change();
+        popup.world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(popup.world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(pieces, popup.world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        const int largest = largestDifference(target, reference);
+        cairo_surface_destroy(reference);
+        return std::pair{share, largest};
+    };
+    // The picture blends as one. Where pieces lie on each other (the title on the panel), halfway
+    // through the fade what is beneath no longer shows through both of them; elsewhere, and once the
+    // popup is opaque, the frame is the pieces' own.
+    for (float alpha : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f, 1.0f}) {
+        const auto [share, largest] = frame(alpha);
+        const bool opaque = alpha > 0.9f;
+        EXPECT_LT(share, opaque ? 0.002 : 0.025) << "alpha " << alpha;
+        EXPECT_LE(largest, opaque ? 24 : 64) << "alpha " << alpha;
+    }
+    EXPECT_EQ(window.groupRedraws(), 1u) << "drawn into its picture once, then only blended";
+    EXPECT_GE(window.framesKeptBeneath(), 6u) << "the screen beneath the dim is not repainted each frame";
+
+    // A change inside during a fade is shown at once, piece by piece, and pictured anew once it
+    // holds still; near the end of a fade the picture and the pieces agree, text included.
+    frame(0.9f);
+    EXPECT_EQ(window.groupRedraws(), 2u) << "a fade starting again starts from a picture";
+    EXPECT_LT(frame(0.95f, [&] { popup.title->setText("New goals in: 3:12:09"); }).first, 0.002);
+    EXPECT_EQ(window.groupRedraws(), 2u);
+    EXPECT_LT(frame(0.96f).first, 0.002) << "the new text is in the new picture";
+    EXPECT_EQ(window.groupRedraws(), 3u);
+    EXPECT_LT(frame(0.97f).first, 0.002);
+    EXPECT_EQ(window.groupRedraws(), 3u);
+    cairo_surface_destroy(target);
+}
+
 TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
     // A picture opaque to its edges, with detail and see-through parts.
     constexpr int S = 120;

@@ -83,6 +83,11 @@ public:
     std::size_t cachedRasterBytes() const;
     // How often a CachedLayer's picture was drawn anew (it is not while only the layer moves).
     std::size_t layerRedraws() const;
+    // How often drawChanges() drew a fading group's picture anew (it is not while only its alpha moves).
+    std::size_t groupRedraws() const;
+    // How often drawChanges() brought back the kept frame beneath a full-window dim instead of
+    // repainting everything under it.
+    std::size_t framesKeptBeneath() const;
 
     // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
     // frames, so a window can skip drawing a frame in which nothing changed.
@@ -136,7 +141,26 @@ private:
     bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
     struct Piece;
+    // With `mayDefer` (the window's frames), a fading group may also be painted from one picture and
+    // a popup fading in waits for its rasters.
     void prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer = false) const;
+    enum class GroupDraw { PIECES, PICTURE, WAIT };
+    // A group fading as a whole (its alpha moves, nothing inside does) as one piece painted from its
+    // picture; PIECES: draw objects[from, to) as pieces of their own; WAIT: leave them out this frame,
+    // their rasters are on the way.
+    GroupDraw prepareGroup(const DrawContext& dc, const Object& group, const std::vector<Object*>& order,
+                           std::size_t from, std::size_t to, float alpha, int width, int height,
+                           std::uint64_t worldFrame, Piece& p) const;
+    // A full-window flat piece of the frame (a popup's dim behind it): its index, or `pieces.size()`.
+    std::size_t windowDim(const std::vector<Piece>& pieces, int width, int height) const;
+    // The target's pixels as the pieces under a window dim left them, kept while that dim fades so
+    // that its frames repaint only the dim, what is above it and what changed beneath it.
+    void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, int width,
+                     int height) const;
+    // The index of the first piece left to paint once the kept frame is back (0: it is not); over the
+    // whole target, the dim and a group's picture above it come with it in one pass.
+    std::size_t restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, bool whole,
+                               int width, int height) const;
     // One object in the frame of `dc`, clipped to [0, width) × [0, height); false when it draws nothing.
     bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
                       bool mayDefer, Piece& p) const;
