@@ -110,7 +110,36 @@ struct Renderer::Impl {
     mutable std::size_t bytes = 0;
     void sizeFor(int width, int height) const {
         if (configured == 0)
-            capacity = std::max<std::size_t>(8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+            capacity = std::max<std::size_t>(
+                8u << 20,
+                6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 - fadeBytes());
+    }
+    // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made once
+    // for the window's size ahead of the first fade: fresh memory costs a frame more than what is
+    // drawn into it. Of the default six frames of rasters, they take two.
+    mutable std::vector<std::uint32_t> beneathPixels;
+    mutable std::vector<std::uint32_t> picturePixels;
+    mutable int fadeWidth = 0;
+    mutable int fadeHeight = 0;
+    // The group whose picture is in picturePixels.
+    mutable const Object* pictureOwner = nullptr;
+    std::size_t fadeBytes() const { return (beneathPixels.size() + picturePixels.size()) * 4; }
+    void fadeFramesFor(int width, int height) const {
+        if (width == fadeWidth && height == fadeHeight) return;
+        beneath = {};
+        for (auto& [_, g] : groups) {
+            if (g.surface && cairo_image_surface_get_data(g.surface.get()) ==
+                                 reinterpret_cast<unsigned char*>(picturePixels.data()))
+                g.surface.reset();
+        }
+        pictureOwner = nullptr;
+        fadeWidth = width;
+        fadeHeight = height;
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // Written through now, so that their pages are the process's before a frame needs them.
+        beneathPixels.assign(n, 0);
+        picturePixels.assign(n, 0);
+        sizeFor(width, height);
     }
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
@@ -179,7 +208,10 @@ struct Renderer::Impl {
     // Pictures only live while their group fades; entries of groups gone leave after a few seconds.
     void forgetOldGroups() const {
         for (auto it = groups.begin(); it != groups.end();) {
-            if (it->second.pictured != frame) it->second.surface.reset();
+            if (it->second.pictured != frame) {
+                it->second.surface.reset();
+                if (pictureOwner == it->first) pictureOwner = nullptr;
+            }
             it = it->second.frame + 240 < frame ? groups.erase(it) : std::next(it);
         }
     }
@@ -999,7 +1031,20 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         ++_impl->groupRedraws;
         g.content = content.h;
         g.box = box;
-        g.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.x1 - box.x0, box.y1 - box.y0));
+        const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+        g.surface.reset();
+        if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
+            _impl->fadeHeight >= bh) {
+            // In the frame kept for it, cleared as far as the picture reaches.
+            auto* data = reinterpret_cast<unsigned char*>(_impl->picturePixels.data());
+            const int stride = _impl->fadeWidth * 4;
+            for (int y = 0; y < bh; ++y)
+                std::memset(data + static_cast<std::ptrdiff_t>(y) * stride, 0, bw * 4u);
+            g.surface.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bw, bh, stride));
+            _impl->pictureOwner = &group;
+        } else {
+            g.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+        }
         // The pieces are placed in target pixels; the picture starts at the box's corner.
         cairo_surface_set_device_offset(g.surface.get(), -box.x0, -box.y0);
         cairo_t* gc = cairo_create(g.surface.get());
@@ -1378,7 +1423,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     }
     cairo_region_destroy(damage);
     // A dim that stopped fading gives its frame back (a few frames on: a popup closing soon after).
-    if (_impl->beneath.surface && _impl->beneath.used + 30 < _impl->frame) _impl->beneath = {};
+    if (_impl->beneath.dim != nullptr && _impl->beneath.used + 30 < _impl->frame) {
+        _impl->beneath.dim = nullptr;
+        _impl->beneath.shown.clear();
+    }
     _impl->trim();
     return changed;
 }
@@ -1416,12 +1464,15 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
     cairo_surface_t* target = cairo_get_target(cr);
     Impl::Beneath& kept = _impl->beneath;
     if (!plainImage(target, width, height)) return;
-    if (!kept.surface || !plainImage(kept.surface.get(), width, height))
-        kept.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    _impl->fadeFramesFor(width, height);
+    if (!kept.surface)
+        kept.surface.reset(
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->beneathPixels.data()),
+                                                CAIRO_FORMAT_ARGB32, width, height, width * 4));
     cairo_surface_flush(target);
     const int stride = cairo_image_surface_get_stride(target);
     if (stride != cairo_image_surface_get_stride(kept.surface.get())) {
-        kept = {};
+        kept.dim = nullptr;
         return;
     }
     std::memcpy(cairo_image_surface_get_data(kept.surface.get()), cairo_image_surface_get_data(target),
@@ -1591,6 +1642,7 @@ void collectPictures(const Object* o, std::vector<const Object*>& out) {
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
+    _impl->fadeFramesFor(width, height);
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Object*> objects;
     collectPictures(world.persistentRoot(), objects);
