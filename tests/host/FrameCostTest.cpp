@@ -3,6 +3,7 @@
 // the game remembers.
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
+#include "engine/host/FadeBlend.h"
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlHost.h"
 #include "engine/widgets/CachedLayer.h"
@@ -414,6 +415,71 @@ TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces
     EXPECT_LT(frame(0.97f).first, 0.002);
     EXPECT_EQ(window.groupRedraws(), 3u);
     cairo_surface_destroy(target);
+}
+
+TEST(FadeBlend, PaintsAsCairoPaintsTheDimAndThePictureOneAfterTheOther) {
+    // Beneath: a gradient with see-through parts; the picture: colour, half-transparent and empty pixels.
+    constexpr int W = 203, H = 61;
+    auto image = [](int w, int h, auto&& draw) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        return s;
+    };
+    cairo_surface_t* beneath = image(W, H, [](cairo_t* cr) {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, W, H);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.9, 0.2, 0.1, 1);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.1, 0.7, 1, 0.4);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+    });
+    cairo_surface_t* picture = image(90, 40, [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0.2, 0.3, 0.9, 1);
+        cairo_rectangle(cr, 0, 0, 60, 40);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 0.2, 0.5);
+        cairo_arc(cr, 60, 20, 18, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    for (const double dimAlpha : {0.0, 0.35, 0.7}) {
+        for (const double alpha : {0.0, 0.13, 0.5, 0.87, 1.0}) {
+            const double dr = 0.1, dg = 0.05, db = 0.2;
+            cairo_surface_t* expected = image(W, H, [&](cairo_t* cr) {
+                cairo_set_source_surface(cr, beneath, 0, 0);
+                cairo_paint(cr);
+                cairo_set_source_rgba(cr, dr, dg, db, dimAlpha);
+                cairo_paint(cr);
+                cairo_set_source_surface(cr, picture, 150, 13);
+                cairo_paint_with_alpha(cr, alpha);
+            });
+            cairo_surface_t* actual = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+            FadeBlend fade;
+            fade.beneath = cairo_image_surface_get_data(beneath);
+            fade.beneathStride = cairo_image_surface_get_stride(beneath);
+            fade.dim = cairoByte(dimAlpha) << 24 | cairoByte(dr * dimAlpha) << 16 |
+                       cairoByte(dg * dimAlpha) << 8 | cairoByte(db * dimAlpha);
+            fade.picture = cairo_image_surface_get_data(picture);
+            fade.pictureStride = cairo_image_surface_get_stride(picture);
+            // Partly past the right edge: only what lies on the target is painted.
+            fade.pictureX = 150;
+            fade.pictureY = 13;
+            fade.pictureWidth = 90;
+            fade.pictureHeight = 40;
+            fade.pictureAlpha = cairoByte(alpha);
+            cairo_surface_flush(actual);
+            blendFade(fade, cairo_image_surface_get_data(actual), cairo_image_surface_get_stride(actual), W,
+                      0, H);
+            cairo_surface_mark_dirty(actual);
+            EXPECT_LE(largestDifference(expected, actual), 1) << "dim " << dimAlpha << ", alpha " << alpha;
+            cairo_surface_destroy(expected);
+            cairo_surface_destroy(actual);
+        }
+    }
+    cairo_surface_destroy(beneath);
+    cairo_surface_destroy(picture);
 }
 
 TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
