@@ -407,13 +407,17 @@ TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces
     // A change inside during a fade is shown at once, piece by piece, and pictured anew once it
     // holds still; near the end of a fade the picture and the pieces agree, text included.
     frame(0.9f);
-    EXPECT_EQ(window.groupRedraws(), 2u) << "a fade starting again starts from a picture";
+    EXPECT_EQ(window.groupRedraws(), 1u) << "a fade that ended keeps its picture while nothing inside changes";
     EXPECT_LT(frame(0.95f, [&] { popup.title->setText("New goals in: 3:12:09"); }).first, 0.002);
-    EXPECT_EQ(window.groupRedraws(), 2u);
+    EXPECT_EQ(window.groupRedraws(), 1u);
     EXPECT_LT(frame(0.96f).first, 0.002) << "the new text is in the new picture";
-    EXPECT_EQ(window.groupRedraws(), 3u);
+    EXPECT_EQ(window.groupRedraws(), 2u);
     EXPECT_LT(frame(0.97f).first, 0.002);
-    EXPECT_EQ(window.groupRedraws(), 3u);
+    EXPECT_LT(frame(1).first, 0.002);
+    // Opaque and changing: back to pieces for good.
+    EXPECT_LT(frame(1, [&] { popup.title->setText("New goals in: 3:12:08"); }).first, 0.002);
+    EXPECT_LT(frame(1).first, 0.002);
+    EXPECT_EQ(window.groupRedraws(), 2u);
     cairo_surface_destroy(target);
 }
 

@@ -111,21 +111,33 @@ struct Renderer::Impl {
     void sizeFor(int width, int height) const {
         if (configured == 0)
             capacity = std::max<std::size_t>(
-                8u << 20,
-                6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 - fadeBytes());
+                8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     }
-    // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made once
-    // for the window's size ahead of the first fade: fresh memory costs a frame more than what is
-    // drawn into it. Of the default six frames of rasters, they take two.
+    // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made for
+    // the window's size ahead of the first fade (while loading) and kept while fades come: fresh
+    // memory costs a frame more than what is drawn into it. A while without a fade gives them back.
     mutable std::vector<std::uint32_t> beneathPixels;
     mutable std::vector<std::uint32_t> picturePixels;
     mutable int fadeWidth = 0;
     mutable int fadeHeight = 0;
+    // The world frame they were last used in.
+    mutable std::uint64_t fadeUsed = 0;
+    static constexpr std::uint64_t kFadeFramesKept = 600;
+    mutable bool fadeWarmed = false;
     // The group whose picture is in picturePixels.
     mutable const Object* pictureOwner = nullptr;
-    std::size_t fadeBytes() const { return (beneathPixels.size() + picturePixels.size()) * 4; }
-    void fadeFramesFor(int width, int height) const {
+    void fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
+        fadeUsed = worldFrame;
         if (width == fadeWidth && height == fadeHeight) return;
+        dropFadeFrames();
+        fadeWidth = width;
+        fadeHeight = height;
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // Written through now, so that their pages are the process's before a frame needs them.
+        beneathPixels.assign(n, 0);
+        picturePixels.assign(n, 0);
+    }
+    void dropFadeFrames() const {
         beneath = {};
         for (auto& [_, g] : groups) {
             if (g.surface && cairo_image_surface_get_data(g.surface.get()) ==
@@ -133,13 +145,9 @@ struct Renderer::Impl {
                 g.surface.reset();
         }
         pictureOwner = nullptr;
-        fadeWidth = width;
-        fadeHeight = height;
-        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        // Written through now, so that their pages are the process's before a frame needs them.
-        beneathPixels.assign(n, 0);
-        picturePixels.assign(n, 0);
-        sizeFor(width, height);
+        fadeWidth = fadeHeight = 0;
+        std::vector<std::uint32_t>().swap(beneathPixels);
+        std::vector<std::uint32_t>().swap(picturePixels);
     }
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
@@ -201,7 +209,13 @@ struct Renderer::Impl {
         std::uint64_t waitFrom = 0;
     };
     mutable std::unordered_map<const Object*, GroupPicture> groups;
+    bool picturedLastFrame(const Object* group) const {
+        auto it = groups.find(group);
+        return it != groups.end() && it->second.surface && it->second.pictured + 1 == frame;
+    }
     mutable std::vector<Piece> groupPieces;
+    // The world frame of the frame being prepared.
+    mutable std::uint64_t worldFrame = 0;
     mutable std::size_t groupRedraws = 0;
     // Set while a group appearing in a fade asks for its rasters: all of them may come later.
     mutable bool deferFading = false;
@@ -1017,6 +1031,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     const bool appearing = g.drawn + 1 != _impl->frame;
     g.drawn = _impl->frame;
     g.waitFrom = 0;
+    // A fade that ended keeps its picture (the same pixels at full alpha) until something inside
+    // changes, so that its last frame does not repaint every piece.
+    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) return GroupDraw::PIECES;
     // While something inside changes, a new picture every frame would cost more than the pieces; a
     // group appearing is pictured at once, as most fade in whole.
     if (worldFrame == g.seenSince && !appearing) return GroupDraw::PIECES;
@@ -1033,6 +1050,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         g.box = box;
         const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
         g.surface.reset();
+        _impl->fadeFramesFor(width, height, worldFrame);
         if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
             _impl->fadeHeight >= bh) {
             // In the frame kept for it, cleared as far as the picture reaches.
@@ -1054,6 +1072,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         cairo_surface_flush(g.surface.get());
     }
     g.pictured = _impl->frame;
+    _impl->fadeUsed = worldFrame;
     p = Piece{};
     p.object = &group;
     p.kind = Piece::Kind::GROUP;
@@ -1080,6 +1099,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     _impl->awaiting = false;
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
+    _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
@@ -1096,7 +1116,8 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         const float alpha = effectiveAlpha(o);
         Piece p;
         bool drawn = false;
-        if (mayDefer && alpha > 0.001f && alpha < 0.999f && o->isKind(OBJECT_KIND_CANVAS_GROUP)) {
+        if (mayDefer && alpha > 0.001f && o->isKind(OBJECT_KIND_CANVAS_GROUP) &&
+            (alpha < 0.999f || _impl->picturedLastFrame(o))) {
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
             // A dim over the whole window stays a piece of its own, faded over the kept frame beneath
@@ -1338,6 +1359,9 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
     // preparing every piece costs. Not while some raster still waits to be made sharp again.
+    if (_impl->fadeWidth > 0 &&
+        _impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount))
+        _impl->dropFadeFrames();
     const std::uint64_t print = fingerprint(world, width, height);
     if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
     _impl->shownFingerprint = print;
@@ -1464,7 +1488,7 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
     cairo_surface_t* target = cairo_get_target(cr);
     Impl::Beneath& kept = _impl->beneath;
     if (!plainImage(target, width, height)) return;
-    _impl->fadeFramesFor(width, height);
+    _impl->fadeFramesFor(width, height, _impl->worldFrame);
     if (!kept.surface)
         kept.surface.reset(
             cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->beneathPixels.data()),
@@ -1538,6 +1562,7 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     cairo_region_destroy(damage);
     ++_impl->keptBeneath;
+    _impl->fadeUsed = _impl->worldFrame;
     if (whole &&
         cairo_image_surface_get_stride(target) == cairo_image_surface_get_stride(kept.surface.get())) {
         const Piece& d = pieces[dim];
@@ -1642,7 +1667,11 @@ void collectPictures(const Object* o, std::vector<const Object*>& out) {
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
-    _impl->fadeFramesFor(width, height);
+    // The first time only (the loading screen): after that a fade makes them when it needs them.
+    if (!_impl->fadeWarmed) {
+        _impl->fadeWarmed = true;
+        _impl->fadeFramesFor(width, height, static_cast<std::uint64_t>(world.time().frameCount));
+    }
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Object*> objects;
     collectPictures(world.persistentRoot(), objects);

@@ -97,7 +97,7 @@ public:
     // With a budget it stops once that many milliseconds are spent, to go on in the next frame: true
     // when everything is rasterised (or the cache is full).
     // With the worker, art and text are queued on it instead and this thread only looks them up.
-    // The frames a popup's fade works in are made here too, for that target size.
+    // The first call also makes the frames a popup's fade works in, for that target size.
     bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
     // The same for one tree, which need not be in a world: a screen built ahead to learn what it shows.
     bool warm(const Object& root, int width, int height, double budgetMs = 1e12) const;
