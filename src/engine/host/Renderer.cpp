@@ -230,13 +230,13 @@ struct Renderer::Impl {
         }
     }
 
-    // The frame beneath a window dim while it fades, and per object what it shows (as `shown`).
+    // The frame beneath a window dim, and per object what it shows (as `shown`): while the dim is
+    // up, whatever changes above it is repainted over a copy of it instead of everything beneath.
     struct Beneath {
         Surface surface;
         const Object* dim = nullptr;
         std::unordered_map<const Object*, Shown> shown;
         std::uint32_t stamp = 0;
-        std::uint32_t used = 0;
     };
     mutable Beneath beneath;
     mutable std::size_t keptBeneath = 0;
@@ -1420,7 +1420,6 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, whole, width, height) : 0;
         if (first == 0) paintBackground(cr, f);
         const bool keep = first == 0 && dim > 0 && dimChanged && whole;
-        if (dimChanged) _impl->beneath.used = _impl->frame;
         for (std::size_t i = first; i < pieces.size(); ++i) {
             const Piece& p = pieces[i];
             if (keep && i == dim) keepBeneath(cr, pieces, dim, width, height);
@@ -1446,11 +1445,6 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
     }
     cairo_region_destroy(damage);
-    // A dim that stopped fading gives its frame back (a few frames on: a popup closing soon after).
-    if (_impl->beneath.dim != nullptr && _impl->beneath.used + 30 < _impl->frame) {
-        _impl->beneath.dim = nullptr;
-        _impl->beneath.shown.clear();
-    }
     _impl->trim();
     return changed;
 }
@@ -1506,7 +1500,6 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
     kept.shown.clear();
     for (std::size_t i = 0; i < dim; ++i)
         kept.shown[pieces[i].object] = {pieces[i].hash, pieces[i].box, kept.stamp};
-    kept.used = _impl->frame;
 }
 
 std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
