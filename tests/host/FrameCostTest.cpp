@@ -392,6 +392,10 @@ TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces
         cairo_surface_destroy(reference);
         return std::pair{share, largest};
     };
+    // The screen alone first: the popup's first frame keeps the frame beneath its dim from the target.
+    popup.root->setActive(false);
+    frame(0);
+    popup.root->setActive(true);
     // The picture blends as one. Where pieces lie on each other (the title on the panel), halfway
     // through the fade what is beneath no longer shows through both of them; elsewhere, and once the
     // popup is opaque, the frame is the pieces' own.

@@ -1001,7 +1001,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         g.seenSince = worldFrame;
     }
     std::vector<Piece>& pieces = _impl->groupPieces;
-    auto preparePieces = [&](bool mayDefer) {
+    auto preparePieces = [&](bool mayDefer, bool untilMissing = false) {
         pieces.clear();
         for (std::size_t i = from; i < to; ++i) {
             Object* o = order[i];
@@ -1009,6 +1009,8 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
             Piece q;
             if (a > 0.001f && preparePiece(dc, o, a, width, height, worldFrame, mayDefer, q))
                 pieces.push_back(q);
+            else if (untilMissing && _impl->awaiting)
+                return;
         }
     };
     // A popup fading in whose art is still being made shows a frame or two later, whole, instead of
@@ -1018,7 +1020,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         const bool awaiting = _impl->awaiting;
         _impl->awaiting = false;
         _impl->deferFading = true;
-        preparePieces(true);
+        // Everything was asked for in the first frame it waited; after that the first raster still
+        // missing says enough.
+        preparePieces(true, g.waitFrom != 0);
         _impl->deferFading = false;
         const bool missing = _impl->awaiting;
         _impl->awaiting = awaiting || missing;
@@ -1380,18 +1384,31 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     const std::uint32_t stamp = ++_impl->shownStamp;
     const std::size_t dim = windowDim(pieces, width, height);
     bool dimChanged = false;
-    for (const Piece& p : pieces) {
+    // Where the target does not show what lies beneath the dim: what was above it or is gone, and
+    // what changed under it. Everywhere else the frame beneath the dim is already on the target.
+    cairo_region_t* notBeneath = cairo_region_create();
+    auto addNotBeneath = [&](const Box& b) {
+        if (emptyBox(b)) return;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_union_rectangle(notBeneath, &r);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
         if (fresh || was.hash != p.hash) {
             addBox(p.box);
             if (!fresh) addBox(was.box);
-            if (dim < pieces.size() && &p == &pieces[dim]) dimChanged = true;
+            if (i == dim) dimChanged = true;
+            if (i < dim) addNotBeneath(p.box);
+            if (i < dim && !fresh) addNotBeneath(was.box);
         }
+        if (i >= dim && !fresh) addNotBeneath(was.box);
         was = {p.hash, p.box, stamp};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
         if (it->second.stamp != stamp) {
+            addNotBeneath(it->second.box);
             addBox(it->second.box);
             it = _impl->shown.erase(it);
         } else {
@@ -1414,15 +1431,17 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
         cairo_clip(cr);
         const cairo_rectangle_int_t all{0, 0, width, height};
-        const bool whole = cairo_region_contains_rectangle(damage, &all) == CAIRO_REGION_OVERLAP_IN;
+        const bool wholeDamage = cairo_region_contains_rectangle(damage, &all) == CAIRO_REGION_OVERLAP_IN;
+        // A dim appearing (a popup's first frame): the target holds the frame beneath it but for a
+        // few boxes, so that is the frame to keep.
+        if (!whole && dimChanged && dim > 0 && _impl->beneath.dim != pieces[dim].object)
+            keepBeneath(cr, pieces, dim, notBeneath, width, height);
         // A dim with nothing beneath it has nothing to keep.
         const std::size_t first =
-            dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, whole, width, height) : 0;
+            dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, wholeDamage, width, height) : 0;
         if (first == 0) paintBackground(cr, f);
-        const bool keep = first == 0 && dim > 0 && dimChanged && whole;
         for (std::size_t i = first; i < pieces.size(); ++i) {
             const Piece& p = pieces[i];
-            if (keep && i == dim) keepBeneath(cr, pieces, dim, width, height);
             const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
             if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(cr, p);
         }
@@ -1445,6 +1464,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
     }
     cairo_region_destroy(damage);
+    cairo_region_destroy(notBeneath);
     _impl->trim();
     return changed;
 }
@@ -1477,8 +1497,8 @@ bool plainImage(cairo_surface_t* s, int width, int height) {
 
 }  // namespace
 
-void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, int width,
-                           int height) const {
+void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                           const cairo_region_t* notBeneath, int width, int height) const {
     cairo_surface_t* target = cairo_get_target(cr);
     Impl::Beneath& kept = _impl->beneath;
     if (!plainImage(target, width, height)) return;
@@ -1496,6 +1516,23 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
     std::memcpy(cairo_image_surface_get_data(kept.surface.get()), cairo_image_surface_get_data(target),
                 static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     cairo_surface_mark_dirty(kept.surface.get());
+    if (const int count = cairo_region_num_rectangles(notBeneath); count > 0) {
+        cairo_t* kc = cairo_create(kept.surface.get());
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(notBeneath, i, &r);
+            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(kc);
+        paintBackground(kc, fit(width, height));
+        for (std::size_t i = 0; i < dim; ++i) {
+            const Piece& p = pieces[i];
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(notBeneath, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
+        }
+        cairo_destroy(kc);
+        cairo_surface_flush(kept.surface.get());
+    }
     kept.dim = pieces[dim].object;
     kept.shown.clear();
     for (std::size_t i = 0; i < dim; ++i)

@@ -10,6 +10,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 typedef struct _RsvgHandle RsvgHandle;
 
 namespace engine {
@@ -154,10 +155,12 @@ private:
                            std::uint64_t worldFrame, Piece& p) const;
     // A full-window flat piece of the frame (a popup's dim behind it): its index, or `pieces.size()`.
     std::size_t windowDim(const std::vector<Piece>& pieces, int width, int height) const;
-    // The target's pixels as the pieces under a window dim left them, kept while that dim fades so
-    // that its frames repaint only the dim, what is above it and what changed beneath it.
-    void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, int width,
-                     int height) const;
+    // The target's pixels as the pieces under a window dim left them, kept while that dim is up so
+    // that its frames repaint only the dim, what is above it and what changed beneath it. Taken from
+    // the target before this frame paints, with `notBeneath` (what the target shows over them)
+    // painted anew from the pieces beneath.
+    void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                     const cairo_region_t* notBeneath, int width, int height) const;
     // The index of the first piece left to paint once the kept frame is back (0: it is not); over the
     // whole target, the dim and a group's picture above it come with it in one pass.
     std::size_t restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, bool whole,
