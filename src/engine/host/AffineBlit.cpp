@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,6 +37,75 @@ void narrow(double a, double b, double lo, double hi, int& from, int& to) {
     from = std::max(from, static_cast<int>(std::max(-1e9, std::floor(e0))) - 1);
     to = std::min(to, static_cast<int>(std::min(1e9, std::ceil(e1))) + 1);
 }
+
+// One thread that paints a band of rows while the caller paints its own, started on first use and
+// kept for the life of the process: a frame hands it work without creating a thread.
+class BandPainter {
+public:
+    static BandPainter* instance() {
+        if (std::thread::hardware_concurrency() < 2) return nullptr;
+        static BandPainter painter;
+        return &painter;
+    }
+
+    ~BandPainter() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _quit = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    // Runs `theirs` on the helper and `mine` here, and returns once both are done; false (nothing
+    // run) while another thread has the helper.
+    template <typename Mine, typename Theirs>
+    bool run(Mine&& mine, Theirs&& theirs) {
+        std::unique_lock<std::mutex> user(_user, std::try_to_lock);
+        if (!user.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _job = &theirs;
+            _call = [](void* f) { (*static_cast<std::remove_reference_t<Theirs>*>(f))(); };
+            _done = false;
+        }
+        _wake.notify_one();
+        mine();
+        std::unique_lock<std::mutex> lock(_mutex);
+        _finished.wait(lock, [this] { return _done; });
+        return true;
+    }
+
+private:
+    BandPainter() : _thread([this] { loop(); }) {}
+
+    void loop() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _job != nullptr || _quit; });
+            if (_quit) return;
+            void* job = _job;
+            void (*call)(void*) = _call;
+            lock.unlock();
+            call(job);
+            lock.lock();
+            _job = nullptr;
+            _done = true;
+            _finished.notify_one();
+        }
+    }
+
+    std::mutex _user;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _finished;
+    void* _job = nullptr;
+    void (*_call)(void*) = nullptr;
+    bool _done = true;
+    bool _quit = false;
+    // Last: it starts running loop() as it is made.
+    std::thread _thread;
+};
 
 }  // namespace
 
@@ -147,6 +220,20 @@ bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x
         }
     }
     return true;
+}
+
+bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1, int y1) {
+    // Below this the hand-over costs more than the band saves.
+    constexpr long kBandedPixels = 50000;
+    BandPainter* painter = BandPainter::instance();
+    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels)
+        return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    const int mid = y0 + (y1 - y0) / 2;
+    bool upper = true, lower = true;
+    auto mine = [&] { lower = blitAffineOver(blit, dst, dstStride, x0, mid, x1, y1); };
+    auto theirs = [&] { upper = blitAffineOver(blit, dst, dstStride, x0, y0, x1, mid); };
+    if (!painter->run(mine, theirs)) return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    return upper && lower;
 }
 
 }  // namespace engine

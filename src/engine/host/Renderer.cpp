@@ -918,10 +918,22 @@ namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-// Cairo filters a picture bilinearly between these scales (and better beyond them), as the blitter does.
+double pictureScale(const cairo_matrix_t& m) { return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)); }
+
+// Cairo filters a picture bilinearly from 3/4 of its size up to 4/3 of it, as the blitter does.
+// Below 3/4 it convolves with a wider box, at ten to thirty times the cost: a picture growing or
+// shrinking is drawn from the scale grid's next raster up, which is never more than 1/√2 larger,
+// and there the wider box only softens its edges by a shade no one sees while it moves. Those
+// are filtered bilinearly too.
+constexpr double kBilinearLow = 0.70;
 bool bilinearScale(const cairo_matrix_t& m) {
-    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-    return scale > 0.76 && scale < 1.32;
+    const double scale = pictureScale(m);
+    return scale > kBilinearLow && scale < 1.32;
+}
+// The source pattern `cr` holds now, filtered bilinearly where Cairo's own choice would convolve.
+void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
+    const double scale = pictureScale(toTarget);
+    if (scale > kBilinearLow && scale < 0.76) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
@@ -961,7 +973,7 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
-            if (x1 > x0 && y1 > y0) blitAffineOver(blit, data, stride, x0, y0, x1, y1);
+            if (x1 > x0 && y1 > y0) blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
     }
@@ -989,6 +1001,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
+            shrinkBilinearly(cr, toTarget);
             cairo_paint_with_alpha(cr, p.alpha);
         }
         cairo_restore(cr);
@@ -1025,6 +1038,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                     !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
+                    shrinkBilinearly(cr, toTarget);
                     cairo_paint_with_alpha(cr, p.alpha * img.color().a);
                 }
             }
