@@ -401,8 +401,8 @@ TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
     cairo_surface_destroy(picture);
 }
 
-TEST(AffineBlit, PaintsTheSamePixelsInTwoBandsAsInOne) {
-    // Large enough to be split between two threads.
+TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
+    // Large enough to be shared with the helper thread.
     constexpr int S = 500, W = 800, H = 700;
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, S, S);
     cairo_t* pc = cairo_create(picture);

@@ -1,6 +1,7 @@
 #include "engine/host/AffineBlit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -38,8 +39,10 @@ void narrow(double a, double b, double lo, double hi, int& from, int& to) {
     to = std::min(to, static_cast<int>(std::min(1e9, std::ceil(e1))) + 1);
 }
 
-// One thread that paints a band of rows while the caller paints its own, started on first use and
-// kept for the life of the process: a frame hands it work without creating a thread.
+// A thread that helps paint the bands of one area, started on first use and kept for the life of
+// the process: a frame hands it work without creating a thread. Both threads take bands until none
+// is left, so a helper that is slow to wake (the raster worker has the other core) costs nothing:
+// this thread then paints every band itself.
 class BandPainter {
 public:
     static BandPainter* instance() {
@@ -57,26 +60,37 @@ public:
         _thread.join();
     }
 
-    // Runs `theirs` on the helper and `mine` here, and returns once both are done; false (nothing
-    // run) while another thread has the helper.
-    template <typename Mine, typename Theirs>
-    bool run(Mine&& mine, Theirs&& theirs) {
+    // Calls paint(i) once for each i in [0, bands), on this thread and the helper; returns when all
+    // are done. False (nothing painted) while another thread has the helper.
+    template <typename Paint>
+    bool run(int bands, Paint&& paint) {
         std::unique_lock<std::mutex> user(_user, std::try_to_lock);
         if (!user.owns_lock()) return false;
+        Job job{bands, [](void* f, int i) { (*static_cast<std::remove_reference_t<Paint>*>(f))(i); }, &paint};
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            _job = &theirs;
-            _call = [](void* f) { (*static_cast<std::remove_reference_t<Theirs>*>(f))(); };
-            _done = false;
+            _job = &job;
         }
         _wake.notify_one();
-        mine();
+        job.work();
         std::unique_lock<std::mutex> lock(_mutex);
-        _finished.wait(lock, [this] { return _done; });
+        // Not started: it never will be, for this job.
+        if (!_helping) _job = nullptr;
+        _finished.wait(lock, [this] { return !_helping; });
         return true;
     }
 
 private:
+    struct Job {
+        int bands;
+        void (*call)(void*, int);
+        void* paint;
+        std::atomic<int> next{0};
+        void work() {
+            for (int i = next.fetch_add(1); i < bands; i = next.fetch_add(1)) call(paint, i);
+        }
+    };
+
     BandPainter() : _thread([this] { loop(); }) {}
 
     void loop() {
@@ -84,13 +98,13 @@ private:
         for (;;) {
             _wake.wait(lock, [this] { return _job != nullptr || _quit; });
             if (_quit) return;
-            void* job = _job;
-            void (*call)(void*) = _call;
-            lock.unlock();
-            call(job);
-            lock.lock();
+            Job* job = _job;
             _job = nullptr;
-            _done = true;
+            _helping = true;
+            lock.unlock();
+            job->work();
+            lock.lock();
+            _helping = false;
             _finished.notify_one();
         }
     }
@@ -99,9 +113,8 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _finished;
-    void* _job = nullptr;
-    void (*_call)(void*) = nullptr;
-    bool _done = true;
+    Job* _job = nullptr;
+    bool _helping = false;
     bool _quit = false;
     // Last: it starts running loop() as it is made.
     std::thread _thread;
@@ -222,18 +235,22 @@ bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x
     return true;
 }
 
-bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1, int y1) {
-    // Below this the hand-over costs more than the band saves.
+bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
+                           int y1) {
+    // Below this the hand-over costs more than the bands save.
     constexpr long kBandedPixels = 50000;
+    constexpr int kBands = 8;
     BandPainter* painter = BandPainter::instance();
-    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels)
+    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels || y1 - y0 < kBands)
         return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
-    const int mid = y0 + (y1 - y0) / 2;
-    bool upper = true, lower = true;
-    auto mine = [&] { lower = blitAffineOver(blit, dst, dstStride, x0, mid, x1, y1); };
-    auto theirs = [&] { upper = blitAffineOver(blit, dst, dstStride, x0, y0, x1, mid); };
-    if (!painter->run(mine, theirs)) return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
-    return upper && lower;
+    // Whether the map can be inverted is the same for every band.
+    std::atomic<bool> painted{true};
+    auto band = [&](int i) {
+        const int from = y0 + (y1 - y0) * i / kBands, to = y0 + (y1 - y0) * (i + 1) / kBands;
+        if (!blitAffineOver(blit, dst, dstStride, x0, from, x1, to)) painted = false;
+    };
+    if (!painter->run(kBands, band)) return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    return painted;
 }
 
 }  // namespace engine
