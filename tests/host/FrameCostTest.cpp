@@ -417,8 +417,17 @@ TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
     cairo_matrix_init_translate(&m, 400.4, 351.7);
     cairo_matrix_rotate(&m, 33 * M_PI / 180);
     cairo_matrix_translate(&m, -S / 2.0, -S / 2.0);
-    const AffineBlit blit{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture), S, S,
-                          m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, 0.8f};
+    const AffineBlit blit{cairo_image_surface_get_data(picture),
+                          cairo_image_surface_get_stride(picture),
+                          S,
+                          S,
+                          m.xx,
+                          m.yx,
+                          m.xy,
+                          m.yy,
+                          m.x0,
+                          m.y0,
+                          0.8f};
     std::vector<std::uint8_t> one(static_cast<std::size_t>(W) * H * 4, 0x40), two = one;
     ASSERT_TRUE(blitAffineOver(blit, one.data(), W * 4, 0, 0, W, H));
     ASSERT_TRUE(blitAffineOverInBands(blit, two.data(), W * 4, 0, 0, W, H));

@@ -918,7 +918,9 @@ namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-double pictureScale(const cairo_matrix_t& m) { return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)); }
+double pictureScale(const cairo_matrix_t& m) {
+    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
 
 // Cairo filters a picture bilinearly from 3/4 of its size up to 4/3 of it, as the blitter does.
 // Below 3/4 it convolves with a wider box, at ten to thirty times the cost: a picture growing or
@@ -933,7 +935,8 @@ bool bilinearScale(const cairo_matrix_t& m) {
 // The source pattern `cr` holds now, filtered bilinearly where Cairo's own choice would convolve.
 void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
     const double scale = pictureScale(toTarget);
-    if (scale > kBilinearLow && scale < 0.76) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    if (scale > kBilinearLow && scale < 0.76)
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
