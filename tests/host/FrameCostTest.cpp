@@ -262,7 +262,8 @@ double differentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
 }
 
 // A wheel: a disc with turned slices and a turned label on it, on a backdrop, with a hub on top.
-// With `cached`, the disc and what is on it form a CachedLayer.
+// With `cached`, the disc and what is on it form a CachedLayer; the disc is opaque, so the backdrop
+// is painted only around it and the frame shows any piece of it hidden too much or too little.
 struct Wheel {
     World world;
     Object* turning = nullptr;
