@@ -610,7 +610,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
     const double cx = w / 2.0, cy = h / 2.0;
     double nearestSeeThrough = 1e300, farthestShown = 0;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         const double dy = y + 0.5 - cy;
         for (int x = 0; x < w; ++x) {
             const std::uint32_t a = row[x] >> 24;
@@ -629,7 +630,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
             farthestShown = std::max(farthestShown, dx * dx + ddy * ddy);
         }
     }
-    opaque = nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
+    opaque =
+        nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
     visible = std::sqrt(farthestShown);
 }
 
@@ -922,7 +924,8 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         // Turned, a round picture's square reaches past its disc; only the disc shows and changes.
         double cx = pw / 2.0, cy = ph / 2.0;
         cairo_matrix_transform_point(&p.clipMatrix, &cx, &cy);
-        const double s = std::sqrt(std::fabs(p.clipMatrix.xx * p.clipMatrix.yy - p.clipMatrix.xy * p.clipMatrix.yx));
+        const double s =
+            std::sqrt(std::fabs(p.clipMatrix.xx * p.clipMatrix.yy - p.clipMatrix.xy * p.clipMatrix.yx));
         const double reach = shown.visible * s + 2;
         cairo_matrix_t identity;
         cairo_matrix_init_identity(&identity);
@@ -996,7 +999,9 @@ namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-double pictureScale(const cairo_matrix_t& m) { return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)); }
+double pictureScale(const cairo_matrix_t& m) {
+    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
 
 // Cairo filters a picture bilinearly from 3/4 of its size up to 4/3 of it, as the blitter does.
 // Below 3/4 it convolves with a wider box, at ten to thirty times the cost: a picture growing or
@@ -1011,7 +1016,8 @@ bool bilinearScale(const cairo_matrix_t& m) {
 // The source pattern `cr` holds now, filtered bilinearly where Cairo's own choice would convolve.
 void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
     const double scale = pictureScale(toTarget);
-    if (scale > kBilinearLow && scale < 0.76) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    if (scale > kBilinearLow && scale < 0.76)
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
