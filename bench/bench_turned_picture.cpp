@@ -79,8 +79,17 @@ void BM_TurnedPicture_Bands(benchmark::State& state) {
     double angle = 0.1;
     for (auto _ : state) {
         const cairo_matrix_t m = Frame::turn(angle += 0.013);
-        const engine::AffineBlit blit{cairo_image_surface_get_data(f.picture), cairo_image_surface_get_stride(f.picture),
-                                      900, 900, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, 1};
+        const engine::AffineBlit blit{cairo_image_surface_get_data(f.picture),
+                                      cairo_image_surface_get_stride(f.picture),
+                                      900,
+                                      900,
+                                      m.xx,
+                                      m.yx,
+                                      m.xy,
+                                      m.yy,
+                                      m.x0,
+                                      m.y0,
+                                      1};
         engine::blitAffineOverInBands(blit, cairo_image_surface_get_data(f.target),
                                       cairo_image_surface_get_stride(f.target), 0, 0, 2208, 1242);
     }
