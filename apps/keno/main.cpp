@@ -182,6 +182,17 @@ double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Rasters come and go by the thousand (a count-up makes one per value it rolls through) and the heap
+// keeps the pages of freed ones in its gaps unless told to give them back: every ten seconds of
+// frames it is, for about a millisecond.
+void releaseFreedMemory(std::uint64_t frame) {
+#if defined(__GLIBC__)
+    if (frame % 600 == 0) malloc_trim(0);
+#else
+    (void)frame;
+#endif
+}
+
 // Everything that lives in the world, in an order that lets it shut down cleanly: the world's last
 // objects may still save into the preference store, which the caller keeps alive past this.
 int runGame(const KenoOptions& options, const GameContent& content,
@@ -494,6 +505,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
                     host.raise();
                 }
                 const bool go = afterTick();
+                releaseFreedMemory(static_cast<std::uint64_t>(world.time().frameCount));
                 // While the loading screen still shows: every screen's art, at the window's size, a few
                 // milliseconds a frame so that the loading screen keeps moving.
                 if (lobbyReported) {
@@ -555,6 +567,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             lastFrameWall = std::chrono::steady_clock::now();
             const auto frameStart = std::chrono::steady_clock::now();
             world.tick(kFrameSeconds);
+            releaseFreedMemory(static_cast<std::uint64_t>(world.time().frameCount));
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
                 // The art of every screen is rasterised while the loading screen still shows, as
