@@ -36,6 +36,9 @@
 #include "goals/DailyGoalManager.h"
 #include "goals/DailyGoalsPopup.h"
 #include "locations/AchievementsPopup.h"
+#include "locations/MainLobby.h"
+#include "hud/BottomHud.h"
+#include "hud/TopHud.h"
 #include "hud/HudBars.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -494,6 +497,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
+            bool lobbyPrefetched = false;
             double warmMs = 0;
             int windowTicks = 0;
             callbacks.afterTick = [&]() -> bool {
@@ -511,6 +515,15 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 if (lobbyReported) {
                     int w = 0, h = 0;
                     host.outputSize(w, h);
+                    if (!lobbyPrefetched) {
+                        // What the loading screen uncovers first goes ahead of every other screen's art.
+                        lobbyPrefetched = true;
+                        const engine::Object* uncovered[] = {MainLobby::instance(), TopHud::instance(),
+                                                             BottomHud::instance()};
+                        for (const engine::Object* shown : uncovered) {
+                            if (shown != nullptr) renderer.prefetch(renderer.plan(*shown, w, h));
+                        }
+                    }
                     if (!windowWarmed) {
                         const auto warmStart = std::chrono::steady_clock::now();
                         windowWarmed = renderer.warm(world, w, h, 6.0);
@@ -525,6 +538,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 return go;
             };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
+            // The loading screen's backdrop takes a good part of the first second to make: the
+            // loading sequence runs meanwhile, and the screen shows once it is whole.
+            renderer.holdUntilWhole();
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
             if (prefs != nullptr && host.placement().valid())

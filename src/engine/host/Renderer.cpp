@@ -146,6 +146,9 @@ struct Renderer::Impl {
     mutable bool unsettled = false;
     // Some piece of the last prepared frame was left out until the worker has its raster.
     mutable bool awaiting = false;
+    // Frames drawChanges() may still show as the bare background while the worker makes what the
+    // screen shows (holdUntilWhole); 0: none.
+    mutable int holdFrames = 0;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
 
@@ -698,7 +701,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
             p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale,
-                                   mayDefer && alpha * img->color().a <= kDeferAlpha);
+                                   mayDefer && (_impl->holdFrames > 0 || alpha * img->color().a <= kDeferAlpha));
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
                 _impl->unsettled = true;
@@ -735,7 +738,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
         p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
-                            mayDefer && alpha * label->color().a <= kDeferAlpha);
+                            mayDefer && (_impl->holdFrames > 0 || alpha * label->color().a <= kDeferAlpha));
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
             _impl->awaiting = true;
@@ -1130,6 +1133,10 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
     _impl->trim();
 }
 
+void Renderer::holdUntilWhole() const {
+    if (_impl->worker) _impl->holdFrames = 30;
+}
+
 void Renderer::forgetFrame() const {
     _impl->shown.clear();
     _impl->unsettled = true;
@@ -1145,6 +1152,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     _impl->shownFingerprint = print;
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces, true);
+    if (_impl->holdFrames > 0) {
+        if (_impl->awaiting && --_impl->holdFrames > 0) pieces.clear();
+        else _impl->holdFrames = 0;
+    }
     cairo_region_t* damage = cairo_region_create();
     auto addBox = [&](const Box& b) {
         if (emptyBox(b)) return;

@@ -67,6 +67,11 @@ public:
     std::vector<Box> drawChanges(const World& world, cairo_t* cr, int width, int height) const;
     // The next drawChanges() redraws everything: for a target that lost or never held the last frame.
     void forgetFrame() const;
+    // Until a frame has every raster it shows, drawChanges() paints only the background and has the
+    // worker make the missing ones, instead of making them while the game waits (for at most half
+    // a second of frames): a window's first screen comes up whole, and the game's first frames run
+    // meanwhile. Without the worker it changes nothing.
+    void holdUntilWhole() const;
     // Renders one frame into a PNG file; false (and a log line) when it cannot be written.
     bool writePng(const World& world, const std::string& path, int width, int height) const;
 
