@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,67 @@ TEST(RasterCache, StaysUnderItsByteBoundWhateverIsDrawn) {
     wall->setSize(2208, 1242);
     drawFrame(renderer, big, 2208, 1242);
     EXPECT_EQ(renderer.cachedRasters(), 1u);
+}
+
+TEST(RasterCache, SettlesBelowItsBoundOnceWhatItHoldsIsNoLongerDrawn) {
+    ArtDir art;
+    // A file that is no art: drawn as a flat colour every time, however long ago it was looked at.
+    std::ofstream(art.path / "broken.svg") << "<svg";
+    constexpr std::size_t kBound = 1u << 20;
+    Renderer renderer(art.options(kBound));
+    World world;
+    // Six tiles of 200×200 pixels (160 KB each): under the bound, above three quarters of it.
+    std::vector<Image*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        tiles.push_back(world.instantiate<Image>("tile" + std::to_string(i), "tile.svg"));
+        tiles.back()->setSize(200.0f + static_cast<float>(i), 200);
+        tiles.back()->setLocalPosition(static_cast<float>(i * 250 - 800), 300);
+    }
+    auto* keeper = world.instantiate<Image>("keeper", "tile.svg");
+    keeper->setSize(150, 150);
+    keeper->setLocalPosition(0, -300);
+    auto* broken = world.instantiate<Image>("broken", "broken.svg");
+    broken->setSize(100, 100);
+    broken->setColor({1, 0, 0, 1});
+    broken->setLocalPosition(600, -300);
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            // Something moves in every frame, or there would be no frame to draw.
+            keeper->setLocalPosition(static_cast<float>(i % 2), -300);
+            cairo_t* cr = cairo_create(target);
+            renderer.drawChanges(world, cr, 2208, 1242);
+            cairo_destroy(cr);
+        }
+    };
+    auto pixel = [&](int x, int y) {
+        cairo_surface_flush(target);
+        const unsigned char* row = cairo_image_surface_get_data(target) + y * cairo_image_surface_get_stride(target);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
+    };
+    frames(1);
+    const std::size_t full = renderer.cachedRasterBytes();
+    ASSERT_GT(full, kBound / 4 * 3);
+    ASSERT_LE(full, kBound);
+
+    // The tiles leave the screen: a few seconds later they are still at hand for a quick return...
+    for (Image* tile : tiles) tile->setActive(false);
+    frames(300);
+    EXPECT_EQ(renderer.cachedRasterBytes(), full);
+    // ...but not for good: the cache settles back, and what is on screen stays.
+    frames(1000);
+    EXPECT_LE(renderer.cachedRasterBytes(), kBound / 4 * 3);
+    EXPECT_GE(renderer.cachedRasterBytes(), std::size_t{150 * 150 * 4});
+
+    // Art shown again long after it was last made is read anew and drawn as before; art that is
+    // not art stays a flat colour.
+    tiles[0]->setActive(true);
+    tiles[0]->setSize(300, 300);
+    frames(1);
+    EXPECT_EQ(pixel(1104 - 800, 621 - 300), 0x3060c0u);
+    EXPECT_EQ(pixel(1104 + 600, 621 + 300), 0xff0000u);
+    cairo_surface_destroy(target);
 }
 
 TEST(FrameFingerprint, ChangesExactlyWhenTheFrameWould) {

@@ -122,7 +122,16 @@ struct Renderer::Impl {
     mutable std::unordered_set<const cairo_surface_t*> opaque;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
-    mutable std::unordered_map<std::string, RsvgHandle*> svgs;
+    // Parsed art of this thread, with the frame it last rasterised: a parsed file takes about twenty
+    // times its size in memory and is read again in a fraction of a millisecond, so files not
+    // rasterised for a few seconds let go of their parse.
+    struct ParsedSvg {
+        RsvgHandle* handle = nullptr;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<std::string, ParsedSvg> svgs;
+    // Whether each art file parses at all (else it is drawn as a flat colour); kept after its parse goes.
+    mutable std::unordered_map<std::string, bool> readable;
     // Sprite path → art file ("" when there is none); asking the file system every frame costs more
     // than drawing the art.
     mutable std::unordered_map<std::string, std::string> resolved;
@@ -142,6 +151,9 @@ struct Renderer::Impl {
     mutable bool unsettled = false;
     // Some piece of the last prepared frame was left out until the worker has its raster.
     mutable bool awaiting = false;
+    // Frames drawChanges() may still show as the bare background while the worker makes what the
+    // screen shows (holdUntilWhole); 0: none.
+    mutable int holdFrames = 0;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
 
@@ -170,8 +182,8 @@ struct Renderer::Impl {
 
     ~Impl() {
         if (text != nullptr) g_object_unref(text);
-        for (auto& [_, h] : svgs) {
-            if (h != nullptr) g_object_unref(h);
+        for (auto& [_, parsed] : svgs) {
+            if (parsed.handle != nullptr) g_object_unref(parsed.handle);
         }
     }
 
@@ -285,9 +297,17 @@ struct Renderer::Impl {
         return lru.front().surface.get();
     }
     // The newest raster always stays, even alone above the bound: it is the one drawn last.
+    // Above the resting level, rasters not drawn for a while go too (the values a count-up rolled
+    // through, a screen left long ago): the bound is for a busy screen's working set, and memory
+    // that sat at it all the time would only hold pictures nobody is looking at.
     void trim() const {
         while (bytes > capacity && lru.size() > 1) dropOldest();
+        while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + kIdleFrames < frame) dropOldest();
     }
+    // What the cache settles back to once what is on screen fits in it, and what warming fills.
+    std::size_t restingBytes() const { return capacity / 4 * 3; }
+    // Not drawn for this long: not part of what the player is looking at now.
+    static constexpr std::uint32_t kIdleFrames = 1200;
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
@@ -297,17 +317,40 @@ struct Renderer::Impl {
         lru.pop_back();
     }
 
+    // The parsed file, to rasterise it on this thread now; null when it cannot be read.
     RsvgHandle* svg(const std::string& file) const {
-        auto it = svgs.find(file);
-        if (it != svgs.end()) return it->second;
+        if (auto known = readable.find(file); known != readable.end() && !known->second) return nullptr;
+        auto [it, fresh] = svgs.try_emplace(file);
+        it->second.frame = frame;
+        if (!fresh) return it->second.handle;
         GError* error = nullptr;
         RsvgHandle* h = rsvg_handle_new_from_file(file.c_str(), &error);
         if (h == nullptr) {
             Log::warn("art '{}' cannot be read: {}", file, error != nullptr ? error->message : "unknown error");
             if (error != nullptr) g_error_free(error);
+            svgs.erase(it);
+        } else {
+            it->second.handle = h;
         }
-        svgs[file] = h;
+        readable[file] = h != nullptr;
         return h;
+    }
+    // Whether the file is art that can be drawn, without keeping it parsed.
+    bool isReadable(const std::string& file) const {
+        if (auto known = readable.find(file); known != readable.end()) return known->second;
+        return svg(file) != nullptr;
+    }
+    static constexpr std::uint32_t kParsedFrames = 120;
+    void forgetOldParses() const {
+        if (frame % 60 != 0) return;
+        for (auto it = svgs.begin(); it != svgs.end();) {
+            if (it->second.frame + kParsedFrames < frame) {
+                g_object_unref(it->second.handle);
+                it = svgs.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 };
 
@@ -426,7 +469,7 @@ ArtRequest Renderer::artRequest(const Image& img, const std::string& file, doubl
     return r;
 }
 
-cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, double w, double h,
                                        double deviceScale, bool mayDefer) const {
     const ArtRequest request = artRequest(img, file, w, h, deviceScale);
     const std::string key = request.key();
@@ -438,6 +481,8 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
         }
         if (std::optional<RasterWorker::Done> done = _impl->worker->claim(key)) return _impl->adopt(std::move(*done));
     }
+    RsvgHandle* svg = _impl->svg(file);
+    if (svg == nullptr) return nullptr;
     ArtRaster raster = rasterizeArt(svg, request);
     cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
     if (raster.blank) _impl->blank[surface] = true;
@@ -706,18 +751,17 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
     if (auto* img = dynamic_cast<const Image*>(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
         const std::string& file = artFile(img->sprite());
-        RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
         hash.image(*img);
         if (const auto& texture = img->texture(); texture && texture->width() > 0) {
             p.kind = Piece::Kind::TEXTURE;
             hash.add(texture.get());
-        } else if (svg == nullptr) {
+        } else if (file.empty() || !_impl->isReadable(file)) {
             p.kind = Piece::Kind::FLAT;
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale,
-                                   mayDefer && alpha * img->color().a <= kDeferAlpha);
+            p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale,
+                                   mayDefer && (_impl->holdFrames > 0 || alpha * img->color().a <= kDeferAlpha));
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
                 _impl->unsettled = true;
@@ -754,7 +798,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
         p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
-                            mayDefer && alpha * label->color().a <= kDeferAlpha);
+                            mayDefer && (_impl->holdFrames > 0 || alpha * label->color().a <= kDeferAlpha));
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
             _impl->awaiting = true;
@@ -993,6 +1037,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         out.push_back(p);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldParses();
 }
 
 namespace {
@@ -1186,6 +1231,10 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
     _impl->trim();
 }
 
+void Renderer::holdUntilWhole() const {
+    if (_impl->worker) _impl->holdFrames = 30;
+}
+
 void Renderer::forgetFrame() const {
     _impl->shown.clear();
     _impl->unsettled = true;
@@ -1201,6 +1250,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     _impl->shownFingerprint = print;
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces, true);
+    if (_impl->holdFrames > 0) {
+        if (_impl->awaiting && --_impl->holdFrames > 0) pieces.clear();
+        else _impl->holdFrames = 0;
+    }
     cairo_region_t* damage = cairo_region_create();
     auto addBox = [&](const Box& b) {
         if (emptyBox(b)) return;
@@ -1400,8 +1453,9 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
         cairo_matrix_t m;
         if (const auto* img = dynamic_cast<const Image*>(o)) {
             const std::string& file = artFile(img->sprite());
-            RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
-            if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
+            if (file.empty() || img->color().a <= 0.001f || !_impl->isReadable(file) ||
+                !rectMatrix(dc, *img, w, h, deviceScale, m))
+                continue;
             ArtRequest request = artRequest(*img, file, w, h, deviceScale);
             const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
             std::string key = request.key();
@@ -1453,7 +1507,7 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
     planObjects(objects, width, height, wanted, true);
     // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
     // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
-    std::size_t budget = _impl->capacity + _impl->staleBytes();
+    std::size_t budget = _impl->restingBytes() + _impl->staleBytes();
     const std::size_t used = _impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0);
     budget = budget > used ? budget - used : 0;
     if (_impl->warmed.size() > 50000) _impl->warmed.clear();
@@ -1470,7 +1524,9 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
             continue;
         }
         const auto& art = std::get<ArtRequest>(item.request);
-        ArtRaster raster = rasterizeArt(_impl->svg(art.file), art);
+        RsvgHandle* svg = _impl->svg(art.file);
+        if (svg == nullptr) continue;
+        ArtRaster raster = rasterizeArt(svg, art);
         cairo_surface_t* surface = _impl->put(item.key, std::move(raster.surface));
         if (raster.blank) _impl->blank[surface] = true;
         if (raster.opaque) _impl->opaque.insert(surface);
@@ -1482,12 +1538,11 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
 
 bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color, int width, int height) const {
     const std::string& file = artFile(sprite);
-    RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
     double w = 0, h = 0, deviceScale = 1;
     cairo_matrix_t m;
-    if (svg == nullptr || !rectMatrix(dc, like, w, h, deviceScale, m)) return true;
+    if (file.empty() || !_impl->isReadable(file) || !rectMatrix(dc, like, w, h, deviceScale, m)) return true;
     ArtRequest request = artRequest(like, file, w, h, deviceScale);
     request.tint = Color{color.r, color.g, color.b, 1};
     const std::string key = request.key();
@@ -1495,12 +1550,14 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
     RasterWorker* worker = _impl->worker.get();
     if (_impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0) + bytes >
-        _impl->capacity + _impl->staleBytes())
+        _impl->restingBytes() + _impl->staleBytes())
         return false;
     if (worker != nullptr) {
         worker->request(key, request, false);
         return true;
     }
+    RsvgHandle* svg = _impl->svg(file);
+    if (svg == nullptr) return true;
     ArtRaster raster = rasterizeArt(svg, request);
     cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
     if (raster.blank) _impl->blank[surface] = true;
