@@ -118,6 +118,12 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
     if (!game->_closed) _instance = game;
 }
 
+void MiniGame::announce(const MiniGameContext& context) {
+    if (!engine::Assets::instance().has(context.assetPath()) && miniGameAt(context.assetPath()) != MiniGameContext::MiniGame::NONE)
+        registerPrefabs();
+    engine::Assets::instance().announce(context.assetPath());
+}
+
 void MiniGame::switchState(MiniGameState newState) {
     if (newState == _state) return;
     endState();
