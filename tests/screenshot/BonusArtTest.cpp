@@ -40,7 +40,8 @@ engine::Renderer::Options options(bool worker) {
 void waitForPrefetch(const engine::Renderer& r) {
     // Not a timing check: only so that what follows finds what the worker was asked for first (the
     // popups' art made only in case may still be under way).
-    for (int i = 0; i < 4000 && r.prefetching(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 4000 && r.prefetching(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 struct Frame {

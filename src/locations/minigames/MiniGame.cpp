@@ -97,8 +97,7 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
                           _instance->miniGameContext().assetPath());
         return;
     }
-    if (!engine::Assets::instance().has(context.assetPath()) && miniGameAt(context.assetPath()) != MiniGameContext::MiniGame::NONE)
-        registerPrefabs();
+    registerIfMissing(context.assetPath());
     engine::Object* root = engine::Assets::instance().instantiate(context.assetPath());
     MiniGame* game = dynamic_cast<MiniGame*>(root);
     if (game == nullptr && root != nullptr) game = root->findInChildren<MiniGame>();
@@ -118,9 +117,13 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
     if (!game->_closed) _instance = game;
 }
 
-void MiniGame::announce(const MiniGameContext& context) {
-    if (!engine::Assets::instance().has(context.assetPath()) && miniGameAt(context.assetPath()) != MiniGameContext::MiniGame::NONE)
+void MiniGame::registerIfMissing(const std::string& assetPath) {
+    if (!engine::Assets::instance().has(assetPath) && miniGameAt(assetPath) != MiniGameContext::MiniGame::NONE)
         registerPrefabs();
+}
+
+void MiniGame::announce(const MiniGameContext& context) {
+    registerIfMissing(context.assetPath());
     engine::Assets::instance().announce(context.assetPath());
 }
 

@@ -151,7 +151,9 @@ public:
         engine::Image* image = nullptr;
         std::string sprite;
     };
-    void addLaterLook(engine::Image* image, std::string sprite) { _laterLooks.push_back({image, std::move(sprite)}); }
+    void addLaterLook(engine::Image* image, std::string sprite) {
+        _laterLooks.push_back({image, std::move(sprite)});
+    }
     const std::vector<LaterLook>& laterLooks() const { return _laterLooks; }
 
 private:
@@ -159,6 +161,8 @@ private:
     bool _closed = false;
     std::int64_t _tapFrame = -1;
     void handBack();
+    // The eight games register their layouts when one of them is first asked for.
+    static void registerIfMissing(const std::string& assetPath);
     static MiniGame* _instance;
 };
 
