@@ -1569,6 +1569,10 @@ bool Renderer::awaitingRasters() const {
     return _impl->awaiting;
 }
 
+bool Renderer::prefetching() const {
+    return _impl->worker && _impl->worker->urgentInFlight();
+}
+
 std::size_t Renderer::rastersInFlight() const {
     return _impl->worker ? _impl->worker->inFlight() : 0;
 }
