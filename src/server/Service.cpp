@@ -237,6 +237,8 @@ Service::Service(Storage& storage, ServiceOptions options)
     addPushRoutes(*this, {.ttlDays = _options.pushTtlDays});
     const Router::Route* save = _router.match("PUT", {"games", "Velmora Keno", "users", "device", ""}).route;
     _putProfileRouteIndex = static_cast<std::size_t>(save - _router.routes().data());
+    const Router::Route* restore = _router.match("GET", {"games", "Velmora Keno", "users", "device", ""}).route;
+    _getProfileRouteIndex = static_cast<std::size_t>(restore - _router.routes().data());
 }
 
 double Service::now() const {
@@ -306,6 +308,16 @@ std::optional<Response> Service::handleAsync(const Request& request, const Runne
         record(request, &route, response.status, started);
         done(std::move(response));
     };
+    if (&route == &_router.routes()[_getProfileRouteIndex]) {
+        std::optional<Response> now;
+        try {
+            now = queueProfileRead(request, match.params, run, recorded);
+        } catch (...) {
+            now = storageFailureReply(route, std::current_exception());
+        }
+        if (now) record(request, &route, now->status, started);
+        return now;
+    }
     if (&route == &_router.routes()[_putProfileRouteIndex]) {
         std::optional<Response> now;
         try {
@@ -431,7 +443,36 @@ std::optional<Response> Service::authenticateDevice(const Request& request, cons
 Response Service::getProfile(const Request& request, const RouteParams& params) {
     const std::string& device = params.at("device");
     if (auto refused = authenticateDevice(request, device)) return *refused;
-    auto stored = _storage.getProfile(device);
+    return profileReply(device, _storage.getProfile(device));
+}
+
+std::optional<Response> Service::queueProfileRead(const Request& request, const RouteParams& params,
+                                                  const Runner& run, Reply done) {
+    const std::string& device = params.at("device");
+    bool needsStorage = false;
+    if (auto refused = authenticateDevice(request, device, &needsStorage)) return *refused;
+    const Router::Route& route = _router.routes()[_getProfileRouteIndex];
+    auto blocking = [this, &request, &route, params, done] {
+        StorageBudget::Scope budget(_options.storageBudget);
+        done(invoke(route, request, params));
+    };
+    if (needsStorage) {
+        run(true, blocking);
+        return std::nullopt;
+    }
+    StorageBudget::Scope budget(_options.storageBudget);
+    auto reply = [this, &route, device, done](std::optional<StoredProfile> stored, std::exception_ptr failure) {
+        if (failure) {
+            done(storageFailureReply(route, failure));
+            return;
+        }
+        done(profileReply(device, stored));
+    };
+    if (!_storage.queueProfileRead(device, reply)) run(true, blocking);
+    return std::nullopt;
+}
+
+Response Service::profileReply(const std::string& device, const std::optional<StoredProfile>& stored) {
     if (!stored) return Response::error(404, "no profile");
     // The flag lives beside the document; the client's merge reads it from inside. The stored text is
     // the server's own print of a checked document, so it is sent as it stands with the flag set,

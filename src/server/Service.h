@@ -111,6 +111,10 @@ private:
     double now() const;
 
     Response getProfile(const Request& request, const RouteParams& params);
+    std::optional<Response> queueProfileRead(const Request& request, const RouteParams& params, const Runner& run,
+                                             Reply done);
+    // The restore's reply from what storage holds.
+    Response profileReply(const std::string& device, const std::optional<StoredProfile>& stored);
     Response putProfile(const Request& request, const RouteParams& params);
     struct ProfileSavePlan;
     // The body read and checked, ready to store; or the refusal.
@@ -148,6 +152,7 @@ private:
     Router _router;
     // The profile save's place in the router, which the queued path takes.
     std::size_t _putProfileRouteIndex = 0;
+    std::size_t _getProfileRouteIndex = 0;
     Metrics _metrics;
     RateLimiter _deviceLimiter;
     RateLimiter _addressLimiter;

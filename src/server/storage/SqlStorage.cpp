@@ -229,6 +229,63 @@ std::optional<StoredProfile> SqlStorage::getProfile(const std::string& device) {
     });
 }
 
+bool SqlStorage::queueProfileRead(const std::string& device, ReadDone done) {
+    // Batching pays on SQLite, where every read transaction takes and drops file locks; PostgreSQL
+    // reads are a round trip each whatever the batch.
+    if (_dialect != SqlDialect::SQLITE) return false;
+    std::call_once(_profileReaderStarted, [this] {
+        _profileReader = std::thread([this] {
+            _profileReads.drain([this](const std::vector<ProfileRead*>& batch) { readProfiles(batch); });
+        });
+    });
+    auto read = std::make_unique<ProfileRead>();
+    read->device = device;
+    read->deadline = StorageBudget::deadline();
+    read->whenDone = std::move(done);
+    read->then = [](ProfileRead* finished) {
+        std::unique_ptr<ProfileRead> owned(finished);
+        ReadDone whenDone = std::move(owned->whenDone);
+        std::optional<StoredProfile> result = std::move(owned->result);
+        std::exception_ptr failure = owned->failure;
+        owned.reset();
+        whenDone(std::move(result), failure);
+    };
+    _profileReads.post(*read.release());
+    return true;
+}
+
+void SqlStorage::readProfiles(const std::vector<ProfileRead*>& batch) {
+    std::optional<StorageBudget::Clock::time_point> latest;
+    for (const ProfileRead* read : batch) {
+        if (read->deadline && (!latest || *read->deadline > *latest)) latest = read->deadline;
+    }
+    std::optional<StorageBudget::Scope> budget;
+    if (latest) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*latest - StorageBudget::Clock::now());
+        budget.emplace(std::max(left, std::chrono::milliseconds(1)));
+    }
+    autocommit([&](SqlConnection& db) {
+        // One snapshot for the whole batch: its locks are taken once, not once per read.
+        db.exec("BEGIN");
+        try {
+            for (ProfileRead* read : batch) {
+                auto result = db.exec("SELECT document, revision, force_push FROM profiles WHERE device = $1",
+                                      {text(read->device)});
+                if (result.rows.empty()) {
+                    read->result.reset();
+                    continue;
+                }
+                const auto& row = result.rows.front();
+                read->result = StoredProfile{value(row, 0), number(row, 1), number(row, 2) != 0};
+            }
+            db.exec("COMMIT");
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
+    });
+}
+
 PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
     // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
     static const std::string sqliteSelect = "SELECT revision, force_push FROM profiles WHERE device = $1";
@@ -390,7 +447,9 @@ void SqlStorage::writeQueuedProfiles(const std::vector<ProfileSave*>& batch) {
 
 SqlStorage::~SqlStorage() {
     _profileSaves.close();
+    _profileReads.close();
     if (_profileWriter.joinable()) _profileWriter.join();
+    if (_profileReader.joinable()) _profileReader.join();
 }
 
 void SqlStorage::pushProfile(const std::string& device, const std::string& documentJson, long long revision) {

@@ -21,6 +21,7 @@ namespace server {
 class SqlStorage : public Storage {
 public:
     std::optional<StoredProfile> getProfile(const std::string& device) override;
+    bool queueProfileRead(const std::string& device, ReadDone done) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
                          bool saveCarriesForcePush) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
@@ -108,6 +109,17 @@ private:
         std::optional<StorageBudget::Clock::time_point> deadline;
         SaveDone whenDone;
     };
+    // One queued profile read; reads that wait together are read together, in one read transaction.
+    struct ProfileRead {
+        std::string device;
+        std::optional<StoredProfile> result;
+        std::exception_ptr failure;
+        bool done = false;
+        void (*then)(ProfileRead*) = nullptr;
+        std::optional<StorageBudget::Clock::time_point> deadline;
+        ReadDone whenDone;
+    };
+    void readProfiles(const std::vector<ProfileRead*>& batch);
     // The statements of one save, inside a transaction already open.
     PutResult writeProfile(SqlConnection& db, const ProfileSave& save);
     // A batch of saves in one transaction.
@@ -131,6 +143,10 @@ private:
     // Writes queued saves; started by the first one.
     std::once_flag _profileWriterStarted;
     std::thread _profileWriter;
+    // The same for queued reads, with a thread of their own so that reads never wait behind a commit.
+    GroupCommit<ProfileRead> _profileReads{256};
+    std::once_flag _profileReaderStarted;
+    std::thread _profileReader;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
     std::atomic<long long> _lastWriteOk{0};
     std::atomic<long long> _lastWriteFailed{0};

@@ -204,6 +204,11 @@ public:
                               const FinishDocument& /*finish*/, SaveDone /*done*/) {
         return false;
     }
+    // How a queued read ends: the profile (null when there is none), or why it failed.
+    using ReadDone = std::function<void(std::optional<StoredProfile> profile, std::exception_ptr failure)>;
+    // getProfile without waiting for it: `done` runs on a storage thread with what getProfile would
+    // return. False, with nothing queued: call getProfile.
+    virtual bool queueProfileRead(const std::string& /*device*/, ReadDone /*done*/) { return false; }
     // The operator's copy: stored with forcePush true whatever the stored revision. Documents are stored
     // as given; StoredProfile::forcePush is the flag to answer with.
     virtual void pushProfile(const std::string& device, const std::string& documentJson,
