@@ -116,6 +116,7 @@ class ReplySlot {
 public:
     void deliver(Response response) {
         std::unique_lock lock(_mutex);
+        if (_abandoned) return;
         if (!_handler) {
             _response = std::move(response);
             return;
@@ -130,6 +131,7 @@ public:
     void await(CompletionHandler&& completion) {
         Handler handler(std::forward<CompletionHandler>(completion));
         std::unique_lock lock(_mutex);
+        if (_abandoned) return;
         if (!_response) {
             _handler.emplace(std::move(handler));
             return;
@@ -138,6 +140,18 @@ public:
         _response.reset();
         lock.unlock();
         resume(std::move(handler), std::move(response));
+    }
+
+    // The server is stopping with this reply still out: the waiting coroutine goes now, while the
+    // socket threads' io_context is still there, and a reply coming later is dropped.
+    void abandon() {
+        std::optional<Handler> handler;
+        {
+            std::lock_guard lock(_mutex);
+            _abandoned = true;
+            if (_handler) handler.emplace(std::move(*_handler));
+            _handler.reset();
+        }
     }
 
 private:
@@ -161,6 +175,7 @@ private:
     std::mutex _mutex;
     std::optional<Handler> _handler;
     std::optional<Response> _response;
+    bool _abandoned = false;
 };
 
 }  // namespace
@@ -195,6 +210,10 @@ struct HttpServer::Impl {
     // Declared before the io_context: destroyed after it, once every socket task is gone.
     asio::thread_pool workers;
     asio::thread_pool readers;
+
+    // Replies storage still owes: abandoned when the server stops before they come.
+    std::mutex slotsMutex;
+    std::set<std::shared_ptr<ReplySlot>> waitingSlots;
 
     std::mutex mutex;
     std::condition_variable connectionsChanged;
@@ -494,16 +513,26 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
             try {
                 // What needs no storage is answered here; storage work goes to the worker pools, and a
                 // profile save waits for its commit holding no thread at all.
+                // Work still under way when the server stops may outlive this coroutine.
+                auto shared = std::make_shared<const Request>(std::move(request));
                 std::optional<Response> ready =
-                    service.handleAsync(request, runner, [slot](Response later) { slot->deliver(std::move(later)); });
+                    service.handleAsync(shared, runner, [slot](Response later) { slot->deliver(std::move(later)); });
                 if (ready) {
                     response = std::move(*ready);
                 } else {
                     // Only a plain pointer in the awaited expression: GCC 12 may destroy that expression's
                     // temporaries twice.
                     ReplySlot* waiting = slot.get();
+                    {
+                        std::lock_guard lock(slotsMutex);
+                        waitingSlots.insert(slot);
+                    }
                     response = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
                         [waiting](auto handler) { waiting->await(std::move(handler)); }, asio::use_awaitable);
+                    {
+                        std::lock_guard lock(slotsMutex);
+                        waitingSlots.erase(slot);
+                    }
                 }
             } catch (const std::exception& e) {
                 Log::error("request handling failed: {}", e.what());
@@ -626,6 +655,12 @@ void HttpServer::stop() {
     impl.ioc.stop();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
+    std::set<std::shared_ptr<ReplySlot>> waiting;
+    {
+        std::lock_guard lock(impl.slotsMutex);
+        waiting.swap(impl.waitingSlots);
+    }
+    for (const auto& slot : waiting) slot->abandon();
     impl.workers.join();
     impl.readers.join();
 }

@@ -291,7 +291,8 @@ Response Service::handle(const Request& request) {
     return response;
 }
 
-std::optional<Response> Service::handleAsync(const Request& request, const Runner& run, Reply done) {
+std::optional<Response> Service::handleAsync(std::shared_ptr<const Request> shared, const Runner& run, Reply done) {
+    const Request& request = *shared;
     auto started = std::chrono::steady_clock::now();
     Router::Match match;
     if (auto refused = admit(request, match)) {
@@ -304,14 +305,14 @@ std::optional<Response> Service::handleAsync(const Request& request, const Runne
         record(request, &route, response.status, started);
         return response;
     }
-    Reply recorded = [this, &request, &route, started, done = std::move(done)](Response response) {
-        record(request, &route, response.status, started);
+    Reply recorded = [this, shared, &route, started, done = std::move(done)](Response response) {
+        record(*shared, &route, response.status, started);
         done(std::move(response));
     };
     if (&route == &_router.routes()[_getProfileRouteIndex]) {
         std::optional<Response> now;
         try {
-            now = queueProfileRead(request, match.params, run, recorded);
+            now = queueProfileRead(shared, match.params, run, recorded);
         } catch (...) {
             now = storageFailureReply(route, std::current_exception());
         }
@@ -321,7 +322,7 @@ std::optional<Response> Service::handleAsync(const Request& request, const Runne
     if (&route == &_router.routes()[_putProfileRouteIndex]) {
         std::optional<Response> now;
         try {
-            now = queueProfileSave(request, match.params, run, recorded);
+            now = queueProfileSave(shared, match.params, run, recorded);
         } catch (...) {
             now = storageFailureReply(route, std::current_exception());
         }
@@ -329,9 +330,9 @@ std::optional<Response> Service::handleAsync(const Request& request, const Runne
         return now;
     }
     bool reads = request.method == "GET";
-    run(reads, [this, &request, &route, params = std::move(match.params), recorded = std::move(recorded)] {
+    run(reads, [this, shared, &route, params = std::move(match.params), recorded = std::move(recorded)] {
         StorageBudget::Scope budget(_options.storageBudget);
-        recorded(invoke(route, request, params));
+        recorded(invoke(route, *shared, params));
     });
     return std::nullopt;
 }
@@ -446,15 +447,16 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
     return profileReply(device, _storage.getProfile(device));
 }
 
-std::optional<Response> Service::queueProfileRead(const Request& request, const RouteParams& params,
-                                                  const Runner& run, Reply done) {
+std::optional<Response> Service::queueProfileRead(const std::shared_ptr<const Request>& shared,
+                                                  const RouteParams& params, const Runner& run, Reply done) {
+    const Request& request = *shared;
     const std::string& device = params.at("device");
     bool needsStorage = false;
     if (auto refused = authenticateDevice(request, device, &needsStorage)) return *refused;
     const Router::Route& route = _router.routes()[_getProfileRouteIndex];
-    auto blocking = [this, &request, &route, params, done] {
+    auto blocking = [this, shared, &route, params, done] {
         StorageBudget::Scope budget(_options.storageBudget);
-        done(invoke(route, request, params));
+        done(invoke(route, *shared, params));
     };
     if (needsStorage) {
         run(true, blocking);
@@ -514,6 +516,8 @@ struct Service::ProfileSavePlan {
     std::optional<ProfileUpload> upload;
     std::optional<Json> document;
     ReplacedCopy replaced;
+    // Kept alive for the save that outlives its route's call.
+    std::shared_ptr<const Request> request;
     // Judged against the stored copy in the save's own transaction: the date it keeps and the version
     // it had are read there, so a save in between cannot slip past either.
     Storage::FinishDocument finish;
@@ -605,14 +609,15 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
     return afterProfileSave(plan, result);
 }
 
-std::optional<Response> Service::queueProfileSave(const Request& request, const RouteParams& params,
-                                                  const Runner& run, Reply done) {
+std::optional<Response> Service::queueProfileSave(const std::shared_ptr<const Request>& shared,
+                                                  const RouteParams& params, const Runner& run, Reply done) {
+    const Request& request = *shared;
     const std::string& device = params.at("device");
     bool needsStorage = false;
     if (auto refused = authenticateDevice(request, device, &needsStorage)) return *refused;
-    auto blocking = [this, &request, params, done] {
+    auto blocking = [this, shared, params, done] {
         StorageBudget::Scope budget(_options.storageBudget);
-        done(invoke(_router.routes()[_putProfileRouteIndex], request, params));
+        done(invoke(_router.routes()[_putProfileRouteIndex], *shared, params));
     };
     // A device this server has not seen since it started: its secret is read from the database first,
     // which is the storage pool's to wait on.
@@ -623,6 +628,8 @@ std::optional<Response> Service::queueProfileSave(const Request& request, const 
     auto planned = planProfileSave(request, device);
     if (auto* refused = std::get_if<Response>(&planned)) return std::move(*refused);
     std::shared_ptr<ProfileSavePlan> plan = std::get<std::shared_ptr<ProfileSavePlan>>(std::move(planned));
+    // The quick reading points into the body, which the save needs until it is written.
+    plan->request = shared;
     StorageBudget::Scope budget(_options.storageBudget);
     bool queued = _storage.queueProfile(
         plan->device, plan->printed, plan->revision, plan->carriesForcePush, plan->finish,

@@ -64,9 +64,9 @@ public:
     // The answer handle() gives, without waiting on storage in the calling thread: what needs no storage
     // is checked here, a route's storage work is handed to `run`, and a profile save is queued in
     // storage, holding no thread while it waits for its commit. Returns the reply when it is ready at
-    // once; otherwise `done` gets it later, exactly once, from another thread. `request` must stay alive
-    // until then.
-    std::optional<Response> handleAsync(const Request& request, const Runner& run, Reply done);
+    // once; otherwise `done` gets it later, exactly once, from another thread. The work
+    // still under way shares `request`, and may outlive the caller.
+    std::optional<Response> handleAsync(std::shared_ptr<const Request> request, const Runner& run, Reply done);
 
     // The body limit of the route `head` reaches (the default limit when none does), so the front can
     // refuse an oversized body with 413 before reading it. Only method and path are looked at.
@@ -111,8 +111,8 @@ private:
     double now() const;
 
     Response getProfile(const Request& request, const RouteParams& params);
-    std::optional<Response> queueProfileRead(const Request& request, const RouteParams& params, const Runner& run,
-                                             Reply done);
+    std::optional<Response> queueProfileRead(const std::shared_ptr<const Request>& request, const RouteParams& params,
+                                             const Runner& run, Reply done);
     // The restore's reply from what storage holds.
     Response profileReply(const std::string& device, const std::optional<StoredProfile>& stored);
     Response putProfile(const Request& request, const RouteParams& params);
@@ -123,8 +123,8 @@ private:
     Response afterProfileSave(ProfileSavePlan& plan, PutResult result);
     // Whether afterProfileSave writes more (gifts acknowledged, an update rewarded).
     static bool needsStorageAfterSave(const ProfileSavePlan& plan, PutResult result);
-    std::optional<Response> queueProfileSave(const Request& request, const RouteParams& params, const Runner& run,
-                                             Reply done);
+    std::optional<Response> queueProfileSave(const std::shared_ptr<const Request>& request, const RouteParams& params,
+                                             const Runner& run, Reply done);
     // What a save keeps of the copy it replaces.
     struct ReplacedCopy {
         std::optional<std::string> loyaltyStartDate;

@@ -87,7 +87,7 @@ protected:
         std::promise<Response> later;
         std::vector<std::thread> pool;
         std::optional<Response> now = service().handleAsync(
-            request, [&pool](bool, std::function<void()> work) { pool.emplace_back(std::move(work)); },
+            std::make_shared<const Request>(request), [&pool](bool, std::function<void()> work) { pool.emplace_back(std::move(work)); },
             [&later](Response response) { later.set_value(std::move(response)); });
         Response response = now ? std::move(*now) : later.get_future().get();
         for (std::thread& thread : pool) thread.join();
