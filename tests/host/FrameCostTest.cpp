@@ -489,6 +489,71 @@ TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces
     cairo_surface_destroy(target);
 }
 
+TEST(KeptFrame, WhatHoldsStillOnAnOpaquePopupIsKeptAndTheFrameStillLooksLikeItsPieces) {
+    ArtDir art;
+    Renderer window(art.options()), pieces(art.options());
+    FadingPopup popup;
+    // Over the panel, something that keeps moving (a slice springing out over a still wheel).
+    // Beneath it, an opaque disc turning: the kept frame is not copied back where the disc covers.
+    auto* disc = popup.root->addChild<CachedLayer>("disc");
+    disc->setSize(320, 320);
+    disc->setLocalPosition(250, -60);
+    auto* face = disc->addChild<Image>("face", "tile.svg");
+    face->stretchToParent();
+    face->setColor({0.3f, 0.9f, 0.9f, 1});
+    auto* mark = disc->addChild<Image>("mark", "tile.svg");
+    mark->setSize(60, 150);
+    mark->setColor({0.9f, 0.1f, 0.1f, 1});
+    auto* mover = popup.root->addChild<Image>("mover", "tile.svg");
+    mover->setSize(150, 150);
+    mover->setColor({0.9f, 0.2f, 0.6f, 0.8f});
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    int frames = 0;
+    auto frame = [&](const std::function<void()>& change = {}) {
+        ++frames;
+        popup.spinner->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(frames)});
+        mover->setLocalPosition(-400.0f + 23.0f * static_cast<float>(frames), 40);
+        mover->setLocalEulerAngles({0, 0, 5.0f * static_cast<float>(frames)});
+        disc->setLocalEulerAngles({0, 0, 9.0f * static_cast<float>(frames)});
+        if (change) change();
+        popup.world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(popup.world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(pieces, popup.world, W, H, &reference);
+        const auto result = std::pair{differentShare(target, reference, 24), largestDifference(target, reference)};
+        cairo_surface_destroy(reference);
+        return result;
+    };
+    popup.root->setActive(false);
+    frame();
+    popup.root->setActive(true);
+    // Still pieces are taken into the kept frame after a few frames, one that changes is given
+    // back, a new one comes in, one goes away: every frame matches painting all the pieces.
+    const std::vector<std::pair<int, std::function<void()>>> steps = {
+        {12, {}},
+        {1, [&] { popup.title->setText("Spin again in 0:59"); }},
+        {12, {}},
+        {1, [&] { popup.title->setActive(false); }},
+        {3, {}},
+        {1, [&] { popup.title->setActive(true); }},
+        {12, {}},
+        {1, [&] { mover->setActive(false); }},
+        {12, {}},
+    };
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        for (int i = 0; i < steps[s].first; ++i) {
+            const auto [share, largest] = frame(i == 0 ? steps[s].second : std::function<void()>{});
+            EXPECT_LT(share, 0.002) << "step " << s << " frame " << i;
+            EXPECT_LE(largest, 24) << "step " << s << " frame " << i;
+        }
+    }
+    EXPECT_GE(window.framesKeptBeneath(), 40u);
+    cairo_surface_destroy(target);
+}
+
 TEST(FadeBlend, PaintsAsCairoPaintsTheDimAndThePictureOneAfterTheOther) {
     // Beneath: a gradient with see-through parts; the picture: colour, half-transparent and empty pixels.
     constexpr int W = 203, H = 61;

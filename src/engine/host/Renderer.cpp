@@ -180,6 +180,8 @@ struct Renderer::Impl {
         std::uint64_t hash = 0;
         Box box;
         std::uint32_t stamp = 0;
+        // The stamp it last looked different at.
+        std::uint32_t changed = 0;
     };
     mutable std::unordered_map<const Object*, Shown> shown;
     mutable int shownWidth = 0;
@@ -258,6 +260,10 @@ struct Renderer::Impl {
         const Object* dim = nullptr;
         std::unordered_map<const Object*, Shown> shown;
         std::uint32_t stamp = 0;
+        // The pieces it holds, from the first: those beneath the dim, and once they have held still
+        // a while, the dim and what lies on it up to the first piece that moves (a wheel's glows,
+        // rim and settled slices under the slices still springing out).
+        std::size_t count = 0;
     };
     mutable Beneath beneath;
     mutable std::size_t keptBeneath = 0;
@@ -1549,15 +1555,17 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
+        std::uint32_t changed = was.changed;
         if (fresh || was.hash != p.hash) {
             addBox(p.box);
             if (!fresh) addBox(was.box);
             if (i == dim) dimChanged = true;
             if (i < dim) addNotBeneath(p.box);
             if (i < dim && !fresh) addNotBeneath(was.box);
+            changed = stamp;
         }
         if (i >= dim && !fresh) addNotBeneath(was.box);
-        was = {p.hash, p.box, stamp};
+        was = {p.hash, p.box, stamp, changed};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
         if (it->second.stamp != stamp) {
@@ -1590,8 +1598,18 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         if (!whole && dimChanged && dim > 0 && _impl->beneath.dim != pieces[dim].object)
             keepBeneath(cr, pieces, dim, notBeneath, width, height);
         // A dim with nothing beneath it has nothing to keep.
-        const std::size_t first =
-            dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, wholeDamage, width, height) : 0;
+        std::size_t first = 0;
+        if (dim > 0 && dim < pieces.size()) {
+            const std::size_t keep = settledAbove(pieces, dim, stamp);
+            // An opaque disc above what is kept (the wheel turning) paints its inside anew anyway.
+            cairo_region_t* hidden = cairo_region_create();
+            for (std::size_t i = keep; i < pieces.size(); ++i) {
+                const Piece& d = pieces[i];
+                if (d.coverRadius > 0) addDiscInside(hidden, d.coverX, d.coverY, d.coverRadius);
+            }
+            first = restoreBeneath(cr, pieces, dim, keep, damage, hidden, wholeDamage, width, height);
+            cairo_region_destroy(hidden);
+        }
         if (first == 0) paintBackground(cr, f);
         // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
         // what the discs from the k-th up hide.
@@ -1723,12 +1741,26 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
         cairo_surface_flush(kept.surface.get());
     }
     kept.dim = pieces[dim].object;
+    kept.count = dim;
     kept.shown.clear();
     for (std::size_t i = 0; i < dim; ++i)
         kept.shown[pieces[i].object] = {pieces[i].hash, pieces[i].box, kept.stamp};
 }
 
+std::size_t Renderer::settledAbove(const std::vector<Piece>& pieces, std::size_t dim, std::uint32_t stamp) const {
+    // Long enough that a piece that moves now and then is not taken in and given back every time.
+    constexpr std::uint32_t kSettledFrames = 8;
+    std::size_t keep = dim;
+    while (keep < pieces.size()) {
+        const auto it = _impl->shown.find(pieces[keep].object);
+        if (it == _impl->shown.end() || stamp - it->second.changed < kSettledFrames) break;
+        ++keep;
+    }
+    return keep;
+}
+
 std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                                     std::size_t keep, const cairo_region_t* changed, const cairo_region_t* hidden,
                                      bool whole, int width, int height) const {
     Impl::Beneath& kept = _impl->beneath;
     cairo_surface_t* target = cairo_get_target(cr);
@@ -1744,16 +1776,26 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
         cairo_region_union_rectangle(damage, &r);
     };
     const std::uint32_t stamp = ++kept.stamp;
-    for (std::size_t i = 0; i < dim; ++i) {
+    // Pieces it takes in now are painted over what it holds; what it gives back is painted anew
+    // from what lies under, as is what changed among what it holds.
+    const std::size_t held = std::min(kept.count, keep);
+    cairo_region_t* added = cairo_region_create();
+    for (std::size_t i = 0; i < keep; ++i) {
         const Piece& p = pieces[i];
         auto [it, fresh] = kept.shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
-        if (fresh || was.hash != p.hash) {
+        if (i >= held && fresh) {
+            if (!emptyBox(p.box)) {
+                const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+                cairo_region_union_rectangle(added, &r);
+            }
+        } else if (fresh || was.hash != p.hash || i >= held) {
             addBox(p.box);
             if (!fresh) addBox(was.box);
         }
         was = {p.hash, p.box, stamp};
     }
+    kept.count = keep;
     for (auto it = kept.shown.begin(); it != kept.shown.end();) {
         if (it->second.stamp != stamp) {
             addBox(it->second.box);
@@ -1771,18 +1813,35 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
         }
         cairo_clip(kc);
         paintBackground(kc, fit(width, height));
-        for (std::size_t i = 0; i < dim; ++i) {
+        for (std::size_t i = 0; i < held; ++i) {
             const Piece& p = pieces[i];
             const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
             if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
         }
         cairo_destroy(kc);
-        cairo_surface_flush(kept.surface.get());
     }
+    if (held < keep) {
+        cairo_region_union(added, damage);
+        cairo_t* kc = cairo_create(kept.surface.get());
+        for (int i = 0; i < cairo_region_num_rectangles(added); ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(added, i, &r);
+            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(kc);
+        for (std::size_t i = held; i < keep; ++i) {
+            const Piece& p = pieces[i];
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(added, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
+        }
+        cairo_destroy(kc);
+    }
+    cairo_surface_flush(kept.surface.get());
+    cairo_region_destroy(added);
     cairo_region_destroy(damage);
     ++_impl->keptBeneath;
     _impl->fadeUsed = _impl->worldFrame;
-    if (whole &&
+    if (whole && keep == dim &&
         cairo_image_surface_get_stride(target) == cairo_image_surface_get_stride(kept.surface.get())) {
         const Piece& d = pieces[dim];
         const Color c = static_cast<const Image&>(*d.object).color();
@@ -1812,11 +1871,23 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     // Under the clip of what changed on the target, as the pieces beneath would have painted it.
     cairo_save(cr);
     cairo_identity_matrix(cr);
+    if (!cairo_region_is_empty(hidden)) {
+        cairo_region_t* shows = cairo_region_copy(changed);
+        cairo_region_subtract(shows, hidden);
+        cairo_new_path(cr);
+        for (int i = 0; i < cairo_region_num_rectangles(shows); ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(shows, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_region_destroy(shows);
+        cairo_clip(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, kept.surface.get(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    return dim;
+    return keep;
 }
 
 bool Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const {

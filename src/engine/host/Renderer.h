@@ -169,10 +169,17 @@ private:
     // painted anew from the pieces beneath.
     void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                      const cairo_region_t* notBeneath, int width, int height) const;
-    // The index of the first piece left to paint once the kept frame is back (0: it is not); over the
-    // whole target, the dim and a group's picture above it come with it in one pass.
-    std::size_t restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, bool whole,
-                               int width, int height) const;
+    // How many pieces from the first the kept frame may hold: those beneath the dim, and the dim and
+    // the pieces on it that have held still for a few frames, up to the first that has not.
+    std::size_t settledAbove(const std::vector<Piece>& pieces, std::size_t dim, std::uint32_t stamp) const;
+    // The index of the first piece left to paint once the kept frame, holding pieces [0, keep), is
+    // back (0: it is not); over the whole target with only what lies beneath the dim held, the dim
+    // and a group's picture above it come with it in one pass.
+    // `changed`: the target's damage; `hidden`: what opaque pieces above the kept ones cover, which
+    // is not copied back.
+    std::size_t restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, std::size_t keep,
+                               const cairo_region_t* changed, const cairo_region_t* hidden, bool whole, int width,
+                               int height) const;
     // One object in the frame of `dc`, clipped to [0, width) × [0, height); false when it draws nothing.
     bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
                       bool mayDefer, Piece& p) const;
