@@ -595,10 +595,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
             // on a phone (the offline client answers on the next frame and needs no pacing).
             // With --frame-stats, the loading screen runs at the window's pace (it is not measured, and
             // the art made ahead meanwhile has the time a player's loading screen gives it), and so
-            // does a frame that left a faint piece out for the renderer's worker.
+            // does a frame that left a faint piece out for the renderer's worker, and one while the
+            // worker makes art asked for ahead of a screen (the window's frames give it that time).
             bool paced = false;
 #if KENO_HAS_WINDOW
-            paced = statsSurface != nullptr && (!lobbyUsableReported || renderer.awaitingRasters());
+            paced = statsSurface != nullptr &&
+                    (!lobbyUsableReported || renderer.awaitingRasters() || renderer.prefetching());
 #endif
             if (realTime || paced || (!options.offline && http->pendingCount() > 0)) {
                 std::this_thread::sleep_until(lastFrameWall +

@@ -141,6 +141,11 @@ std::size_t RasterWorker::inFlight() const {
     return _queue.size() + _making.size() + _done.size();
 }
 
+bool RasterWorker::urgentInFlight() const {
+    std::lock_guard lock(_mutex);
+    return _urgent > 0 || _makingUrgent > 0;
+}
+
 std::size_t RasterWorker::bytesInFlight() const {
     std::lock_guard lock(_mutex);
     std::size_t making = 0;
@@ -170,7 +175,10 @@ void RasterWorker::run() {
             if (_stop) break;
             job = std::move(_queue.front());
             _queue.pop_front();
-            if (job.urgent) --_urgent;
+            if (job.urgent) {
+                --_urgent;
+                ++_makingUrgent;
+            }
             _queuedBytes -= job.bytes;
             _making[job.key] = job.bytes;
         }
@@ -178,6 +186,7 @@ void RasterWorker::run() {
         {
             std::lock_guard lock(_mutex);
             _making.erase(job.key);
+            if (job.urgent) --_makingUrgent;
             _doneBytes += surfaceBytes(done.surface.get());
             _done.push_back(std::move(done));
         }

@@ -55,6 +55,8 @@ public:
     std::size_t inFlight() const;
     // Their pixels, as far as known ahead.
     std::size_t bytesInFlight() const;
+    // An urgent request is queued or being made.
+    bool urgentInFlight() const;
 
 private:
     struct Job {
@@ -85,6 +87,7 @@ private:
     // Urgent jobs first, in the order they were asked for, then the rest.
     std::deque<Job> _queue;
     std::size_t _urgent = 0;
+    std::size_t _makingUrgent = 0;
     // Keys being made, with the bytes they will take.
     std::unordered_map<std::string, std::size_t> _making;
     std::vector<Done> _done;

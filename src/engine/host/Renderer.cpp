@@ -89,6 +89,11 @@ struct Renderer::Piece {
     double clipH = 0;
     // Everything that decides this piece's pixels, and what it is drawn over.
     std::uint64_t hash = 0;
+    // A layer opaque in a disc of this radius around (coverX, coverY), target pixels (0: none):
+    // what lies under it there is not painted.
+    double coverRadius = 0;
+    double coverX = 0;
+    double coverY = 0;
 };
 
 struct Renderer::Impl {
@@ -161,6 +166,10 @@ struct Renderer::Impl {
         // What is inside now, and since which world frame it has looked so.
         std::uint64_t seen = 0;
         std::uint64_t seenSince = 0;
+        // Around the picture's centre, in its pixels: every pixel nearer than `opaque` is opaque,
+        // and none farther than `visible` shows. A disc turning stays inside both circles.
+        double opaque = 0;
+        double visible = 0;
     };
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
@@ -637,6 +646,57 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
+// The radii around a picture's centre inside which every pixel is opaque, and outside which none
+// shows (in its pixels).
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const double cx = w / 2.0, cy = h / 2.0;
+    double nearestSeeThrough = 1e300, farthestShown = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const double dy = y + 0.5 - cy;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            if (a == 255) continue;
+            const double dx = x + 0.5 - cx, d = dx * dx + dy * dy;
+            nearestSeeThrough = std::min(nearestSeeThrough, d);
+        }
+        // Pixels that show, from either end of the row.
+        int first = 0, last = w - 1;
+        while (first < w && (row[first] >> 24) == 0) ++first;
+        while (last > first && (row[last] >> 24) == 0) --last;
+        if (first >= w) continue;
+        for (const int x : {first, last}) {
+            const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
+            const double ddy = std::max(std::fabs(y - cy), std::fabs(y + 1 - cy));
+            farthestShown = std::max(farthestShown, dx * dx + ddy * ddy);
+        }
+    }
+    opaque =
+        nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
+    visible = std::sqrt(farthestShown);
+}
+
+// The inside of a disc as whole-pixel strips of rows, added to `region`.
+void addDiscInside(cairo_region_t* region, double cx, double cy, double radius) {
+    constexpr int kStrips = 24;
+    const double h = 2 * radius / kStrips;
+    for (int k = 0; k < kStrips; ++k) {
+        const double top = cy - radius + k * h, bottom = top + h;
+        const double far = std::max(std::fabs(top - cy), std::fabs(bottom - cy));
+        if (far >= radius) continue;
+        const double half = std::sqrt(radius * radius - far * far);
+        const int x0 = static_cast<int>(std::ceil(cx - half)), x1 = static_cast<int>(std::floor(cx + half));
+        const int y0 = static_cast<int>(std::ceil(top)), y1 = static_cast<int>(std::floor(bottom));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const cairo_rectangle_int_t strip{x0, y0, x1 - x0, y1 - y0};
+        cairo_region_union_rectangle(region, &strip);
+    }
+}
+
 bool isInside(const Object& o, const Object& ancestor) {
     for (const Object* p = o.parent(); p != nullptr; p = p->parent()) {
         if (p == &ancestor) return true;
@@ -894,6 +954,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
@@ -903,8 +964,28 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
     cairo_matrix_multiply(&p.clipMatrix, &unpicture, &frame);
     p.box = deviceBox(p.clipMatrix, 0, 0, pw, ph, width, height);
+    {
+        // Turned, a round picture's square reaches past its disc; only the disc shows and changes.
+        double cx = pw / 2.0, cy = ph / 2.0;
+        cairo_matrix_transform_point(&p.clipMatrix, &cx, &cy);
+        const double s =
+            std::sqrt(std::fabs(p.clipMatrix.xx * p.clipMatrix.yy - p.clipMatrix.xy * p.clipMatrix.yx));
+        const double reach = shown.visible * s + 2;
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        const Box disc = deviceBox(identity, cx - reach, cy - reach, cx + reach, cy + reach, width, height);
+        p.box = Box{std::max(p.box.x0, disc.x0), std::max(p.box.y0, disc.y0), std::min(p.box.x1, disc.x1),
+                    std::min(p.box.y1, disc.y1)};
+        // Filtering blends the disc's edge a pixel or two inward.
+        if (alpha >= 0.999f && shown.opaque * s > 8) {
+            p.coverRadius = shown.opaque * s - 3;
+            p.coverX = cx;
+            p.coverY = cy;
+        }
+    }
     p.clipMatrix = {};
     if (!clipToMask(dc, layer, width, height, p)) return false;
+    if (p.clipped) p.coverRadius = 0;
     if (emptyBox(p.box)) return false;
     Hasher hash;
     hash.add(p.hash);
@@ -963,10 +1044,25 @@ namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-// Cairo filters a picture bilinearly between these scales (and better beyond them), as the blitter does.
+double pictureScale(const cairo_matrix_t& m) {
+    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
+
+// Cairo filters a picture bilinearly from 3/4 of its size up to 4/3 of it, as the blitter does.
+// Below 3/4 it convolves with a wider box, at ten to thirty times the cost: a picture growing or
+// shrinking is drawn from the scale grid's next raster up, which is never more than 1/√2 larger,
+// and there the wider box only softens its edges by a shade no one sees while it moves. Those
+// are filtered bilinearly too.
+constexpr double kBilinearLow = 0.70;
 bool bilinearScale(const cairo_matrix_t& m) {
-    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-    return scale > 0.76 && scale < 1.32;
+    const double scale = pictureScale(m);
+    return scale > kBilinearLow && scale < 1.32;
+}
+// The source pattern `cr` holds now, filtered bilinearly where Cairo's own choice would convolve.
+void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
+    const double scale = pictureScale(toTarget);
+    if (scale > kBilinearLow && scale < 0.76)
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
@@ -1006,7 +1102,7 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
-            if (x1 > x0 && y1 > y0) blitAffineOver(blit, data, stride, x0, y0, x1, y1);
+            if (x1 > x0 && y1 > y0) blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
     }
@@ -1034,6 +1130,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
+            shrinkBilinearly(cr, toTarget);
             cairo_paint_with_alpha(cr, p.alpha);
         }
         cairo_restore(cr);
@@ -1070,6 +1167,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                     !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
+                    shrinkBilinearly(cr, toTarget);
                     cairo_paint_with_alpha(cr, p.alpha * img.color().a);
                 }
             }
@@ -1200,10 +1298,47 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
         cairo_clip(cr);
         paintBackground(cr, f);
-        for (const Piece& p : pieces) {
-            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
-            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(cr, p);
+        // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
+        // what the discs from the k-th up hide.
+        std::vector<std::size_t> discs;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].coverRadius > 0) discs.push_back(i);
         }
+        std::vector<cairo_region_t*> covers(discs.size());
+        for (std::size_t k = discs.size(); k-- > 0;) {
+            covers[k] = k + 1 < discs.size() ? cairo_region_copy(covers[k + 1]) : cairo_region_create();
+            const Piece& d = pieces[discs[k]];
+            addDiscInside(covers[k], d.coverX, d.coverY, d.coverRadius);
+        }
+        std::size_t above = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            while (above < discs.size() && discs[above] <= i) ++above;
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) continue;
+            if (above == discs.size()) {
+                paint(cr, p);
+            } else {
+                cairo_region_t* shows = cairo_region_create_rectangle(&r);
+                cairo_region_intersect(shows, damage);
+                cairo_region_subtract(shows, covers[above]);
+                if (!cairo_region_is_empty(shows)) {
+                    cairo_save(cr);
+                    cairo_identity_matrix(cr);
+                    cairo_new_path(cr);
+                    for (int k = 0; k < cairo_region_num_rectangles(shows); ++k) {
+                        cairo_rectangle_int_t part;
+                        cairo_region_get_rectangle(shows, k, &part);
+                        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+                    }
+                    cairo_clip(cr);
+                    paint(cr, p);
+                    cairo_restore(cr);
+                }
+                cairo_region_destroy(shows);
+            }
+        }
+        for (cairo_region_t* c : covers) cairo_region_destroy(c);
         cairo_restore(cr);
         // The bars repeat the picture's edge: redone whole, they are a small strip when there are any.
         if (extendIntoLetterbox(cr, f, width, height)) {
@@ -1432,6 +1567,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
 
 bool Renderer::awaitingRasters() const {
     return _impl->awaiting;
+}
+
+bool Renderer::prefetching() const {
+    return _impl->worker && _impl->worker->urgentInFlight();
 }
 
 std::size_t Renderer::rastersInFlight() const {

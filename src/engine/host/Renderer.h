@@ -113,6 +113,8 @@ public:
     bool awaitingRasters() const;
     // Rasters queued on the worker, being made or waiting to join the cache.
     std::size_t rastersInFlight() const;
+    // The worker is still making what prefetch() (or a faint piece) asked for.
+    bool prefetching() const;
 
 private:
     struct TextRaster {
