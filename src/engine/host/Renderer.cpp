@@ -391,8 +391,14 @@ struct Renderer::Impl {
         while (bytes > capacity && lru.size() > 1) dropOldest();
         while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + kIdleFrames < frame) dropOldest();
     }
-    // What the cache settles back to once what is on screen fits in it, and what warming fills.
-    std::size_t restingBytes() const { return capacity / 4 * 3; }
+    // What the cache settles back to once what is on screen fits in it, and what warming fills. The
+    // fade's two frames, while they are kept, take their room out of it (down to half the bound), so
+    // that memory at rest stays about the same with them.
+    std::size_t restingBytes() const {
+        const std::size_t fadeBytes = (beneathPixels.capacity() + picturePixels.capacity()) * sizeof(std::uint32_t);
+        const std::size_t resting = capacity / 4 * 3;
+        return std::max(capacity / 2, resting > fadeBytes ? resting - fadeBytes : 0);
+    }
     // Not drawn for this long: not part of what the player is looking at now.
     static constexpr std::uint32_t kIdleFrames = 1200;
     void dropOldest() const {
