@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
 #include "engine/host/FadeBlend.h"
+#include "engine/host/FadeFrames.h"
 #include "engine/host/Rasterize.h"
 #include "engine/host/RasterWorker.h"
 #include "engine/widgets/CachedLayer.h"
@@ -119,40 +120,42 @@ struct Renderer::Impl {
                 8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     }
     // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made for
-    // the window's size ahead of the first fade (while loading) and kept while fades come: fresh
-    // memory costs a frame more than what is drawn into it. A while without a fade gives them back.
-    mutable std::vector<std::uint32_t> beneathPixels;
-    mutable std::vector<std::uint32_t> picturePixels;
+    // the window's size on a thread of their own when a popup is about to open (prefetch) or as its
+    // fade starts, and given back a second after they were last used. A frame that finds them not
+    // made yet goes without them (when there is a worker, as the game has).
+    mutable FadeFrames fade;
     mutable int fadeWidth = 0;
     mutable int fadeHeight = 0;
-    // The world frame they were last used in.
+    // The world frame they were last used in, and whether the last drawn frame had a window dim.
     mutable std::uint64_t fadeUsed = 0;
-    static constexpr std::uint64_t kFadeFramesKept = 600;
-    mutable bool fadeWarmed = false;
-    // The group whose picture is in picturePixels.
+    static constexpr std::uint64_t kFadeFramesKept = 60;
+    // The group whose picture is in the picture frame.
     mutable const Object* pictureOwner = nullptr;
-    void fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
+    bool fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
         fadeUsed = worldFrame;
-        if (width == fadeWidth && height == fadeHeight) return;
-        dropFadeFrames();
+        if (width == fadeWidth && height == fadeHeight && fade.held()) return true;
+        if (fade.held()) dropFadeFrames();
+        // With no worker everything is made when drawn, these too.
+        if (!fade.tryAcquire(width, height, !worker)) return false;
         fadeWidth = width;
         fadeHeight = height;
-        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        // Written through now, so that their pages are the process's before a frame needs them.
-        beneathPixels.assign(n, 0);
-        picturePixels.assign(n, 0);
+        return true;
+    }
+    void requestFadeFrames() const {
+        if (shownWidth <= 0 || shownHeight <= 0) return;
+        fade.request(shownWidth, shownHeight);
+        fadeUsed = worldFrame;
     }
     void dropFadeFrames() const {
         beneath = {};
         for (auto& [_, g] : groups) {
-            if (g.surface && cairo_image_surface_get_data(g.surface.get()) ==
-                                 reinterpret_cast<unsigned char*>(picturePixels.data()))
+            if (g.surface && fade.picture() != nullptr &&
+                cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture()))
                 g.surface.reset();
         }
         pictureOwner = nullptr;
         fadeWidth = fadeHeight = 0;
-        std::vector<std::uint32_t>().swap(beneathPixels);
-        std::vector<std::uint32_t>().swap(picturePixels);
+        fade.release();
     }
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
@@ -452,6 +455,8 @@ std::size_t Renderer::cachedRasterBytes() const { return _impl->bytes; }
 std::size_t Renderer::layerRedraws() const { return _impl->layerRedraws; }
 std::size_t Renderer::groupRedraws() const { return _impl->groupRedraws; }
 std::size_t Renderer::framesKeptBeneath() const { return _impl->keptBeneath; }
+
+bool Renderer::holdsFadeFrames() const { return _impl->fade.any(); }
 
 Renderer::Fit Renderer::fit(int width, int height) const {
     Fit f;
@@ -1176,16 +1181,17 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
                    std::max(box.y1, q.box.y1)};
         }
         if (emptyBox(box)) return GroupDraw::PIECES;
+        // Fresh pixels would cost this frame more than painting the pieces: they are made meanwhile.
+        if (!_impl->fadeFramesFor(width, height, worldFrame)) return GroupDraw::PIECES;
         ++_impl->groupRedraws;
         g.content = content.h;
         g.box = box;
         const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
         g.surface.reset();
-        _impl->fadeFramesFor(width, height, worldFrame);
         if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
             _impl->fadeHeight >= bh) {
             // In the frame kept for it, cleared as far as the picture reaches.
-            auto* data = reinterpret_cast<unsigned char*>(_impl->picturePixels.data());
+            auto* data = reinterpret_cast<unsigned char*>(_impl->fade.picture());
             const int stride = _impl->fadeWidth * 4;
             for (int y = 0; y < bh; ++y)
                 std::memset(data + static_cast<std::ptrdiff_t>(y) * stride, 0, bw * 4u);
@@ -1203,7 +1209,8 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         cairo_surface_flush(g.surface.get());
     }
     g.pictured = _impl->frame;
-    _impl->fadeUsed = worldFrame;
+    // A picture kept after its fade ended does not hold the frames: they go as they would have.
+    if (alpha < 0.999f) _impl->fadeUsed = worldFrame;
     p = Piece{};
     p.object = &group;
     p.kind = Piece::Kind::GROUP;
@@ -1249,6 +1256,8 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         bool drawn = false;
         if (mayDefer && alpha > 0.001f && o->isKind(OBJECT_KIND_CANVAS_GROUP) &&
             (alpha < 0.999f || _impl->picturedLastFrame(o))) {
+            // Opened with no notice ahead: what the fade works in is made while it waits for its art.
+            if (alpha < 0.999f) _impl->fade.request(width, height);
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
             // A dim over the whole window stays a piece of its own, faded over the kept frame beneath
@@ -1512,8 +1521,8 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
     // preparing every piece costs. Not while some raster still waits to be made sharp again.
-    if (_impl->fadeWidth > 0 &&
-        _impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount))
+    if (_impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount) &&
+        _impl->fade.any())
         _impl->dropFadeFrames();
     const std::uint64_t print = fingerprint(world, width, height);
     if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
@@ -1592,6 +1601,13 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         // A dim with nothing beneath it has nothing to keep.
         const std::size_t first =
             dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, wholeDamage, width, height) : 0;
+        // The kept frame is worth its memory while much of the window changes over it (a fade, a
+        // popup's own large animation); a clock ticking on a popup does not keep it.
+        if (first > 0) {
+            cairo_rectangle_int_t e;
+            cairo_region_get_extents(damage, &e);
+            if (4.0 * e.width * e.height >= static_cast<double>(width) * height) _impl->fadeUsed = _impl->worldFrame;
+        }
         if (first == 0) paintBackground(cr, f);
         // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
         // what the discs from the k-th up hide.
@@ -1690,11 +1706,10 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
                            const cairo_region_t* notBeneath, int width, int height) const {
     cairo_surface_t* target = cairo_get_target(cr);
     Impl::Beneath& kept = _impl->beneath;
-    if (!plainImage(target, width, height)) return;
-    _impl->fadeFramesFor(width, height, _impl->worldFrame);
+    if (!plainImage(target, width, height) || !_impl->fadeFramesFor(width, height, _impl->worldFrame)) return;
     if (!kept.surface)
         kept.surface.reset(
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->beneathPixels.data()),
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->fade.beneath()),
                                                 CAIRO_FORMAT_ARGB32, width, height, width * 4));
     cairo_surface_flush(target);
     const int stride = cairo_image_surface_get_stride(target);
@@ -1781,7 +1796,6 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     cairo_region_destroy(damage);
     ++_impl->keptBeneath;
-    _impl->fadeUsed = _impl->worldFrame;
     if (whole &&
         cairo_image_surface_get_stride(target) == cairo_image_surface_get_stride(kept.surface.get())) {
         const Piece& d = pieces[dim];
@@ -1886,11 +1900,6 @@ void collectPictures(const Object* o, std::vector<const Object*>& out) {
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
-    // The first time only (the loading screen): after that a fade makes them when it needs them.
-    if (!_impl->fadeWarmed) {
-        _impl->fadeWarmed = true;
-        _impl->fadeFramesFor(width, height, static_cast<std::uint64_t>(world.time().frameCount));
-    }
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Object*> objects;
     collectPictures(world.persistentRoot(), objects);
@@ -1950,6 +1959,8 @@ RasterPlan Renderer::plan(const Object& root, int width, int height) const {
 }
 
 void Renderer::prefetch(const RasterPlan& plan) const {
+    // A popup about to open fades in over a kept frame: its pages are made meanwhile.
+    _impl->requestFadeFrames();
     RasterWorker* worker = _impl->worker.get();
     if (worker == nullptr) return;
     _impl->adoptFinished();
