@@ -775,12 +775,16 @@ TEST(GroupFade, TheFramesAFadeWorksInAreHeldAroundFadesOnlyAndItLooksTheSameWith
     constexpr int W = 1104, H = 621;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     int frames = 0;
+    // The share of the window the last frame repainted.
+    double repainted = 0;
     auto frame = [&](float alpha) {
         popup.root->setAlpha(alpha);
         popup.spinner->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(++frames)});
         popup.world.tick(1.0 / 60);
         cairo_t* cr = cairo_create(target);
-        window.drawChanges(popup.world, cr, W, H);
+        repainted = 0;
+        for (const Renderer::Box& b : window.drawChanges(popup.world, cr, W, H))
+            repainted += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0) / (W * H);
         cairo_destroy(cr);
         cairo_surface_t* reference = nullptr;
         drawFrame(pieces, popup.world, W, H, &reference);
@@ -802,7 +806,11 @@ TEST(GroupFade, TheFramesAFadeWorksInAreHeldAroundFadesOnlyAndItLooksTheSameWith
     EXPECT_TRUE(window.holdsFadeFrames()) << "asked for as the popup is announced";
     for (float alpha : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f, 1.0f})
         EXPECT_LT(frame(alpha), alpha > 0.9f ? 0.002 : 0.025) << "fading in, alpha " << alpha;
-    for (int i = 0; i < 70; ++i) frame(1);
+    for (int i = 0; i < 70; ++i) {
+        frame(1);
+        // Only the spinner: the popup's picture gives way to its pieces without repainting them.
+        EXPECT_LT(repainted, 0.02) << "frame " << i << " after the fade";
+    }
     EXPECT_FALSE(window.holdsFadeFrames()) << "a popup sitting still needs no fade frames";
     EXPECT_LT(frame(1), 0.002);
     for (float alpha : {0.9f, 0.7f, 0.5f, 0.3f, 0.1f, 0.0f})

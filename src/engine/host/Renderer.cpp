@@ -92,6 +92,8 @@ struct Renderer::Piece {
     double clipH = 0;
     // Everything that decides this piece's pixels, and what it is drawn over.
     std::uint64_t hash = 0;
+    // The same before what it is drawn over joined in.
+    std::uint64_t own = 0;
     // A layer opaque in a disc of this radius around (coverX, coverY), target pixels (0: none):
     // what lies under it there is not painted.
     double coverRadius = 0;
@@ -148,10 +150,12 @@ struct Renderer::Impl {
     }
     void dropFadeFrames() const {
         beneath = {};
-        for (auto& [_, g] : groups) {
+        for (auto& [group, g] : groups) {
             if (g.surface && fade.picture() != nullptr &&
-                cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture()))
+                cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture())) {
+                if (g.pictured == frame) retire(group, g);
                 g.surface.reset();
+            }
         }
         pictureOwner = nullptr;
         fadeWidth = fadeHeight = 0;
@@ -231,7 +235,26 @@ struct Renderer::Impl {
         std::uint64_t seenSince = 0;
         // One past the world frame since which it waits for its rasters (0: it does not).
         std::uint64_t waitFrom = 0;
+        // Its pieces as the picture shows them: each with its hash and the piece it lies on (null:
+        // the first), so that when the picture gives way to its pieces those unchanged are not painted.
+        std::vector<Shown> inside;
+        std::vector<const Object*> insideObjects;
+        std::vector<const Object*> insideBelow;
     };
+    // Pieces the target shows from a picture just given up, by object: no damage where they agree.
+    struct Pictured {
+        std::uint64_t hash = 0;
+        const Object* below = nullptr;
+        Box box;
+        bool seen = false;
+    };
+    mutable std::unordered_map<const Object*, Pictured> retired;
+    mutable std::unordered_set<const Object*> retiredGroups;
+    void retire(const Object* group, const GroupPicture& g) const {
+        retiredGroups.insert(group);
+        for (std::size_t k = 0; k < g.inside.size(); ++k)
+            retired[g.insideObjects[k]] = {g.inside[k].hash, g.insideBelow[k], g.inside[k].box, false};
+    }
     mutable std::unordered_map<const Object*, GroupPicture> groups;
     bool picturedLastFrame(const Object* group) const {
         auto it = groups.find(group);
@@ -1169,7 +1192,10 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     g.waitFrom = 0;
     // A fade that ended keeps its picture (the same pixels at full alpha) until something inside
     // changes, so that its last frame does not repaint every piece.
-    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) return GroupDraw::PIECES;
+    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) {
+        if (g.surface && _impl->picturedLastFrame(&group)) _impl->retire(&group, g);
+        return GroupDraw::PIECES;
+    }
     // While something inside changes, a new picture every frame would cost more than the pieces; a
     // group appearing is pictured at once, as most fade in whole.
     if (worldFrame == g.seenSince && !appearing) return GroupDraw::PIECES;
@@ -1205,6 +1231,14 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         cairo_t* gc = cairo_create(g.surface.get());
         for (const Piece& q : pieces) paint(gc, q);
         cairo_destroy(gc);
+        g.inside.clear();
+        g.insideObjects.clear();
+        g.insideBelow.clear();
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            g.inside.push_back({pieces[k].hash, pieces[k].box, 0});
+            g.insideObjects.push_back(pieces[k].object);
+            g.insideBelow.push_back(k > 0 ? pieces[k - 1].object : nullptr);
+        }
         cairo_surface_set_device_offset(g.surface.get(), 0, 0);
         cairo_surface_flush(g.surface.get());
     }
@@ -1242,6 +1276,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
+        p.own = p.hash;
         Hasher hash;
         hash.add(p.hash);
         hash.add(below);
@@ -1558,6 +1593,21 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
+        if (fresh && !whole && !_impl->retired.empty()) {
+            // Shown already, from the picture its group just gave up, and unchanged since.
+            auto r = _impl->retired.find(p.object);
+            const Object* under = i > 0 ? pieces[i - 1].object : nullptr;
+            if (r != _impl->retired.end()) {
+                r->second.seen = true;
+                if (r->second.hash == p.own &&
+                    (r->second.below != nullptr ? r->second.below == under : _impl->retired.count(under) == 0)) {
+                    was = {p.hash, p.box, stamp};
+                    addNotBeneath(p.box);
+                    continue;
+                }
+                addBox(r->second.box);
+            }
+        }
         if (fresh || was.hash != p.hash) {
             addBox(p.box);
             if (!fresh) addBox(was.box);
@@ -1569,7 +1619,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         was = {p.hash, p.box, stamp};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
-        if (it->second.stamp != stamp) {
+        if (it->second.stamp != stamp && _impl->retiredGroups.count(it->first) != 0) {
+            addNotBeneath(it->second.box);
+            it = _impl->shown.erase(it);
+        } else if (it->second.stamp != stamp) {
             addNotBeneath(it->second.box);
             addBox(it->second.box);
             it = _impl->shown.erase(it);
@@ -1577,6 +1630,11 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             ++it;
         }
     }
+    // What the picture showed and no piece shows now.
+    for (const auto& [_, r] : _impl->retired)
+        if (!r.seen) addBox(r.box);
+    _impl->retired.clear();
+    _impl->retiredGroups.clear();
     _impl->shownWidth = width;
     _impl->shownHeight = height;
 
