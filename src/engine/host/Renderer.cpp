@@ -367,7 +367,7 @@ struct Renderer::Impl {
         const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
         unsettled = true;
-        return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
+        return Renderer::movingRasterScale(deviceScale);
     }
     // While an object's scale moves, the next step of the grid it is heading for (0 when it holds
     // still), so that the worker can have that raster ready before the tween reaches it.
@@ -2098,6 +2098,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
 
 bool Renderer::awaitingRasters() const {
     return _impl->awaiting;
+}
+
+double Renderer::movingRasterScale(double deviceScale) {
+    return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
 }
 
 bool Renderer::prefetching() const {

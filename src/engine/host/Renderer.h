@@ -124,6 +124,9 @@ public:
     std::size_t rastersInFlight() const;
     // The worker is still making what prefetch() (or a faint piece) asked for.
     bool prefetching() const;
+    // While an object's scale moves, its art is made at this pixel scale (a step of a fixed grid, so
+    // that a bounce does not make a raster per frame) instead of the one it is drawn at.
+    static double movingRasterScale(double deviceScale);
 
 private:
     struct TextRaster {
