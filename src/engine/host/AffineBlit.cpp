@@ -149,4 +149,79 @@ bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x
     return true;
 }
 
+bool blitAffineMaskOver(const AffineBlit& b, std::uint32_t color, std::uint8_t* dst, int dstStride, int x0, int y0,
+                        int x1, int y1) {
+    const double det = b.xx * b.yy - b.xy * b.yx;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+    if (b.srcWidth < 1 || b.srcHeight < 1 || x1 <= x0 || y1 <= y0) return true;
+    const double ixx = b.yy / det, ixy = -b.xy / det, iyx = -b.yx / det, iyy = b.xx / det;
+    const double ix0 = -(ixx * b.x0 + ixy * b.y0), iy0 = -(iyx * b.x0 + iyy * b.y0);
+    const unsigned a256 = static_cast<unsigned>(std::lround(std::clamp(b.alpha, 0.0f, 1.0f) * 256));
+    if (a256 == 0 || color == 0) return true;
+    // The colour at full coverage with the blit's alpha, spread for one multiply per pair of channels.
+    std::uint32_t full = color;
+    if (a256 < 256)
+        full = (((color & 0x00ff00ffu) * a256 >> 8) & 0x00ff00ffu) | ((((color >> 8) & 0x00ff00ffu) * a256) & 0xff00ff00u);
+    const std::uint32_t fullRB = full & 0x00ff00ffu, fullAG = (full >> 8) & 0x00ff00ffu;
+    const std::int64_t maxX = b.srcWidth - 1, maxY = b.srcHeight - 1;
+    constexpr double kOne = 65536.0;
+    const std::int64_t du = std::llround(ixx * kOne), dv = std::llround(iyx * kOne);
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        const double au = ixx * 0.5 + ixy * cy + ix0 - 0.5;
+        const double av = iyx * 0.5 + iyy * cy + iy0 - 0.5;
+        int from = x0, to = x1;
+        narrow(au, ixx, -1, b.srcWidth, from, to);
+        narrow(av, iyx, -1, b.srcHeight, from, to);
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+        if (from >= to) continue;
+        std::int64_t fu = std::llround((au + ixx * from) * kOne);
+        std::int64_t fv = std::llround((av + iyx * from) * kOne);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+        for (int x = from; x < to; ++x, fu += du, fv += dv) {
+            const std::int64_t su = fu >> 16, sv = fv >> 16;
+            if (su < -1 || sv < -1 || su > maxX || sv > maxY) continue;
+            unsigned c00, c10, c01, c11;
+            if (su >= 0 && su < maxX && sv >= 0 && sv < maxY) {
+                const std::uint8_t* r0 = b.src + static_cast<std::ptrdiff_t>(sv) * b.srcStride + su;
+                c00 = r0[0];
+                c10 = r0[1];
+                c01 = r0[b.srcStride];
+                c11 = r0[b.srcStride + 1];
+            } else {
+                // Transparent outside the raster, as Cairo has it.
+                auto tap = [&](std::int64_t tx, std::int64_t ty) -> unsigned {
+                    if (tx < 0 || ty < 0 || tx > maxX || ty > maxY) return 0;
+                    return b.src[static_cast<std::ptrdiff_t>(ty) * b.srcStride + tx];
+                };
+                c00 = tap(su, sv);
+                c10 = tap(su + 1, sv);
+                c01 = tap(su, sv + 1);
+                c11 = tap(su + 1, sv + 1);
+            }
+            if ((c00 | c10 | c01 | c11) == 0) continue;
+            const unsigned wy = static_cast<unsigned>((fv >> 9) & 127), wx = static_cast<unsigned>((fu >> 9) & 127);
+            const unsigned left = c00 * (128 - wy) + c01 * wy, right = c10 * (128 - wy) + c11 * wy;
+            // Coverage 0..256.
+            const unsigned cov = ((left * (128 - wx) + right * wx + (1u << 13)) >> 14) * 257 >> 8;
+            if (cov == 0) continue;
+            const std::uint32_t s = cov >= 256 ? full
+                                               : (((fullRB * cov) >> 8) & 0x00ff00ffu) | ((fullAG * cov) & 0xff00ff00u);
+            const std::uint32_t sa = s >> 24;
+            if (sa == 255) {
+                out[x] = s;
+            } else if (s != 0) {
+                const std::uint32_t inv = 255 - sa, d = out[x];
+                std::uint32_t rb = (d & 0x00ff00ffu) * inv + 0x00800080u;
+                rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+                std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
+                ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+                out[x] = s + (rb | ag);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace engine

@@ -257,6 +257,79 @@ struct Renderer::Impl {
     static constexpr std::uint32_t kStaleFrames = 180;
     // Hashes of the keys already made ahead once.
     mutable std::unordered_set<std::uint64_t> warmed;
+
+    // Each object's last raster request and its key: formatting a key for every piece of every frame
+    // cost more than finding its raster.
+    template <class Request>
+    struct KeyMemo {
+        Request request;
+        std::string key;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, KeyMemo<ArtRequest>> artKeys;
+    mutable std::unordered_map<const Object*, KeyMemo<TextRequest>> textKeys;
+    // Filled anew for each piece, keeping their strings' room.
+    mutable ArtRequest artScratch;
+    mutable TextRequest textScratch;
+    template <class Request>
+    const std::string& keyFor(std::unordered_map<const Object*, KeyMemo<Request>>& memos, const Object* o,
+                              const Request& wanted) const {
+        KeyMemo<Request>& memo = memos[o];
+        memo.frame = frame;
+        // The whole request is compared, so an object freed and another made at its address is no risk.
+        if (memo.key.empty() || !(memo.request == wanted)) {
+            memo.request = wanted;
+            memo.key = wanted.key();
+        }
+        return memo.key;
+    }
+    // The raster each object was last drawn from, by its request: while the object grows or shrinks
+    // and the worker makes the next size, that one stands in (drawn scaled) instead of this thread
+    // rasterising every size the tween passes through.
+    mutable std::unordered_map<const Object*, KeyMemo<ArtRequest>> artDrawn;
+    mutable std::unordered_map<const Object*, KeyMemo<TextRequest>> textDrawn;
+    template <class Request>
+    void noteDrawn(std::unordered_map<const Object*, KeyMemo<Request>>& drawn,
+                   const std::unordered_map<const Object*, KeyMemo<Request>>& keys, const Object* o) const {
+        const KeyMemo<Request>& now = keys.at(o);
+        KeyMemo<Request>& memo = drawn[o];
+        memo.frame = frame;
+        if (memo.key != now.key) {
+            memo.key = now.key;
+            memo.request = now.request;
+        }
+    }
+    // The last drawn raster of `o`, if it shows the same art or text at another size and is still cached.
+    const KeyMemo<ArtRequest>* artStandIn(const Object* o, const ArtRequest& wanted) const {
+        auto it = artDrawn.find(o);
+        if (it == artDrawn.end() || index.count(it->second.key) == 0) return nullptr;
+        const ArtRequest& had = it->second.request;
+        const bool same = had.file == wanted.file && had.tint == wanted.tint && had.greyscale == wanted.greyscale &&
+                          had.preserveAspect == wanted.preserveAspect;
+        return same ? &it->second : nullptr;
+    }
+    const KeyMemo<TextRequest>* textStandIn(const Object* o, const TextRequest& wanted) const {
+        auto it = textDrawn.find(o);
+        if (it == textDrawn.end() || textIndex.count(it->second.key) == 0) return nullptr;
+        // Only the scale may differ: a stand-in never shows an old text, font or colour.
+        TextRequest had = it->second.request;
+        had.scale = wanted.scale;
+        had.phaseX = wanted.phaseX;
+        had.phaseY = wanted.phaseY;
+        return had == wanted ? &it->second : nullptr;
+    }
+    // Objects not drawn or warmed for a while (most of them gone) give their keys back.
+    void forgetOldKeys() const {
+        if (frame % 600 != 0) return;
+        auto sweep = [this](auto& memos) {
+            for (auto it = memos.begin(); it != memos.end();)
+                it = it->second.frame + 600 < frame ? memos.erase(it) : std::next(it);
+        };
+        sweep(artKeys);
+        sweep(textKeys);
+        sweep(artDrawn);
+        sweep(textDrawn);
+    }
     // Objects not drawn for a while (most of them gone) leave the table.
     void forgetOldScales(std::uint64_t worldFrame) const {
         if (worldFrame % 600 != 0) return;
@@ -407,6 +480,13 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
 
 ArtRequest Renderer::artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale) {
     ArtRequest r;
+    fillArtRequest(r, img, file, w, h, deviceScale);
+    return r;
+}
+
+// Fills every field, so that one request can be filled again frame after frame without allocating.
+void Renderer::fillArtRequest(ArtRequest& r, const Image& img, const std::string& file, double w, double h,
+                              double deviceScale) {
     r.file = file;
     r.greyscale = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
@@ -414,13 +494,21 @@ ArtRequest Renderer::artRequest(const Image& img, const std::string& file, doubl
     r.width = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
     r.height = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     r.preserveAspect = img.preserveAspect();
-    return r;
+}
+
+const std::string& Renderer::artKey(const Object& o, const ArtRequest& request) const {
+    return _impl->keyFor(_impl->artKeys, &o, request);
+}
+
+const std::string& Renderer::textKey(const Object& o, const TextRequest& request) const {
+    return _impl->keyFor(_impl->textKeys, &o, request);
 }
 
 cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
                                        double deviceScale, bool mayDefer) const {
-    const ArtRequest request = artRequest(img, file, w, h, deviceScale);
-    const std::string key = request.key();
+    ArtRequest& request = _impl->artScratch;
+    fillArtRequest(request, img, file, w, h, deviceScale);
+    const std::string& key = artKey(img, request);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
     if (_impl->worker) {
         if (mayDefer) {
@@ -439,6 +527,12 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
 TextRequest Renderer::textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
                                   double phaseY) {
     TextRequest r;
+    fillTextRequest(r, label, w, h, deviceScale, phaseX, phaseY);
+    return r;
+}
+
+void Renderer::fillTextRequest(TextRequest& r, const Label& label, double w, double h, double deviceScale,
+                               double phaseX, double phaseY) {
     r.text = label.text();
     r.font = label.font();
     r.fontSize = label.fontSize();
@@ -459,17 +553,15 @@ TextRequest Renderer::textRequest(const Label& label, double w, double h, double
     r.mask = !label.hasVerticalGradient() && (!label.richText() || label.text().find("<color") == std::string::npos);
     r.color = r.mask ? Color{1, 1, 1, 1} : label.color();
     r.gradient = label.hasVerticalGradient();
-    if (r.gradient) {
-        r.gradientTop = label.gradientTop();
-        r.gradientBottom = label.gradientBottom();
-    }
-    return r;
+    r.gradientTop = r.gradient ? label.gradientTop() : Color{1, 1, 1, 1};
+    r.gradientBottom = r.gradient ? label.gradientBottom() : Color{1, 1, 1, 1};
 }
 
 Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
                                           double phaseY, bool mayDefer) const {
-    const TextRequest request = textRequest(label, w, h, deviceScale, phaseX, phaseY);
-    const std::string key = request.key();
+    TextRequest& request = _impl->textScratch;
+    fillTextRequest(request, label, w, h, deviceScale, phaseX, phaseY);
+    const std::string& key = textKey(label, request);
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
         auto entry = _impl->index.at(key);
         _impl->lru.splice(_impl->lru.begin(), _impl->lru, entry);
@@ -627,8 +719,8 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
         const std::string& file = artFile(img->sprite());
         if (file.empty()) continue;
         // Only the exact raster it would be painted from says whether it is opaque.
-        const std::string key = artRequest(*img, file, w, h, deviceScale).key();
-        auto it = _impl->index.find(key);
+        fillArtRequest(_impl->artScratch, *img, file, w, h, deviceScale);
+        auto it = _impl->index.find(artKey(*img, _impl->artScratch));
         if (it != _impl->index.end() && _impl->opaque.count(it->second->surface.get()) != 0 &&
             !_impl->scaleMoving(img))
             return i;
@@ -656,8 +748,21 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale,
-                                   mayDefer && alpha * img->color().a <= kDeferAlpha);
+            const bool faint = mayDefer && alpha * img->color().a <= kDeferAlpha;
+            const bool growing = mayDefer && _impl->worker && p.rasterScale != deviceScale;
+            p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, faint || growing);
+            if (p.raster != nullptr) {
+                _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
+            } else if (growing) {
+                if (const auto* standIn = _impl->artStandIn(o, _impl->artScratch)) {
+                    p.raster = _impl->find(standIn->key);
+                    p.rasterScale = standIn->request.width / p.w;
+                    _impl->awaiting = true;
+                } else if (!faint) {
+                    p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, false);
+                    _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
+                }
+            }
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
                 _impl->unsettled = true;
@@ -693,8 +798,21 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
-                            mayDefer && alpha * label->color().a <= kDeferAlpha);
+        const bool faint = mayDefer && alpha * label->color().a <= kDeferAlpha;
+        const bool growing = mayDefer && _impl->worker && layoutScale != deviceScale;
+        p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint || growing);
+        if (p.text.surface != nullptr) {
+            _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+        } else if (growing) {
+            if (const auto* standIn = _impl->textStandIn(o, _impl->textScratch)) {
+                p.text = _impl->textIndex.at(standIn->key);
+                _impl->find(standIn->key);
+                _impl->awaiting = true;
+            } else if (!faint) {
+                p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, false);
+                _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+            }
+        }
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
             _impl->awaiting = true;
@@ -884,6 +1002,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->forgetOldScales(worldFrame);
+    _impl->forgetOldKeys();
     const std::vector<Object*> objects = DrawOrder::collect(world);
     for (std::size_t i = firstUncovered(objects, width, height); i < objects.size(); ++i) {
         Object* o = objects[i];
@@ -918,21 +1037,40 @@ namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-// Cairo filters a picture bilinearly between these scales (and better beyond them), as the blitter does.
+double pictureScale(const cairo_matrix_t& m) { return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)); }
+
+// A raster made on the grid of scales while its object grows or shrinks is drawn between 1/sqrt(2)
+// and 1 of its size. Cairo filters that bilinearly down to 0.75 and through a box convolution below,
+// which costs ten times as much for a difference no eye catches in a moving picture: the whole
+// grid's range is filtered bilinearly.
+constexpr double kBilinearFrom = 0.70;
 bool bilinearScale(const cairo_matrix_t& m) {
-    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-    return scale > 0.76 && scale < 1.32;
+    const double scale = pictureScale(m);
+    return scale > kBilinearFrom && scale < 1.32;
+}
+// Sets the filter of the source (or mask) pattern about to paint a raster through `toTarget`.
+void filterLikeGrid(cairo_pattern_t* pattern, const cairo_matrix_t& toTarget) {
+    const double scale = pictureScale(toTarget);
+    if (scale > kBilinearFrom && scale < 0.76) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+}
+
+std::uint32_t premultiplied(Color c) {
+    auto q = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    const float a = std::clamp(c.a, 0.0f, 1.0f);
+    return (q(a) << 24) | (q(c.r * a) << 16) | (q(c.g * a) << 8) | q(c.b * a);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
 // the clip `cr` has; false (nothing painted) where it cannot: a clip that is no set of whole-pixel
-// rectangles, another kind of target or operator.
+// rectangles, another kind of target or operator. With `maskColor` the raster is text's coverage
+// (A8), painted in that colour.
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
-                const Renderer::Box& box) {
+                const Renderer::Box& box, const Color* maskColor = nullptr) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_format(raster) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        cairo_image_surface_get_format(raster) != (maskColor != nullptr ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32) ||
+        cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
@@ -961,7 +1099,9 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
-            if (x1 > x0 && y1 > y0) blitAffineOver(blit, data, stride, x0, y0, x1, y1);
+            if (x1 <= x0 || y1 <= y0) continue;
+            if (maskColor != nullptr) blitAffineMaskOver(blit, premultiplied(*maskColor), data, stride, x0, y0, x1, y1);
+            else blitAffineOver(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
     }
@@ -989,6 +1129,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
+            filterLikeGrid(cairo_get_source(cr), toTarget);
             cairo_paint_with_alpha(cr, p.alpha);
         }
         cairo_restore(cr);
@@ -1025,6 +1166,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                     !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
+                    filterLikeGrid(cairo_get_source(cr), toTarget);
                     cairo_paint_with_alpha(cr, p.alpha * img.color().a);
                 }
             }
@@ -1040,10 +1182,24 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             }
             if (p.text.mask) {
                 const Color c = static_cast<const Label&>(*p.object).color();
+                cairo_matrix_t toTarget;
+                cairo_get_matrix(cr, &toTarget);
+                // Scaled or turned coverage has no fast path in pixman (10 ns a pixel and more, a
+                // headline growing over the whole frame took 10 ms): our blitter paints it.
+                if (!p.upright && bilinearScale(toTarget) && blitTurned(cr, p.text.surface, toTarget, p.alpha, p.box, &c))
+                    break;
                 cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
-                cairo_mask_surface(cr, p.text.surface, 0, 0);
+                cairo_pattern_t* mask = cairo_pattern_create_for_surface(p.text.surface);
+                if (!p.upright) filterLikeGrid(mask, toTarget);
+                cairo_mask(cr, mask);
+                cairo_pattern_destroy(mask);
             } else {
                 cairo_set_source_surface(cr, p.text.surface, 0, 0);
+                if (!p.upright) {
+                    cairo_matrix_t toTarget;
+                    cairo_get_matrix(cr, &toTarget);
+                    filterLikeGrid(cairo_get_source(cr), toTarget);
+                }
                 cairo_paint_with_alpha(cr, p.alpha);
             }
             break;
@@ -1257,6 +1413,12 @@ bool Renderer::warm(const Object& root, int width, int height, double budgetMs) 
 void Renderer::planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
                            bool hiddenOnly) const {
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    // Warming asks again only for what is neither cached nor made ahead once before: most of a
+    // world's art is, and copying all of it into the plan every half second made a slow frame.
+    auto madeOnce = [this](const std::string& key) {
+        return _impl->index.count(key) != 0 ||
+               (_impl->worker && _impl->warmed.count(std::hash<std::string>{}(key)) != 0);
+    };
     for (const Object* o : objects) {
         // An object whose size is in motion would ask for a raster it never settles at; one on
         // screen has what it shows made as it is drawn (ahead, it would only chase its movements).
@@ -1267,10 +1429,12 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
             const std::string& file = artFile(img->sprite());
             RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
             if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
-            ArtRequest request = artRequest(*img, file, w, h, deviceScale);
+            ArtRequest& request = _impl->artScratch;
+            fillArtRequest(request, *img, file, w, h, deviceScale);
+            const std::string& key = artKey(*img, request);
+            if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
-            std::string key = request.key();
-            out.items.push_back({std::move(key), std::move(request), bytes});
+            out.items.push_back({key, request, bytes});
         } else if (const auto* label = dynamic_cast<const Label*>(o)) {
             // Text is only made ahead where it costs this thread nothing.
             if (!_impl->worker || label->text().empty() || label->color().a <= 0.001f ||
@@ -1281,10 +1445,12 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
                 phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
                 phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
             }
-            TextRequest request = textRequest(*label, w, h, deviceScale, phaseX, phaseY);
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, w, h, deviceScale, phaseX, phaseY);
+            const std::string& key = textKey(*label, request);
+            if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(w * deviceScale * h * deviceScale);
-            std::string key = request.key();
-            out.items.push_back({std::move(key), std::move(request), bytes});
+            out.items.push_back({key, request, bytes});
         }
     }
 }

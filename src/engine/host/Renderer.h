@@ -126,6 +126,14 @@ private:
     static TextRequest textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
                                    double phaseY);
     static ArtRequest artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale);
+    static void fillArtRequest(ArtRequest& r, const Image& img, const std::string& file, double w, double h,
+                               double deviceScale);
+    static void fillTextRequest(TextRequest& r, const Label& label, double w, double h, double deviceScale,
+                                double phaseX, double phaseY);
+    // The cache key of what `o` shows with that request, kept with the object and formatted anew only
+    // when the request changes (text, size, colour, scale, phase, ...).
+    const std::string& artKey(const Object& o, const ArtRequest& request) const;
+    const std::string& textKey(const Object& o, const TextRequest& request) const;
     bool warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const;
     void planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
                      bool hiddenOnly) const;
