@@ -213,6 +213,7 @@ TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
              sparks->burst(5);
              sparks->simulate(0.1f);
          }},
+        {"particles fly on", [&] { sparks->simulate(0.05f); }},
         {"squash flat", [&] { tile->setLocalScale(Vec3{0, 1, 1}); }},
         {"unsquash", [&] { tile->setLocalScale(1.0f); }},
         {"turn a layer", [&] { layer->setLocalEulerAngles({0, 0, 25}); }},
@@ -297,6 +298,42 @@ struct Wheel {
 };
 
 }  // namespace
+
+TEST(DrawChanges, ParticlesSpreadOverTheFrameRedrawOnlyWhereTheyAre) {
+    // A shower of coins across the whole table: their common box is the frame, their own few squares.
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* coins = world.instantiate<ParticleEmitter>("coins");
+    coins->setSize(2208, 1242);
+    coins->setEmitArea({2000, 1000});
+    coins->setStartSize(40, 60);
+    coins->setStartSpeed(200, 300);
+    coins->setLifetime(10);
+    coins->burst(12);
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto step = [&] {
+        world.tick(1.0 / 60);
+        coins->simulate(1.0f / 60);
+        cairo_t* cr = cairo_create(target);
+        auto changed = renderer.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        return changed;
+    };
+    step();
+    for (int i = 0; i < 3; ++i) {
+        const auto changed = step();
+        EXPECT_FALSE(changed.empty());
+        EXPECT_LT(area(changed), static_cast<long long>(W) * H / 5) << "frame " << i;
+        cairo_surface_t* whole = nullptr;
+        drawFrame(renderer, world, W, H, &whole);
+        EXPECT_LE(largestDifference(target, whole), 6) << "no trail of a coin is left behind, frame " << i;
+        cairo_surface_destroy(whole);
+    }
+    cairo_surface_destroy(target);
+}
 
 TEST(CachedLayer, TurnsItsPictureWithoutRedrawingItAndLooksLikeItsPieces) {
     ArtDir art;

@@ -129,6 +129,10 @@ struct Renderer::Impl {
         std::uint32_t stamp = 0;
     };
     mutable std::unordered_map<const Object*, Shown> shown;
+    // Each particle emitter's particles as last shown, a box each: a shower of coins over the whole
+    // table changes a few hundred small squares, not the whole frame under their common box.
+    mutable std::unordered_map<const Object*, std::vector<Box>> particlesShown;
+    mutable std::vector<Box> particlesNow;
     mutable int shownWidth = 0;
     mutable int shownHeight = 0;
     mutable std::uint32_t shownStamp = 0;
@@ -1281,6 +1285,31 @@ void Renderer::forgetFrame() const {
     _impl->shownWidth = _impl->shownHeight = 0;
 }
 
+bool Renderer::addParticleChanges(const Piece& p, bool fresh, int width, int height,
+                                  const std::function<void(const Box&)>& addBox) const {
+    const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
+    std::vector<Box>& now = _impl->particlesNow;
+    now.clear();
+    const Vec2 mn = emitter.rectMin();
+    for (const auto& q : emitter.particles()) {
+        // Where paint() puts each particle, clipped as the piece is.
+        const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
+        const double r = std::max(0.5f, q.size / 2);
+        Box b = deviceBox(p.matrix, px - r, py - r, px + r, py + r, width, height);
+        b = Box{std::max(b.x0, p.box.x0), std::max(b.y0, p.box.y0), std::min(b.x1, p.box.x1), std::min(b.y1, p.box.y1)};
+        if (!emptyBox(b)) now.push_back(b);
+    }
+    std::vector<Box>& before = _impl->particlesShown[p.object];
+    // Past a few hundred, the boxes cost more to join than the pixels they spare.
+    const bool each = !fresh && now.size() <= 400 && before.size() <= 400 && !before.empty();
+    if (each) {
+        for (const Box& b : before) addBox(b);
+        for (const Box& b : now) addBox(b);
+    }
+    before.swap(now);
+    return each;
+}
+
 std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr, int width, int height) const {
     const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
@@ -1305,14 +1334,17 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
         if (fresh || was.hash != p.hash) {
-            addBox(p.box);
-            if (!fresh) addBox(was.box);
+            if (p.kind != Piece::Kind::PARTICLES || !addParticleChanges(p, fresh, width, height, addBox)) {
+                addBox(p.box);
+                if (!fresh) addBox(was.box);
+            }
         }
         was = {p.hash, p.box, stamp};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
         if (it->second.stamp != stamp) {
             addBox(it->second.box);
+            _impl->particlesShown.erase(it->first);
             it = _impl->shown.erase(it);
         } else {
             ++it;

@@ -162,6 +162,10 @@ private:
     std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,
                                 int height) const;
     bool coversTarget(const Piece& p, int width, int height) const;
+    // A particle piece that changed adds the boxes of its particles now and as last shown; false
+    // (nothing added) where its common box is to be redrawn instead.
+    bool addParticleChanges(const Piece& p, bool fresh, int width, int height,
+                            const std::function<void(const Box&)>& addBox) const;
 
     struct Impl;
     std::unique_ptr<Impl> _impl;
