@@ -55,6 +55,7 @@ RasterWorker::~RasterWorker() {
         std::lock_guard lock(_mutex);
         _stop = true;
         _queue.clear();
+        _queuedKeys.clear();
         _urgent = 0;
     }
     _wake.notify_all();
@@ -78,16 +79,21 @@ bool RasterWorker::queuedOrMaking(const std::string& key) const {
     for (const Done& d : _done) {
         if (d.key == key) return true;
     }
-    return std::any_of(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
+    return _queuedKeys.count(key) != 0;
 }
 
 bool RasterWorker::enqueue(Job job, bool urgent) {
     {
         std::lock_guard lock(_mutex);
-        auto queued =
-            std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == job.key; });
-        if (queued != _queue.end()) {
-            if (urgent && !queued->urgent) {
+        if (_queuedKeys.count(job.key) != 0) {
+            // Already waiting: an urgent ask moves it ahead of what is only made in case (urgent
+            // jobs lead the queue, so asking again for one of them looks through only those).
+            if (!urgent) return false;
+            const auto urgentEnd = _queue.begin() + static_cast<std::ptrdiff_t>(_urgent);
+            auto match = [&](const Job& j) { return j.key == job.key; };
+            if (std::find_if(_queue.begin(), urgentEnd, match) != urgentEnd) return false;
+            auto queued = std::find_if(urgentEnd, _queue.end(), match);
+            if (queued != _queue.end()) {
                 Job moved = std::move(*queued);
                 _queue.erase(queued);
                 moved.urgent = true;
@@ -97,6 +103,7 @@ bool RasterWorker::enqueue(Job job, bool urgent) {
         }
         if (queuedOrMaking(job.key)) return false;
         _queuedBytes += job.bytes;
+        _queuedKeys.insert(job.key);
         if (urgent)
             _queue.insert(_queue.begin() + static_cast<std::ptrdiff_t>(_urgent++), std::move(job));
         else
@@ -116,11 +123,14 @@ std::vector<RasterWorker::Done> RasterWorker::takeFinished() {
 
 std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
     std::unique_lock lock(_mutex);
-    auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
-    if (queued != _queue.end()) {
-        _queuedBytes -= queued->bytes;
-        if (queued->urgent) --_urgent;
-        _queue.erase(queued);
+    if (_queuedKeys.count(key) != 0) {
+        auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
+        _queuedKeys.erase(key);
+        if (queued != _queue.end()) {
+            _queuedBytes -= queued->bytes;
+            if (queued->urgent) --_urgent;
+            _queue.erase(queued);
+        }
         return std::nullopt;
     }
     // Being made: worth waiting for.
@@ -170,6 +180,7 @@ void RasterWorker::run() {
             if (_stop) break;
             job = std::move(_queue.front());
             _queue.pop_front();
+            _queuedKeys.erase(job.key);
             if (job.urgent) --_urgent;
             _queuedBytes -= job.bytes;
             _making[job.key] = job.bytes;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
     std::condition_variable _finished;
     // Urgent jobs first, in the order they were asked for, then the rest.
     std::deque<Job> _queue;
+    // The keys in _queue: a frame asks after a few keys each while thousands made ahead may wait, and
+    // looking through the queue for each took milliseconds.
+    std::unordered_set<std::string> _queuedKeys;
     std::size_t _urgent = 0;
     // Keys being made, with the bytes they will take.
     std::unordered_map<std::string, std::size_t> _making;
