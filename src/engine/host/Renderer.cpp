@@ -79,6 +79,8 @@ struct Renderer::Piece {
     double rasterScale = 1;
     TextRaster text;
     bool upright = false;
+    // Text laid out at the size it grows to and drawn smaller while it grows (bilinearly).
+    bool restSized = false;
     double phaseX = 0;
     double phaseY = 0;
     Box box;
@@ -795,7 +797,18 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         // raster, so it is as sharp as text drawn straight onto the frame.
         // Inside a layer's picture (drawn only once what is inside holds still) at the exact scale;
         // asking the table of scales there would mix up its two kinds of pixels.
-        const double layoutScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+        double layoutScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+        if (layoutScale != deviceScale) {
+            // A number counting up while it grows from nothing (a win's "+N") would be laid out for
+            // every value at every step of the grid, each step a font size of its own to look up:
+            // it is laid out once per value at the size it grows to, and drawn smaller.
+            const Vec3 own = o->localScale();
+            const double ownScale = std::sqrt(std::fabs(own.x * own.y));
+            if (ownScale > 1e-3 && ownScale < 0.999) {
+                layoutScale = std::round(deviceScale / ownScale * 256) / 256;
+                p.restSized = true;
+            }
+        }
         p.upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
                     layoutScale == deviceScale;
         if (p.upright) {
@@ -822,7 +835,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             _impl->awaiting = true;
             return false;
         }
-        if (_impl->worker && layoutScale != deviceScale) {
+        if (_impl->worker && layoutScale != deviceScale && !p.restSized) {
             if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                 const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
                 const std::string key = ahead.key();
@@ -846,6 +859,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         hash.add(p.text.pixelX);
         hash.add(p.text.pixelY);
         hash.add(p.upright);
+        hash.add(p.restSized);
     } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
         if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
         p.kind = Piece::Kind::PARTICLES;
@@ -1190,16 +1204,20 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_get_matrix(cr, &toTarget);
                 // Scaled or turned coverage has no fast path in pixman (10 ns a pixel and more, a
                 // headline growing over the whole frame took 10 ms): our blitter paints it.
-                if (!p.upright && bilinearScale(toTarget) && blitTurned(cr, p.text.surface, toTarget, p.alpha, p.box, &c))
+                if (!p.upright && (bilinearScale(toTarget) || p.restSized) &&
+                    blitTurned(cr, p.text.surface, toTarget, p.alpha, p.box, &c))
                     break;
                 cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
                 cairo_pattern_t* mask = cairo_pattern_create_for_surface(p.text.surface);
-                if (!p.upright) filterLikeGrid(mask, toTarget);
+                if (p.restSized) cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+                else if (!p.upright) filterLikeGrid(mask, toTarget);
                 cairo_mask(cr, mask);
                 cairo_pattern_destroy(mask);
             } else {
                 cairo_set_source_surface(cr, p.text.surface, 0, 0);
-                if (!p.upright) {
+                if (p.restSized) {
+                    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                } else if (!p.upright) {
                     cairo_matrix_t toTarget;
                     cairo_get_matrix(cr, &toTarget);
                     filterLikeGrid(cairo_get_source(cr), toTarget);
