@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <pthread.h>
 #include <sched.h>
@@ -101,6 +102,8 @@ bool RasterWorker::enqueue(Job job, bool urgent) {
             }
             return false;
         }
+        // Being made for a claim that gave up on it: asked for again, the copy is wanted after all.
+        if (_abandoned.erase(job.key) != 0) return true;
         if (queuedOrMaking(job.key)) return false;
         _queuedBytes += job.bytes;
         _queuedKeys.insert(job.key);
@@ -133,8 +136,13 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
         }
         return std::nullopt;
     }
-    // Being made: worth waiting for.
-    _finished.wait(lock, [&] { return _making.count(key) == 0; });
+    // Being made: worth waiting for a moment. The worker runs only on what the other threads leave,
+    // so on a busy machine it can stand still for a long time: past the moment, the caller makes the
+    // raster itself (and the worker's copy is dropped when it comes).
+    if (!_finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return _making.count(key) == 0; })) {
+        _abandoned.insert(key);
+        return std::nullopt;
+    }
     for (auto it = _done.begin(); it != _done.end(); ++it) {
         if (it->key == key) {
             Done d = std::move(*it);
@@ -148,13 +156,13 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
 
 std::size_t RasterWorker::inFlight() const {
     std::lock_guard lock(_mutex);
-    return _queue.size() + _making.size() + _done.size();
+    return _queue.size() + _making.size() - _abandoned.size() + _done.size();
 }
 
 std::size_t RasterWorker::bytesInFlight() const {
     std::lock_guard lock(_mutex);
     std::size_t making = 0;
-    for (const auto& [_, bytes] : _making) making += bytes;
+    for (const auto& [key, bytes] : _making) making += _abandoned.count(key) != 0 ? 0 : bytes;
     return _queuedBytes + making + _doneBytes;
 }
 
@@ -189,8 +197,11 @@ void RasterWorker::run() {
         {
             std::lock_guard lock(_mutex);
             _making.erase(job.key);
-            _doneBytes += surfaceBytes(done.surface.get());
-            _done.push_back(std::move(done));
+            // Made meanwhile by the thread that could not wait for it: this copy is not wanted.
+            if (_abandoned.erase(job.key) == 0) {
+                _doneBytes += surfaceBytes(done.surface.get());
+                _done.push_back(std::move(done));
+            }
         }
         _finished.notify_all();
     }

@@ -48,7 +48,7 @@ public:
 
     // Everything finished since the last call.
     std::vector<Done> takeFinished();
-    // The raster of that key when the worker has it or is making it (then this waits for it); a
+    // The raster of that key when the worker has it or is about to finish it (this waits a moment); a
     // request still queued is withdrawn and nothing is returned, so the caller makes it at once.
     std::optional<Done> claim(const std::string& key);
 
@@ -88,6 +88,8 @@ private:
     // The keys in _queue: a frame asks after a few keys each while thousands made ahead may wait, and
     // looking through the queue for each took milliseconds.
     std::unordered_set<std::string> _queuedKeys;
+    // Keys being made that a claim stopped waiting for (its caller made them itself).
+    std::unordered_set<std::string> _abandoned;
     std::size_t _urgent = 0;
     // Keys being made, with the bytes they will take.
     std::unordered_map<std::string, std::size_t> _making;

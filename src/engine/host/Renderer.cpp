@@ -755,19 +755,23 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
             const bool faint = mayDefer && alpha * img->color().a <= kDeferAlpha;
-            const bool growing = mayDefer && _impl->worker && p.rasterScale != deviceScale;
-            p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, faint || growing);
-            if (p.raster != nullptr) {
-                _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
-            } else if (growing) {
-                if (const auto* standIn = _impl->artStandIn(o, _impl->artScratch)) {
-                    p.raster = _impl->find(standIn->key);
-                    p.rasterScale = standIn->request.width / p.w;
-                    _impl->awaiting = true;
-                } else if (!faint) {
-                    p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, false);
-                    _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
+            if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
+                // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
+                ArtRequest& request = _impl->artScratch;
+                fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
+                const std::string& key = artKey(*img, request);
+                if (_impl->index.count(key) == 0) {
+                    if (const auto* standIn = _impl->artStandIn(o, request)) {
+                        _impl->worker->request(key, request, true);
+                        p.raster = _impl->find(standIn->key);
+                        p.rasterScale = standIn->request.width / p.w;
+                        _impl->awaiting = true;
+                    }
                 }
+            }
+            if (p.raster == nullptr) {
+                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, faint);
+                if (p.raster != nullptr) _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
             }
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
@@ -816,19 +820,22 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
         const bool faint = mayDefer && alpha * label->color().a <= kDeferAlpha;
-        const bool growing = mayDefer && _impl->worker && layoutScale != deviceScale;
-        p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint || growing);
-        if (p.text.surface != nullptr) {
-            _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
-        } else if (growing) {
-            if (const auto* standIn = _impl->textStandIn(o, _impl->textScratch)) {
-                p.text = _impl->textIndex.at(standIn->key);
-                _impl->find(standIn->key);
-                _impl->awaiting = true;
-            } else if (!faint) {
-                p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, false);
-                _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+        if (mayDefer && _impl->worker && layoutScale != deviceScale) {
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const std::string& key = textKey(*label, request);
+            if (_impl->textIndex.count(key) == 0) {
+                if (const auto* standIn = _impl->textStandIn(o, request)) {
+                    _impl->worker->request(key, request, true);
+                    p.text = _impl->textIndex.at(standIn->key);
+                    _impl->find(standIn->key);
+                    _impl->awaiting = true;
+                }
             }
+        }
+        if (p.text.surface == nullptr) {
+            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
+            if (p.text.surface != nullptr) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
         }
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
