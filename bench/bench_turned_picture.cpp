@@ -1,5 +1,6 @@
 // Painting a turned picture the size of the bonus wheel (900 px square) onto a 2208×1242 frame:
-// Cairo's own bilinear path against the blitter the renderer uses for turned art and layers.
+// Cairo's own bilinear path against the blitter the renderer uses for turned art and layers, on one
+// thread and in bands on two.
 #include "engine/host/AffineBlit.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,29 @@ void BM_TurnedPicture_Blit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TurnedPicture_Blit)->Unit(benchmark::kMillisecond);
+
+// The same, in bands shared with the renderer's helper thread (real time: the frame waits for both).
+void BM_TurnedPicture_Bands(benchmark::State& state) {
+    Frame f;
+    double angle = 0.1;
+    for (auto _ : state) {
+        const cairo_matrix_t m = Frame::turn(angle += 0.013);
+        const engine::AffineBlit blit{cairo_image_surface_get_data(f.picture),
+                                      cairo_image_surface_get_stride(f.picture),
+                                      900,
+                                      900,
+                                      m.xx,
+                                      m.yx,
+                                      m.xy,
+                                      m.yy,
+                                      m.x0,
+                                      m.y0,
+                                      1};
+        engine::blitAffineOverInBands(blit, cairo_image_surface_get_data(f.target),
+                                      cairo_image_surface_get_stride(f.target), 0, 0, 2208, 1242);
+    }
+}
+BENCHMARK(BM_TurnedPicture_Bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -54,7 +54,13 @@ bool BonusScene::drive(velmora::system::MainGame* game, std::string& error) {
     }
     if (!_gameOpened) {
         if (game->state() != GameState::IN_GAME) return true;
-        if (_tableAt < 0) _tableAt = now;
+        if (_tableAt < 0) {
+            _tableAt = now;
+            // As the red-ball banner does in a round: the game's art is asked for before it opens.
+            for (const LocationContext& room : game->locations()) {
+                if (room.displayName() == _location) MiniGame::announce(room.miniGame());
+            }
+        }
         if (now - _tableAt < kTableSettleSeconds) return true;
         _gameOpened = true;
         for (const LocationContext& room : game->locations()) {

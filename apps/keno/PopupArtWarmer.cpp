@@ -2,7 +2,9 @@
 
 #include "app/UpdatePromptPopup.h"
 #include "engine/Assets.h"
+#include "engine/World.h"
 #include "engine/host/Renderer.h"
+#include "engine/widgets/Image.h"
 #include "goals/DailyGoalsPopup.h"
 #include "goals/TimeChallengeRewardPopup.h"
 #include "goals/TimedChallengeBadgePopup.h"
@@ -12,6 +14,7 @@
 #include "hud/SettingsPopup.h"
 #include "locations/AchievementLevelUpPopup.h"
 #include "locations/AchievementsPopup.h"
+#include "locations/minigames/MiniGame.h"
 #include "online/BroadcastPopup.h"
 #include "online/MessageManagerNotifPopup.h"
 #include "online/OptInPopup.h"
@@ -79,6 +82,7 @@ bool PopupArtWarmer::warmNext(int width, int height) {
         _width = width;
         _height = height;
         _next = 0;
+        _nextGame = 0;
         _plans.clear();
     }
     if (_next == 0) registerEveryPopup();
@@ -101,5 +105,50 @@ bool PopupArtWarmer::warmNext(int width, int height) {
         _renderer.warm(standIn, width, height);
         return true;
     }
+    auto bonusGames = [] {
+        std::vector<std::string> games;
+        for (const std::string& p : engine::Assets::instance().paths())
+            if (MiniGame::miniGameAt(p) != MiniGameContext::MiniGame::NONE) games.push_back(p);
+        return games;
+    };
+    std::vector<std::string> games = bonusGames();
+    if (games.empty()) {
+        // The games register their layouts when the first one opens; the warmer needs them now.
+        MiniGame::registerPrefabs();
+        games = bonusGames();
+    }
+    while (_nextGame < games.size()) {
+        const std::string& path = games[_nextGame++];
+        if (_plans.count(path) != 0) continue;
+        _plans[path] = planBonusGame(path, width, height);
+        return true;
+    }
     return false;
+}
+
+engine::RasterPlan PopupArtWarmer::planBonusGame(const std::string& path, int width, int height) const {
+    engine::RasterPlan plan;
+    const engine::World* world = engine::World::main();
+    std::unique_ptr<engine::Object> layout = engine::Assets::instance().build(path);
+    auto* game = dynamic_cast<MiniGame*>(layout.get());
+    if (game == nullptr || world == nullptr) return plan;
+    // With the winnings line it opens with.
+    game->bindUI();
+    // A game opens at the top of the scene: under a stand-in of the scene's root it lands where it
+    // will, to the text's pixel phase.
+    const engine::Object& scene = *world->sceneRoot();
+    engine::Object standIn("BonusGameArtStandIn");
+    standIn.setSize(scene.rectSize());
+    standIn.setPivot(scene.pivot());
+    standIn.setLocalPosition(scene.localPosition().x, scene.localPosition().y);
+    standIn.setLocalScale(scene.localScale());
+    standIn.attachChild(std::move(layout));
+    plan = _renderer.plan(standIn, width, height);
+    for (const MiniGame::LaterLook& look : game->laterLooks()) {
+        if (look.image == nullptr) continue;
+        look.image->setSprite(look.sprite);
+        engine::RasterPlan later = _renderer.plan(*look.image, width, height);
+        for (engine::RasterPlan::Item& item : later.items) plan.items.push_back(std::move(item));
+    }
+    return plan;
 }

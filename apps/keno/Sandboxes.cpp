@@ -12,33 +12,7 @@
 #include "store/IAPManager.h"
 #include "store/PaymentSheet.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-// The sandbox's own signing key, made on first use and kept with the payments it signs.
-std::string signingKey(const std::filesystem::path& dataDir) {
-    const std::filesystem::path path = dataDir / "sandbox-store-key.pem";
-    if (std::ifstream in(path); in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!text.str().empty()) return text.str();
-    }
-    std::string pem = engine::SandboxStore::generateSigningKey();
-    if (pem.empty()) return pem;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << pem;
-    }
-    ::chmod(path.c_str(), 0600);
-    engine::Log::info(
-        "sandbox store: new receipt signing key; its public key (the storePublicKey setting): {}",
-        engine::SandboxStore::publicKeyBase64(pem));
-    return pem;
-}
 
 std::vector<engine::SandboxStore::Product> catalogue(const GameContent& content) {
     std::vector<engine::SandboxStore::Product> products;
@@ -61,8 +35,12 @@ Sandboxes::Sandboxes(const KenoOptions& options, const GameContent& content,
         engine::Log::warn("sandbox store: unknown outcome \"{}\"; asking the player", storeName);
         storeOutcome = engine::SandboxStore::Outcome::ASK;
     }
-    _store = std::make_unique<engine::SandboxStore>((dataDir / engine::SandboxStore::kFileName).string(),
-                                                    catalogue(content), *storeOutcome, signingKey(dataDir));
+    // The sandbox's own signing key, kept with the payments it signs; made at the first payment.
+    _store = std::make_unique<engine::SandboxStore>(
+        (dataDir / engine::SandboxStore::kFileName).string(), catalogue(content), *storeOutcome,
+        engine::SandboxStore::KeySource([keyFile = (dataDir / "sandbox-store-key.pem").string()] {
+            return engine::SandboxStore::signingKeyKeptIn(keyFile);
+        }));
     _store->setSheetPresenter(
         [](engine::SandboxStore::SheetRequest request) { PaymentSheet::present(std::move(request)); });
     engine::Store::setInstance(_store.get());

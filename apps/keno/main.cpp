@@ -36,6 +36,9 @@
 #include "goals/DailyGoalManager.h"
 #include "goals/DailyGoalsPopup.h"
 #include "locations/AchievementsPopup.h"
+#include "locations/MainLobby.h"
+#include "hud/BottomHud.h"
+#include "hud/TopHud.h"
 #include "hud/HudBars.h"
 #include "keno/BetSelectButton.h"
 #include "keno/BigWinAnimation.h"
@@ -180,6 +183,17 @@ double residentMegabytes() {
 
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Rasters come and go by the thousand (a count-up makes one per value it rolls through) and the heap
+// keeps the pages of freed ones in its gaps unless told to give them back: every ten seconds of
+// frames it is, for about a millisecond.
+void releaseFreedMemory(std::uint64_t frame) {
+#if defined(__GLIBC__)
+    if (frame % 600 == 0) malloc_trim(0);
+#else
+    (void)frame;
+#endif
 }
 
 // Everything that lives in the world, in an order that lets it shut down cleanly: the world's last
@@ -483,6 +497,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             }
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
+            bool lobbyPrefetched = false;
             double warmMs = 0;
             int windowTicks = 0;
             callbacks.afterTick = [&]() -> bool {
@@ -494,11 +509,21 @@ int runGame(const KenoOptions& options, const GameContent& content,
                     host.raise();
                 }
                 const bool go = afterTick();
+                releaseFreedMemory(static_cast<std::uint64_t>(world.time().frameCount));
                 // While the loading screen still shows: every screen's art, at the window's size, a few
                 // milliseconds a frame so that the loading screen keeps moving.
                 if (lobbyReported) {
                     int w = 0, h = 0;
                     host.outputSize(w, h);
+                    if (!lobbyPrefetched) {
+                        // What the loading screen uncovers first goes ahead of every other screen's art.
+                        lobbyPrefetched = true;
+                        const engine::Object* uncovered[] = {MainLobby::instance(), TopHud::instance(),
+                                                             BottomHud::instance()};
+                        for (const engine::Object* shown : uncovered) {
+                            if (shown != nullptr) renderer.prefetch(renderer.plan(*shown, w, h));
+                        }
+                    }
                     if (!windowWarmed) {
                         const auto warmStart = std::chrono::steady_clock::now();
                         windowWarmed = renderer.warm(world, w, h, 6.0);
@@ -513,6 +538,9 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 return go;
             };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
+            // The loading screen's backdrop takes a good part of the first second to make: the
+            // loading sequence runs meanwhile, and the screen shows once it is whole.
+            renderer.holdUntilWhole();
             host.run(world, renderer, callbacks);
             engine::Audio::setInstance(nullptr);
             if (prefs != nullptr && host.placement().valid())
@@ -542,10 +570,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
             // on a phone (the offline client answers on the next frame and needs no pacing).
             // With --frame-stats, the loading screen runs at the window's pace (it is not measured, and
             // the art made ahead meanwhile has the time a player's loading screen gives it), and so
-            // does a frame that left a faint piece out for the renderer's worker.
+            // does a frame that left a faint piece out for the renderer's worker, and one while the
+            // worker makes art asked for ahead of a screen (the window's frames give it that time).
             bool paced = false;
 #if KENO_HAS_WINDOW
-            paced = statsSurface != nullptr && (!lobbyUsableReported || renderer.awaitingRasters());
+            paced = statsSurface != nullptr &&
+                    (!lobbyUsableReported || renderer.awaitingRasters() || renderer.prefetching());
 #endif
             if (realTime || paced || (!options.offline && http->pendingCount() > 0)) {
                 std::this_thread::sleep_until(lastFrameWall +
@@ -555,6 +585,7 @@ int runGame(const KenoOptions& options, const GameContent& content,
             lastFrameWall = std::chrono::steady_clock::now();
             const auto frameStart = std::chrono::steady_clock::now();
             world.tick(kFrameSeconds);
+            releaseFreedMemory(static_cast<std::uint64_t>(world.time().frameCount));
 #if KENO_HAS_WINDOW
             if (statsSurface != nullptr) {
                 // The art of every screen is rasterised while the loading screen still shows, as

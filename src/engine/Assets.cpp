@@ -64,4 +64,8 @@ void Assets::loadAsync(const std::string& path, std::function<void(const Builder
     w->post([builder = std::move(builder), cb = std::move(onLoaded)] { cb(builder); });
 }
 
+void Assets::announce(const std::string& path) {
+    if (_prefabs.count(path) != 0) LoadRequestedEvent.raise(path);
+}
+
 }  // namespace engine

@@ -40,6 +40,9 @@ public:
     // Raised when loadAsync is asked for a known path: a frame before the prefab is built, which is
     // time enough to start making its art.
     Event<const std::string&> LoadRequestedEvent;
+    // Raises LoadRequestedEvent for a known path that will be built with instantiate in a moment (a
+    // screen with a warning before it, such as a banner), so its art is started just the same.
+    void announce(const std::string& path);
 
 private:
     std::map<std::string, Builder> _prefabs;

@@ -48,7 +48,7 @@ public:
     // The drop-down panel with one item per distinct ladder amount, wired to `button`; the caller
     // places it (after the other controls, so it opens over them) and sets selectPanelRect.
     static std::unique_ptr<engine::Object> createSelectPanel(BetSelectButton* button);
-    // "More bets at level N", or empty once the whole ladder is open.
+    // "More bets at level N" (kept on one line), or empty once the whole ladder is open.
     static std::string nextBetsLine(int level);
     // Sizes the panel to the bets the player's level opens, plus the line about the next one.
     void fitSelectPanel();

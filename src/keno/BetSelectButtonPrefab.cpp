@@ -21,7 +21,7 @@ constexpr engine::Vec2 kItemSize = BetSelectButtonItem::kSize;
 constexpr int kItemColumns = 2;
 constexpr float kPanelPadding = 10;
 constexpr float kItemSpacing = 6;
-// "More bets at level 25" in two lines under the items.
+// "More bets at level 25" under the items, on one line.
 constexpr float kFooterHeight = 56;
 constexpr float kFooterMinWidth = kItemColumns * kItemSize.x + (kItemColumns - 1) * kItemSpacing;
 constexpr engine::Color kFooterColor{1, 0.83f, 0.3f, 1};
@@ -111,7 +111,12 @@ std::unique_ptr<engine::Object> BetSelectButton::createSelectPanel(BetSelectButt
 
 std::string BetSelectButton::nextBetsLine(int level) {
     const int next = KenoPayouts::nextBetLevel(level);
-    return next > 0 ? "More bets at level " + std::to_string(next) : std::string();
+    if (next <= 0) return {};
+    // No-break spaces: at some window sizes the text library would break "More bets at level / 3";
+    // a line a little too wide for the panel is drawn a little smaller instead.
+    std::string line;
+    for (char c : "More bets at level " + std::to_string(next)) line += c == ' ' ? std::string("\u00a0") : std::string(1, c);
+    return line;
 }
 
 void BetSelectButton::fitSelectPanel() {

@@ -631,6 +631,8 @@ void KenoGame::showMiniGameBanner(bool show, std::function<void()> onComplete) {
         if (onComplete) onComplete();
         return;
     }
+    // The banner's two seconds are the game's warning: its art is made meanwhile.
+    if (_currentLocation != nullptr) MiniGame::announce(_currentLocation->miniGame());
     if (miniGameBanner != nullptr) miniGameBanner->setActive(true);
     const engine::Ref<engine::Object> banner = miniGameBanner != nullptr ? miniGameBanner->ref() : nullptr;
     engine::Timer::after(this, kMiniGameBannerSeconds, [banner, fn = std::move(onComplete)] {

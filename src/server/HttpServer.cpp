@@ -1,12 +1,15 @@
 #include "server/HttpServer.h"
 
 #include "server/Log.h"
+#include "server/ReplyHead.h"
 #include "server/RequestFramer.h"
 #include "server/Router.h"
 #include "server/Service.h"
 
+#include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -14,6 +17,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -26,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -105,6 +110,74 @@ std::size_t descriptorBudget() {
     return usable > DESCRIPTOR_RESERVE ? usable - DESCRIPTOR_RESERVE : 1;
 }
 
+// A reply that comes later, from any thread, handed to the coroutine waiting for it on its connection's
+// strand. It may come before the wait has begun.
+class ReplySlot {
+public:
+    void deliver(Response response) {
+        std::unique_lock lock(_mutex);
+        if (_abandoned) return;
+        if (!_handler) {
+            _response = std::move(response);
+            return;
+        }
+        Handler handler = std::move(*_handler);
+        _handler.reset();
+        lock.unlock();
+        resume(std::move(handler), std::move(response));
+    }
+
+    template <class CompletionHandler>
+    void await(CompletionHandler&& completion) {
+        Handler handler(std::forward<CompletionHandler>(completion));
+        std::unique_lock lock(_mutex);
+        if (_abandoned) return;
+        if (!_response) {
+            _handler.emplace(std::move(handler));
+            return;
+        }
+        Response response = std::move(*_response);
+        _response.reset();
+        lock.unlock();
+        resume(std::move(handler), std::move(response));
+    }
+
+    // The server is stopping with this reply still out: the waiting coroutine goes now, while the
+    // socket threads' io_context is still there, and a reply coming later is dropped.
+    void abandon() {
+        std::optional<Handler> handler;
+        {
+            std::lock_guard lock(_mutex);
+            _abandoned = true;
+            if (_handler) handler.emplace(std::move(*_handler));
+            _handler.reset();
+        }
+    }
+
+private:
+    // Keeps the socket threads running until the waiting coroutine has its reply.
+    struct Handler {
+        template <class CompletionHandler>
+        explicit Handler(CompletionHandler&& completion)
+            : work(asio::get_associated_executor(completion)),
+              completion(std::forward<CompletionHandler>(completion)) {}
+        asio::executor_work_guard<asio::any_io_executor> work;
+        asio::any_completion_handler<void(Response)> completion;
+    };
+
+    static void resume(Handler handler, Response response) {
+        auto executor = handler.work.get_executor();
+        asio::post(executor, [handler = std::move(handler), response = std::move(response)]() mutable {
+            std::move(handler.completion)(std::move(response));
+        });
+    }
+
+    std::mutex _mutex;
+    std::optional<Handler> _handler;
+    std::optional<Response> _response;
+    bool _abandoned = false;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -130,9 +203,17 @@ struct HttpServer::Impl {
 
     Service& service;
     HttpServerOptions options;
+    // Storage work of a request: reads and writes have pools of their own.
+    Service::Runner runner = [this](bool reads, std::function<void()> work) {
+        asio::post(reads ? readers : workers, std::move(work));
+    };
     // Declared before the io_context: destroyed after it, once every socket task is gone.
     asio::thread_pool workers;
     asio::thread_pool readers;
+
+    // Replies storage still owes: abandoned when the server stops before they come.
+    std::mutex slotsMutex;
+    std::set<std::shared_ptr<ReplySlot>> waitingSlots;
 
     std::mutex mutex;
     std::condition_variable connectionsChanged;
@@ -357,6 +438,8 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     beast::flat_buffer buffer(options.maxHeadBytes + BUFFER_SLACK);
     RequestFramer framer(FramingLimits{options.maxHeadBytes, options.maxHeaderFields},
                          [this](const Request& head) { return service.bodyLimit(head); });
+    // Reused by every reply on the connection.
+    std::string head;
 
     for (;;) {
         framer.reset();
@@ -422,20 +505,34 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
         bool clientKeepsAlive = framer.keepAlive();
 
         Response response;
+        auto slot = std::make_shared<ReplySlot>();
         if (connection->reserved && !isOperatorProbe(request)) {
             response = Response::error(503, "server busy");
             response.headers.emplace("Retry-After", "1");
         } else {
             try {
-                if (service.answersOnSocketThread(request)) {
-                    response = service.handle(request);
+                // What needs no storage is answered here; storage work goes to the worker pools, and a
+                // profile save waits for its commit holding no thread at all.
+                // Work still under way when the server stops may outlive this coroutine.
+                auto shared = std::make_shared<const Request>(std::move(request));
+                std::optional<Response> ready =
+                    service.handleAsync(shared, runner, [slot](Response later) { slot->deliver(std::move(later)); });
+                if (ready) {
+                    response = std::move(*ready);
                 } else {
-                    // Storage calls block; they run on the worker pools so socket threads keep serving,
-                    // and reads have their own so a save stuck on a lock never holds one up.
-                    auto& pool = request.method == "GET" || request.method == "HEAD" ? readers : workers;
-                    response = co_await asio::co_spawn(
-                        pool, [this, &request]() -> asio::awaitable<Response> { co_return service.handle(request); },
-                        asio::use_awaitable);
+                    // Only a plain pointer in the awaited expression: GCC 12 may destroy that expression's
+                    // temporaries twice.
+                    ReplySlot* waiting = slot.get();
+                    {
+                        std::lock_guard lock(slotsMutex);
+                        waitingSlots.insert(slot);
+                    }
+                    response = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
+                        [waiting](auto handler) { waiting->await(std::move(handler)); }, asio::use_awaitable);
+                    {
+                        std::lock_guard lock(slotsMutex);
+                        waitingSlots.erase(slot);
+                    }
                 }
             } catch (const std::exception& e) {
                 Log::error("request handling failed: {}", e.what());
@@ -449,28 +546,22 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
             std::lock_guard lock(mutex);
             if (stopping) keepAlive = false;
         }
-        http::response<http::string_body> reply{static_cast<http::status>(response.status), version};
-        reply.set(http::field::server, "keno-server");
-        reply.set(http::field::content_type, response.contentType);
-        for (const auto& [name, value] : response.headers) reply.set(name, value);
-        reply.body() = response.text ? std::move(*response.text) : response.serializedBody();
-        reply.keep_alive(keepAlive);
-        reply.prepare_payload();
-        // A HEAD reply carries the length a GET would get, and no body.
-        if (request.method == "HEAD") {
-            reply.content_length(reply.body().size());
-            reply.body().clear();
-        }
+        std::string body = response.text ? std::move(*response.text) : response.serializedBody();
+        head.clear();
+        writeReplyHead(head, response.status, version, response.contentType, response.headers, keepAlive,
+                       body.size());
         stream.expires_after(options.ioTimeout);
         beast::error_code writeError;
-        if (isHead) {
-            // The length of the body a GET would get, and no body.
-            http::response_serializer<http::string_body> serializer{reply};
-            auto [headError, written] = co_await http::async_write_header(stream, serializer, use_tuple);
-            writeError = headError;
-        } else {
-            auto [bodyError, written] = co_await http::async_write(stream, reply, use_tuple);
-            writeError = bodyError;
+        {
+            // A HEAD reply carries the length a GET would get, and no body.
+            if (isHead) {
+                auto [error, written] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
+                writeError = error;
+            } else {
+                std::array<asio::const_buffer, 2> parts{asio::buffer(head), asio::buffer(body)};
+                auto [error, written] = co_await asio::async_write(stream, parts, use_tuple);
+                writeError = error;
+            }
         }
         connection->busy = false;
         if (writeError) break;
@@ -564,6 +655,12 @@ void HttpServer::stop() {
     impl.ioc.stop();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
+    std::set<std::shared_ptr<ReplySlot>> waiting;
+    {
+        std::lock_guard lock(impl.slotsMutex);
+        waiting.swap(impl.waitingSlots);
+    }
+    for (const auto& slot : waiting) slot->abandon();
     impl.workers.join();
     impl.readers.join();
 }

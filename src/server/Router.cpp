@@ -200,18 +200,19 @@ Router::Match Router::match(std::string_view method, const std::vector<std::stri
     std::size_t size = path.size();
     if (size > 1 && path.back().empty()) --size;
     for (const Route& route : _routes) {
-        if (route.method != method) {
-            if (!result.pathMatchedOtherMethod && matches(route, path, size, nullptr)) {
-                result.pathMatchedOtherMethod = true;
-            }
-            continue;
-        }
+        if (route.method != method) continue;
         RouteParams params;
         if (matches(route, path, size, &params)) {
             result.route = &route;
             result.params = std::move(params);
-            result.pathMatchedOtherMethod = false;
             return result;
+        }
+    }
+    // Only a request that found no route pays for asking the other methods' routes.
+    for (const Route& route : _routes) {
+        if (route.method != method && matches(route, path, size, nullptr)) {
+            result.pathMatchedOtherMethod = true;
+            break;
         }
     }
     return result;

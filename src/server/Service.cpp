@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <variant>
 
 namespace server {
 
@@ -234,6 +235,10 @@ Service::Service(Storage& storage, ServiceOptions options)
     _router.add("GET", "/metrics", bind(&Service::getMetrics), {GET_LIMIT});
     addAdminRoutes(_router, _storage);
     addPushRoutes(*this, {.ttlDays = _options.pushTtlDays});
+    const Router::Route* save = _router.match("PUT", {"games", "Velmora Keno", "users", "device", ""}).route;
+    _putProfileRouteIndex = static_cast<std::size_t>(save - _router.routes().data());
+    const Router::Route* restore = _router.match("GET", {"games", "Velmora Keno", "users", "device", ""}).route;
+    _getProfileRouteIndex = static_cast<std::size_t>(restore - _router.routes().data());
 }
 
 double Service::now() const {
@@ -274,29 +279,75 @@ bool Service::answersOnSocketThread(const Request& head) const {
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
     StorageBudget::Scope budget(_options.storageBudget);
-    std::string routeLabel = "unmatched";
+    const Router::Route* route = nullptr;
     Response response = [&] {
-        if (request.malformedTarget) return Response::error(400, "bad path");
-        if (!_addressLimiter.allow(request.clientAddress, now())) {
-            _metrics.rateLimited(false);
-            return tooManyRequests();
-        }
-        Router::Match match = _router.match(request.method, request.path);
-        if (!match.route) {
-            if (!match.pathMatchedOtherMethod) return Response::error(404, "not found");
-            return Response::error(405, "method not allowed");
-        }
-        routeLabel = match.route->pattern;
-        return dispatch(request, match);
+        Router::Match match;
+        std::optional<Response> refused = admit(request, match);
+        route = match.route;
+        if (refused) return std::move(*refused);
+        return invoke(*route, request, match.params);
     }();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    _metrics.observe(routeLabel, methodLabel(request.method), response.status, seconds);
-    Log::info("{} {} {} {} {:.1f}ms", request.clientAddress, methodLabel(request.method), routeLabel,
-              response.status, seconds * 1000.0);
+    record(request, route, response.status, started);
     return response;
 }
 
-Response Service::dispatch(const Request& request, const Router::Match& match) {
+std::optional<Response> Service::handleAsync(std::shared_ptr<const Request> shared, const Runner& run, Reply done) {
+    const Request& request = *shared;
+    auto started = std::chrono::steady_clock::now();
+    Router::Match match;
+    if (auto refused = admit(request, match)) {
+        record(request, match.route, refused->status, started);
+        return refused;
+    }
+    const Router::Route& route = *match.route;
+    if (route.options.onSocketThread) {
+        Response response = invoke(route, request, match.params);
+        record(request, &route, response.status, started);
+        return response;
+    }
+    Reply recorded = [this, shared, &route, started, done = std::move(done)](Response response) {
+        record(*shared, &route, response.status, started);
+        done(std::move(response));
+    };
+    if (&route == &_router.routes()[_getProfileRouteIndex]) {
+        std::optional<Response> now;
+        try {
+            now = queueProfileRead(shared, match.params, run, recorded);
+        } catch (...) {
+            now = storageFailureReply(route, std::current_exception());
+        }
+        if (now) record(request, &route, now->status, started);
+        return now;
+    }
+    if (&route == &_router.routes()[_putProfileRouteIndex]) {
+        std::optional<Response> now;
+        try {
+            now = queueProfileSave(shared, match.params, run, recorded);
+        } catch (...) {
+            now = storageFailureReply(route, std::current_exception());
+        }
+        if (now) record(request, &route, now->status, started);
+        return now;
+    }
+    bool reads = request.method == "GET";
+    run(reads, [this, shared, &route, params = std::move(match.params), recorded = std::move(recorded)] {
+        StorageBudget::Scope budget(_options.storageBudget);
+        recorded(invoke(route, *shared, params));
+    });
+    return std::nullopt;
+}
+
+std::optional<Response> Service::admit(const Request& request, Router::Match& match) {
+    if (request.malformedTarget) return Response::error(400, "bad path");
+    if (!_addressLimiter.allow(request.clientAddress, now())) {
+        _metrics.rateLimited(false);
+        return tooManyRequests();
+    }
+    match = _router.match(request.method, request.path);
+    if (!match.route) {
+        if (!match.pathMatchedOtherMethod) return Response::error(404, "not found");
+        return Response::error(405, "method not allowed");
+    }
     const Router::Route& route = *match.route;
     if (request.body.size() > route.options.maxBodyBytes) return Response::error(413, "body too large");
     if (!storableText(request, !route.options.binaryBody)) return Response::error(400, "text the server cannot store");
@@ -305,8 +356,29 @@ Response Service::dispatch(const Request& request, const Router::Match& match) {
         if (!adminEnabled()) return Response::error(404, "not found");
         if (!checkAdmin(request)) return unauthorized();
     }
+    return std::nullopt;
+}
+
+void Service::record(const Request& request, const Router::Route* route, int status,
+                     std::chrono::steady_clock::time_point started) {
+    std::string_view routeLabel = route ? std::string_view(route->pattern) : std::string_view("unmatched");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    _metrics.observe(routeLabel, methodLabel(request.method), status, seconds);
+    Log::info("{} {} {} {} {:.1f}ms", request.clientAddress, methodLabel(request.method), routeLabel, status,
+              seconds * 1000.0);
+}
+
+Response Service::invoke(const Router::Route& route, const Request& request, const RouteParams& params) {
     try {
-        return route.handler(request, match.params);
+        return route.handler(request, params);
+    } catch (...) {
+        return storageFailureReply(route, std::current_exception());
+    }
+}
+
+Response Service::storageFailureReply(const Router::Route& route, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
     } catch (const StorageBusy& e) {
         _metrics.storageError();
         Log::warn("storage busy on {}: {}", route.pattern, e.what());
@@ -320,6 +392,9 @@ Response Service::dispatch(const Request& request, const Router::Match& match) {
     } catch (const std::exception& e) {
         Log::error("internal error on {}: {}", route.pattern, e.what());
         return Response::error(500, "internal error");
+    } catch (...) {
+        Log::error("internal error on {}", route.pattern);
+        return Response::error(500, "internal error");
     }
 }
 
@@ -330,7 +405,8 @@ bool Service::checkAdmin(const Request& request) const {
     return constantTimeEqual(Sha256::of(*token), Sha256::of(_options.adminToken));
 }
 
-std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device) {
+std::optional<Response> Service::authenticateDevice(const Request& request, const std::string& device,
+                                                    bool* needsStorage) {
     if (!isGameDeviceId(device)) return Response::error(400, "bad device");
     // Guessing is throttled by the guesser's address; a device's own bucket is only charged once its
     // secret is proven, so knowing a device id is not enough to keep its owner at 429.
@@ -344,7 +420,16 @@ std::optional<Response> Service::authenticateDevice(const Request& request, cons
     };
     auto token = credential(request.header("authorization"), "Device");
     if (!token || !isDeviceSecret(*token)) return refuse();
-    switch (_storage.bindOrCheckSecret(device, Sha256::of(*token))) {
+    SecretHash hash = Sha256::of(*token);
+    std::optional<SecretCheck> known;
+    if (needsStorage) {
+        known = _storage.checkKnownSecret(device, hash);
+        if (!known) {
+            *needsStorage = true;
+            return std::nullopt;
+        }
+    }
+    switch (known ? *known : _storage.bindOrCheckSecret(device, hash)) {
         case SecretCheck::BOUND: Log::debug("device {} bound its secret", device); break;
         case SecretCheck::MATCH: break;
         case SecretCheck::MISMATCH: Log::warn("wrong secret for device {}", device); return refuse();
@@ -359,7 +444,37 @@ std::optional<Response> Service::authenticateDevice(const Request& request, cons
 Response Service::getProfile(const Request& request, const RouteParams& params) {
     const std::string& device = params.at("device");
     if (auto refused = authenticateDevice(request, device)) return *refused;
-    auto stored = _storage.getProfile(device);
+    return profileReply(device, _storage.getProfile(device));
+}
+
+std::optional<Response> Service::queueProfileRead(const std::shared_ptr<const Request>& shared,
+                                                  const RouteParams& params, const Runner& run, Reply done) {
+    const Request& request = *shared;
+    const std::string& device = params.at("device");
+    bool needsStorage = false;
+    if (auto refused = authenticateDevice(request, device, &needsStorage)) return *refused;
+    const Router::Route& route = _router.routes()[_getProfileRouteIndex];
+    auto blocking = [this, shared, &route, params, done] {
+        StorageBudget::Scope budget(_options.storageBudget);
+        done(invoke(route, *shared, params));
+    };
+    if (needsStorage) {
+        run(true, blocking);
+        return std::nullopt;
+    }
+    StorageBudget::Scope budget(_options.storageBudget);
+    auto reply = [this, &route, device, done](std::optional<StoredProfile> stored, std::exception_ptr failure) {
+        if (failure) {
+            done(storageFailureReply(route, failure));
+            return;
+        }
+        done(profileReply(device, stored));
+    };
+    if (!_storage.queueProfileRead(device, reply)) run(true, blocking);
+    return std::nullopt;
+}
+
+Response Service::profileReply(const std::string& device, const std::optional<StoredProfile>& stored) {
     if (!stored) return Response::error(404, "no profile");
     // The flag lives beside the document; the client's merge reads it from inside. The stored text is
     // the server's own print of a checked document, so it is sent as it stands with the flag set,
@@ -385,9 +500,38 @@ Response Service::getProfile(const Request& request, const RouteParams& params) 
     return Response::plain(200, std::move(body), "application/json");
 }
 
-Response Service::putProfile(const Request& request, const RouteParams& params) {
-    const std::string& device = params.at("device");
-    if (auto refused = authenticateDevice(request, device)) return *refused;
+// A save between reading its body and the stored copy's verdict. Kept together, and at one address,
+// because a queued save finishes on another thread after the route has returned.
+struct Service::ProfileSavePlan {
+    std::string device;
+    // What is stored and what the size bound applies to.
+    std::string printed;
+    long long revision = 0;
+    bool carriesForcePush = false;
+    std::optional<long long> version;
+    std::string claimedBroadcasts;
+    // The date a first save gets; a later one keeps the stored copy's (see finish).
+    std::string today;
+    // The body read the quick way, or else parsed whole.
+    std::optional<ProfileUpload> upload;
+    std::optional<Json> document;
+    ReplacedCopy replaced;
+    // Kept alive for the save that outlives its route's call.
+    std::shared_ptr<const Request> request;
+    // Judged against the stored copy in the save's own transaction: the date it keeps and the version
+    // it had are read there, so a save in between cannot slip past either.
+    Storage::FinishDocument finish;
+
+    // The document with a loyalty start date.
+    std::string printWith(const std::string& date) {
+        if (upload) return upload->print(date);
+        (*document)["loyaltyStartDate"] = date;
+        return document->dump();
+    }
+};
+
+std::variant<Response, std::shared_ptr<Service::ProfileSavePlan>> Service::planProfileSave(
+    const Request& request, const std::string& device) {
     // The reason goes back to the sender only: it can quote a value from the body, which is never
     // logged.
     auto refusedFor = [](std::string reason) {
@@ -395,69 +539,139 @@ Response Service::putProfile(const Request& request, const RouteParams& params) 
         refused.body["message"] = std::move(reason);
         return refused;
     };
-    // What the rest of the save needs, from the quick reading or from the full parse.
-    std::string printed;
-    long long revision = 0;
-    bool carriesForcePush = false;
-    std::optional<long long> version;
-    std::string claimedBroadcasts;
-    // The date a first save gets; a later one keeps the stored copy's (see finish below).
-    const std::string today = todayUtc();
-    // Prints the document with a loyalty start date.
-    std::function<std::string(const std::string&)> printWith;
-    std::optional<ProfileUpload> upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH);
-    std::optional<Json> document;
-    if (upload) {
-        revision = upload->revision;
-        carriesForcePush = upload->carriesForcePush;
-        version = upload->version;
-        claimedBroadcasts = std::move(upload->claimedBroadcasts);
-        printWith = [&](const std::string& date) { return upload->print(date); };
+    auto plan = std::make_shared<ProfileSavePlan>();
+    plan->device = device;
+    plan->today = todayUtc();
+    plan->upload = ProfileUpload::read(request.body, MAX_JSON_DEPTH);
+    if (plan->upload) {
+        plan->revision = plan->upload->revision;
+        plan->carriesForcePush = plan->upload->carriesForcePush;
+        plan->version = plan->upload->version;
+        plan->claimedBroadcasts = std::move(plan->upload->claimedBroadcasts);
     } else {
-        document = parseJson(request.body);
-        if (!document) return badJson();
+        plan->document = parseJson(request.body);
+        if (!plan->document) return badJson();
+        Json& document = *plan->document;
         std::string problem;
-        if (!wire::validateProfileDocumentKeys(*document, problem)) return refusedFor(problem);
-        if (auto plays = document->find("plays"); plays != document->end()) {
+        if (!wire::validateProfileDocumentKeys(document, problem)) return refusedFor(problem);
+        if (auto plays = document.find("plays"); plays != document.end()) {
             auto value = wholeNumber(*plays);
             if (!value) return wrongTypes();
-            revision = *value;
+            plan->revision = *value;
         }
-        carriesForcePush = document->value("forcePush", false);
-        if (document->contains("forcePush")) (*document)["forcePush"] = false;
-        if (auto found = document->find("version"); found != document->end() && found->is_number_integer())
-            version = found->get<long long>();
-        claimedBroadcasts = stringField(*document, "claimedBroadcasts");
-        printWith = [&](const std::string& date) {
-            (*document)["loyaltyStartDate"] = date;
-            return document->dump();
-        };
+        plan->carriesForcePush = document.value("forcePush", false);
+        if (document.contains("forcePush")) document["forcePush"] = false;
+        if (auto found = document.find("version"); found != document.end() && found->is_number_integer())
+            plan->version = found->get<long long>();
+        plan->claimedBroadcasts = stringField(document, "claimedBroadcasts");
     }
-    printed = printWith(today);
-    // The print is both what is stored and what the size bound applies to.
-    if (printed.size() > wire::kMaxProfileDocumentBytes) {
+    plan->printed = plan->printWith(plan->today);
+    if (plan->printed.size() > wire::kMaxProfileDocumentBytes) {
         return refusedFor(fmt::format("the profile document is {} bytes; at most {} are taken",
-                                      printed.size(), wire::kMaxProfileDocumentBytes));
+                                      plan->printed.size(), wire::kMaxProfileDocumentBytes));
     }
-    // Judged against the stored copy in the save's own transaction: the date it keeps and the version
-    // it had are read there, so a save in between cannot slip past either.
-    ReplacedCopy replaced;
-    auto finish = [&](const std::string* stored, std::string& toStore) {
-        replaced = ReplacedCopy::of(stored);
-        if (replaced.loyaltyStartDate && *replaced.loyaltyStartDate != today)
-            toStore = printWith(*replaced.loyaltyStartDate);
+    ProfileSavePlan* raw = plan.get();
+    plan->finish = [raw](const std::string* stored, std::string& toStore) {
+        raw->replaced = ReplacedCopy::of(stored);
+        if (raw->replaced.loyaltyStartDate && *raw->replaced.loyaltyStartDate != raw->today)
+            toStore = raw->printWith(*raw->replaced.loyaltyStartDate);
     };
-    switch (_storage.putProfile(device, printed, revision, carriesForcePush, finish)) {
+    return plan;
+}
+
+bool Service::needsStorageAfterSave(const ProfileSavePlan& plan, PutResult result) {
+    return result == PutResult::STORED &&
+           (!plan.claimedBroadcasts.empty() ||
+            (plan.version && plan.replaced.version && *plan.replaced.version < *plan.version));
+}
+
+Response Service::afterProfileSave(ProfileSavePlan& plan, PutResult result) {
+    switch (result) {
         case PutResult::STORED:
             // Only a stored save acknowledges: a refused copy, and the gifts in it, are about to be
             // replaced by the server's.
-            acknowledgeClaimedBroadcasts(device, claimedBroadcasts);
-            if (version) RewardedUpdate::grant(_storage, device, replaced.version, *version);
+            acknowledgeClaimedBroadcasts(plan.device, plan.claimedBroadcasts);
+            if (plan.version) RewardedUpdate::grant(_storage, plan.device, plan.replaced.version, *plan.version);
             return Response::ok();
         case PutResult::STALE:
         case PutResult::PUSH_PENDING: return Response::error(200, "stale revision");
     }
     return Response::error(500, "internal error");
+}
+
+Response Service::putProfile(const Request& request, const RouteParams& params) {
+    const std::string& device = params.at("device");
+    if (auto refused = authenticateDevice(request, device)) return *refused;
+    auto planned = planProfileSave(request, device);
+    if (auto* refused = std::get_if<Response>(&planned)) return std::move(*refused);
+    ProfileSavePlan& plan = *std::get<std::shared_ptr<ProfileSavePlan>>(planned);
+    PutResult result = _storage.putProfile(device, plan.printed, plan.revision, plan.carriesForcePush, plan.finish);
+    return afterProfileSave(plan, result);
+}
+
+std::optional<Response> Service::queueProfileSave(const std::shared_ptr<const Request>& shared,
+                                                  const RouteParams& params, const Runner& run, Reply done) {
+    const Request& request = *shared;
+    const std::string& device = params.at("device");
+    bool needsStorage = false;
+    if (auto refused = authenticateDevice(request, device, &needsStorage)) return *refused;
+    auto blocking = [this, shared, params, done] {
+        StorageBudget::Scope budget(_options.storageBudget);
+        done(invoke(_router.routes()[_putProfileRouteIndex], *shared, params));
+    };
+    // A device this server has not seen since it started: its secret is read from the database first,
+    // which is the storage pool's to wait on.
+    if (needsStorage) {
+        run(false, blocking);
+        return std::nullopt;
+    }
+    auto planned = planProfileSave(request, device);
+    if (auto* refused = std::get_if<Response>(&planned)) return std::move(*refused);
+    std::shared_ptr<ProfileSavePlan> plan = std::get<std::shared_ptr<ProfileSavePlan>>(std::move(planned));
+    // The quick reading points into the body, which the save needs until it is written.
+    plan->request = shared;
+    StorageBudget::Scope budget(_options.storageBudget);
+    bool queued = _storage.queueProfile(
+        plan->device, plan->printed, plan->revision, plan->carriesForcePush, plan->finish,
+        [this, plan, run, done](PutResult result, std::exception_ptr failure) {
+            if (failure) {
+                done(storageFailureReply(_router.routes()[_putProfileRouteIndex], failure));
+                return;
+            }
+            // The gifts and the update reward are further writes: not on the thread that commits
+            // everyone's saves.
+            if (needsStorageAfterSave(*plan, result)) {
+                run(false, [this, plan, result, done] {
+                    StorageBudget::Scope later(_options.storageBudget);
+                    Response reply;
+                    try {
+                        reply = afterProfileSave(*plan, result);
+                    } catch (...) {
+                        reply = storageFailureReply(_router.routes()[_putProfileRouteIndex], std::current_exception());
+                    }
+                    done(std::move(reply));
+                });
+                return;
+            }
+            done(afterProfileSave(*plan, result));
+        });
+    if (!queued) {
+        // This storage saves only in its caller's thread; the secret is known, so nothing is charged
+        // twice on the way.
+        run(false, [this, plan, done] {
+            StorageBudget::Scope later(_options.storageBudget);
+            Response reply;
+            try {
+                PutResult result =
+                    _storage.putProfile(plan->device, plan->printed, plan->revision, plan->carriesForcePush, plan->finish);
+                reply = afterProfileSave(*plan, result);
+            } catch (...) {
+                reply = storageFailureReply(_router.routes()[_putProfileRouteIndex], std::current_exception());
+            }
+            done(std::move(reply));
+        });
+    }
+    return std::nullopt;
 }
 
 void Service::acknowledgeClaimedBroadcasts(const std::string& device, const std::string& claimedText) {

@@ -6,14 +6,18 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace server {
 
 class Storage;
+enum class PutResult : int;
 struct StoredProfile;
 
 struct ServiceOptions {
@@ -53,6 +57,17 @@ public:
 
     Response handle(const Request& request);
 
+    // Where handleAsync runs the part of a request that may wait on storage: on the storage pool, `reads`
+    // for GET and HEAD.
+    using Runner = std::function<void(bool reads, std::function<void()> work)>;
+    using Reply = std::function<void(Response)>;
+    // The answer handle() gives, without waiting on storage in the calling thread: what needs no storage
+    // is checked here, a route's storage work is handed to `run`, and a profile save is queued in
+    // storage, holding no thread while it waits for its commit. Returns the reply when it is ready at
+    // once; otherwise `done` gets it later, exactly once, from another thread. The work
+    // still under way shares `request`, and may outlive the caller.
+    std::optional<Response> handleAsync(std::shared_ptr<const Request> request, const Runner& run, Reply done);
+
     // The body limit of the route `head` reaches (the default limit when none does), so the front can
     // refuse an oversized body with 413 before reading it. Only method and path are looked at.
     std::size_t bodyLimit(const Request& head) const;
@@ -80,14 +95,36 @@ public:
     static bool isGameDeviceId(std::string_view device);
 
 private:
-    Response dispatch(const Request& request, const Router::Match& match);
-    // Null when the device may go on; otherwise the reply (400 bad id, 429, 401).
-    std::optional<Response> authenticateDevice(const Request& request, const std::string& device);
+    // The checks before a route's handler (see the order above); fills `match`. Null: go on.
+    std::optional<Response> admit(const Request& request, Router::Match& match);
+    // The handler, its failures turned into replies.
+    Response invoke(const Router::Route& route, const Request& request, const RouteParams& params);
+    Response storageFailureReply(const Router::Route& route, std::exception_ptr failure);
+    void record(const Request& request, const Router::Route* route, int status,
+                std::chrono::steady_clock::time_point started);
+    // Null when the device may go on; otherwise the reply (400 bad id, 429, 401). With `needsStorage`,
+    // the secret is checked from memory only; when only the database can tell, *needsStorage is set and
+    // nothing is charged.
+    std::optional<Response> authenticateDevice(const Request& request, const std::string& device,
+                                               bool* needsStorage = nullptr);
     bool checkAdmin(const Request& request) const;
     double now() const;
 
     Response getProfile(const Request& request, const RouteParams& params);
+    std::optional<Response> queueProfileRead(const std::shared_ptr<const Request>& request, const RouteParams& params,
+                                             const Runner& run, Reply done);
+    // The restore's reply from what storage holds.
+    Response profileReply(const std::string& device, const std::optional<StoredProfile>& stored);
     Response putProfile(const Request& request, const RouteParams& params);
+    struct ProfileSavePlan;
+    // The body read and checked, ready to store; or the refusal.
+    std::variant<Response, std::shared_ptr<ProfileSavePlan>> planProfileSave(const Request& request,
+                                                                             const std::string& device);
+    Response afterProfileSave(ProfileSavePlan& plan, PutResult result);
+    // Whether afterProfileSave writes more (gifts acknowledged, an update rewarded).
+    static bool needsStorageAfterSave(const ProfileSavePlan& plan, PutResult result);
+    std::optional<Response> queueProfileSave(const std::shared_ptr<const Request>& request, const RouteParams& params,
+                                             const Runner& run, Reply done);
     // What a save keeps of the copy it replaces.
     struct ReplacedCopy {
         std::optional<std::string> loyaltyStartDate;
@@ -113,6 +150,9 @@ private:
     Storage& _storage;
     ServiceOptions _options;
     Router _router;
+    // The profile save's place in the router, which the queued path takes.
+    std::size_t _putProfileRouteIndex = 0;
+    std::size_t _getProfileRouteIndex = 0;
     Metrics _metrics;
     RateLimiter _deviceLimiter;
     RateLimiter _addressLimiter;

@@ -1,10 +1,14 @@
+#include "engine/Json.h"
 #include "engine/World.h"
+#include "engine/platform/AnalyticsLog.h"
 #include "engine/platform/SandboxStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,3 +173,53 @@ TEST_F(SandboxStoreTest, APendingPaymentArrivesAfterThirtySecondsOrAtTheNextStar
 }
 
 }  // namespace
+
+TEST_F(SandboxStoreTest, ItsSigningKeyIsMadeAtTheFirstPaymentAndKeptForEveryRunAfter) {
+    const std::string keyFile = (dir / "key.pem").string();
+    int asked = 0;
+    auto openKeyed = [&] {
+        return std::make_unique<SandboxStore>(
+            (dir / "store.db").string(), std::vector<SandboxStore::Product>{{"coins2", "Stack", "$4.99"}},
+            Outcome::SUCCESS, SandboxStore::KeySource([&] {
+                ++asked;
+                return SandboxStore::signingKeyKeptIn(keyFile);
+            }));
+    };
+    auto kept = [&] {
+        std::ifstream in(keyFile);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    auto signatureCheck = [](const std::string& publicKey, const engine::StoreProduct& paid) {
+        const std::optional<engine::Json> receipt = engine::parseJson(paid.receipt);
+        const std::optional<engine::Json> payload = engine::parseJson(receipt->at("Payload").get<std::string>());
+        return engine::AnalyticsLog::verifySignature(publicKey, payload->at("json").get<std::string>(),
+                                                     payload->at("signature").get<std::string>());
+    };
+    std::string publicKey;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto store = openKeyed();
+        Buyer buyer;
+        start(*store, buyer);
+        EXPECT_EQ(asked, run) << "a start makes no key";
+        EXPECT_EQ(fs::exists(keyFile), run > 0);
+        for (int buy = 0; buy < 2; ++buy) {
+            buyer.controller->initiatePurchase("coins2");
+            world.advanceFrames(2);
+        }
+        EXPECT_EQ(asked, run + 1) << "asked for once a run";
+        ASSERT_EQ(buyer.processed.size(), 2u);
+        if (run == 0) publicKey = SandboxStore::publicKeyBase64(kept());
+        EXPECT_EQ(SandboxStore::publicKeyBase64(kept()), publicKey) << "the same key every run";
+        for (const engine::StoreProduct& paid : buyer.processed) EXPECT_EQ(signatureCheck(publicKey, paid), "valid");
+        EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
+
+    // What a start cut short might have left is no key: a new one replaces it.
+    std::ofstream(keyFile, std::ios::trunc) << "-----BEGIN PRIVATE KEY-----\nMIIEv";
+    const std::string fresh = SandboxStore::signingKeyKeptIn(keyFile);
+    EXPECT_FALSE(SandboxStore::publicKeyBase64(fresh).empty());
+    EXPECT_EQ(kept(), fresh);
+}

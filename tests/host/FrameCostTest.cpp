@@ -16,11 +16,13 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -82,6 +84,67 @@ TEST(RasterCache, StaysUnderItsByteBoundWhateverIsDrawn) {
     wall->setSize(2208, 1242);
     drawFrame(renderer, big, 2208, 1242);
     EXPECT_EQ(renderer.cachedRasters(), 1u);
+}
+
+TEST(RasterCache, SettlesBelowItsBoundOnceWhatItHoldsIsNoLongerDrawn) {
+    ArtDir art;
+    // A file that is no art: drawn as a flat colour every time, however long ago it was looked at.
+    std::ofstream(art.path / "broken.svg") << "<svg";
+    constexpr std::size_t kBound = 1u << 20;
+    Renderer renderer(art.options(kBound));
+    World world;
+    // Six tiles of 200×200 pixels (160 KB each): under the bound, above three quarters of it.
+    std::vector<Image*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        tiles.push_back(world.instantiate<Image>("tile" + std::to_string(i), "tile.svg"));
+        tiles.back()->setSize(200.0f + static_cast<float>(i), 200);
+        tiles.back()->setLocalPosition(static_cast<float>(i * 250 - 800), 300);
+    }
+    auto* keeper = world.instantiate<Image>("keeper", "tile.svg");
+    keeper->setSize(150, 150);
+    keeper->setLocalPosition(0, -300);
+    auto* broken = world.instantiate<Image>("broken", "broken.svg");
+    broken->setSize(100, 100);
+    broken->setColor({1, 0, 0, 1});
+    broken->setLocalPosition(600, -300);
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            // Something moves in every frame, or there would be no frame to draw.
+            keeper->setLocalPosition(static_cast<float>(i % 2), -300);
+            cairo_t* cr = cairo_create(target);
+            renderer.drawChanges(world, cr, 2208, 1242);
+            cairo_destroy(cr);
+        }
+    };
+    auto pixel = [&](int x, int y) {
+        cairo_surface_flush(target);
+        const unsigned char* row = cairo_image_surface_get_data(target) + y * cairo_image_surface_get_stride(target);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
+    };
+    frames(1);
+    const std::size_t full = renderer.cachedRasterBytes();
+    ASSERT_GT(full, kBound / 4 * 3);
+    ASSERT_LE(full, kBound);
+
+    // The tiles leave the screen: a few seconds later they are still at hand for a quick return...
+    for (Image* tile : tiles) tile->setActive(false);
+    frames(300);
+    EXPECT_EQ(renderer.cachedRasterBytes(), full);
+    // ...but not for good: the cache settles back, and what is on screen stays.
+    frames(1000);
+    EXPECT_LE(renderer.cachedRasterBytes(), kBound / 4 * 3);
+    EXPECT_GE(renderer.cachedRasterBytes(), std::size_t{150 * 150 * 4});
+
+    // Art shown again long after it was last made is read anew and drawn as before; art that is
+    // not art stays a flat colour.
+    tiles[0]->setActive(true);
+    tiles[0]->setSize(300, 300);
+    frames(1);
+    EXPECT_EQ(pixel(1104 - 800, 621 - 300), 0x3060c0u);
+    EXPECT_EQ(pixel(1104 + 600, 621 + 300), 0xff0000u);
+    cairo_surface_destroy(target);
 }
 
 TEST(FrameFingerprint, ChangesExactlyWhenTheFrameWould) {
@@ -262,7 +325,8 @@ double differentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
 }
 
 // A wheel: a disc with turned slices and a turned label on it, on a backdrop, with a hub on top.
-// With `cached`, the disc and what is on it form a CachedLayer.
+// With `cached`, the disc and what is on it form a CachedLayer; the disc is opaque, so the backdrop
+// is painted only around it and the frame shows any piece of it hidden too much or too little.
 struct Wheel {
     World world;
     Object* turning = nullptr;
@@ -536,6 +600,85 @@ TEST(RasterKeys, APiecesKeptKeyFollowsEveryChangeToWhatItShows) {
         EXPECT_EQ(largestDifference(shown, expected), 0) << what;
         cairo_surface_destroy(shown);
         cairo_surface_destroy(expected);
+    }
+}
+
+TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
+    // Large enough to be shared with the helper thread.
+    constexpr int S = 500, W = 800, H = 700;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, S, S);
+    cairo_t* pc = cairo_create(picture);
+    for (int i = 0; i < 10; ++i) {
+        cairo_set_source_rgba(pc, 0.1 * i, 0.9 - 0.08 * i, 0.5, 0.3 + 0.07 * i);
+        cairo_rectangle(pc, i * 50, 0, 30, S);
+        cairo_fill(pc);
+    }
+    cairo_destroy(pc);
+    cairo_surface_flush(picture);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, 400.4, 351.7);
+    cairo_matrix_rotate(&m, 33 * M_PI / 180);
+    cairo_matrix_translate(&m, -S / 2.0, -S / 2.0);
+    const AffineBlit blit{cairo_image_surface_get_data(picture),
+                          cairo_image_surface_get_stride(picture),
+                          S,
+                          S,
+                          m.xx,
+                          m.yx,
+                          m.xy,
+                          m.yy,
+                          m.x0,
+                          m.y0,
+                          0.8f};
+    std::vector<std::uint8_t> one(static_cast<std::size_t>(W) * H * 4, 0x40), two = one;
+    ASSERT_TRUE(blitAffineOver(blit, one.data(), W * 4, 0, 0, W, H));
+    ASSERT_TRUE(blitAffineOverInBands(blit, two.data(), W * 4, 0, 0, W, H));
+    EXPECT_TRUE(one == two);
+    // A band that starts lower down and a clip narrower than the target.
+    std::fill(one.begin(), one.end(), 0x40);
+    two = one;
+    ASSERT_TRUE(blitAffineOver(blit, one.data(), W * 4, 90, 133, 710, 690));
+    ASSERT_TRUE(blitAffineOverInBands(blit, two.data(), W * 4, 90, 133, 710, 690));
+    EXPECT_TRUE(one == two);
+    cairo_surface_destroy(picture);
+}
+
+TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
+    // Drawn from the raster of the scale above while it shrinks, down to 0.72 of it, where Cairo
+    // would otherwise convolve: stripes and a ring show any blur or shift.
+    ArtDir art;
+    std::ofstream(art.path / "detail.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+           R"(<rect width="100" height="100" fill="#203060"/>)"
+           R"(<rect x="10" width="6" height="100" fill="#f0e040"/><rect x="30" width="3" height="100" fill="#40f0e0"/>)"
+           R"(<circle cx="60" cy="55" r="25" fill="none" stroke="#ff4080" stroke-width="4"/></svg>)";
+    for (const float degrees : {0.0f, 30.0f}) {
+        auto build = [&](World& world) {
+            auto* back = world.instantiate<Image>("back", "tile.svg");
+            back->setSize(2208, 1242);
+            auto* picture = world.instantiate<Image>("picture", "detail.svg");
+            picture->setSize(800, 800);
+            picture->setLocalEulerAngles({0, 0, degrees});
+            return picture;
+        };
+        constexpr int W = 2208, H = 1242;
+        World moving, resting;
+        Image* shrinking = build(moving);
+        build(resting)->setLocalScale(0.72f);
+        Renderer movingRenderer(art.options()), restingRenderer(art.options());
+        cairo_surface_t* frame = nullptr;
+        for (const float scale : {1.0f, 0.9f, 0.8f, 0.72f}) {
+            shrinking->setLocalScale(scale);
+            moving.tick(1.0 / 60);
+            if (frame != nullptr) cairo_surface_destroy(frame);
+            drawFrame(movingRenderer, moving, W, H, &frame);
+        }
+        resting.tick(1.0 / 60);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(restingRenderer, resting, W, H, &reference);
+        EXPECT_LT(differentShare(frame, reference, 24), 0.002) << degrees << "°";
+        cairo_surface_destroy(frame);
+        cairo_surface_destroy(reference);
     }
 }
 

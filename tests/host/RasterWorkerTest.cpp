@@ -97,9 +97,13 @@ struct Frame {
 };
 
 void waitForWorker(const Renderer& r) {
-    // Not a timing check: only so that the draw below takes what the worker made.
-    for (int i = 0; i < 2000 && r.rastersInFlight() > 0; ++i)
+    // Not a timing check: only so that the draw below takes what the worker made. Finished rasters
+    // count as in flight until they join the cache, which an empty prefetch lets them do.
+    for (int i = 0; i < 2000; ++i) {
+        r.prefetch(RasterPlan{});
+        if (r.rastersInFlight() == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace
@@ -178,4 +182,38 @@ TEST(RasterWorker, QueuesEachKeyOnceAndHandsBackWhatItWasAskedFor) {
     }
     EXPECT_EQ(worker.inFlight(), 0u);
     EXPECT_FALSE(worker.claim("svg|never asked").has_value());
+}
+
+TEST(RasterWorker, AHeldFirstScreenShowsOnlyOnceItIsWholeAndNeverHoldsForLong) {
+    Fixture f;
+    Renderer inFrame(f.options(false));
+    Frame expected;
+    expected.draw(inFrame, f.world);
+    Renderer bare(f.options(false));
+    World nothing;
+    Frame background;
+    background.draw(bare, nothing);
+
+    // While its art is being made the window shows the bare background, not half a screen...
+    Renderer held(f.options(true));
+    held.holdUntilWhole();
+    Frame window;
+    window.drawChanges(held, f.world);
+    EXPECT_TRUE(window == background);
+    // ...and the screen whole once the worker has it.
+    waitForWorker(held);
+    window.drawChanges(held, f.world);
+    EXPECT_TRUE(window == expected);
+
+    // A screen whose art keeps coming (a new text every frame) is not held for more than a moment.
+    Renderer busy(f.options(true));
+    busy.holdUntilWhole();
+    Frame other;
+    for (int i = 0; i < 40; ++i) {
+        f.text->setText("Round " + std::to_string(i));
+        other.drawChanges(busy, f.world);
+    }
+    Frame whole;
+    whole.draw(inFrame, f.world);
+    EXPECT_TRUE(other == whole);
 }

@@ -420,7 +420,10 @@ TEST_F(ControlsTest, TheBetPanelFitsTheOpenBetsAndNamesTheLevelOfTheNextOnes) {
         EXPECT_EQ(shown, c.items);
         EXPECT_EQ(betButton->nextBetsText->activeSelf(), !c.next.empty());
         if (!c.next.empty()) {
-            EXPECT_EQ(betButton->nextBetsText->text(), c.next);
+            std::string shown = betButton->nextBetsText->text();
+            for (std::size_t at = shown.find("\u00a0"); at != std::string::npos; at = shown.find("\u00a0", at))
+                shown.replace(at, 2, " ");
+            EXPECT_EQ(shown, c.next);
             EXPECT_TRUE(panel.contains(worldBox(betButton->nextBetsText)));
         }
         // Compact: no more than a row's height of air under the items and the line.

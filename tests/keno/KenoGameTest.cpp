@@ -379,6 +379,12 @@ TEST_F(KenoGameTest, ARedPickInABonusRoomOpensItsGameAndAddsItsWinnings) {
     forceNextWin(0.5f);  // one match, so one red pick
     int ended = 0;
     engine::ScopedConnection c(table->MiniGameEndedEvent, [&] { ++ended; });
+    // The banner's two seconds are the game's warning: its art is asked for when it shows.
+    std::vector<std::string> announced;
+    engine::ScopedConnection a(engine::Assets::instance().LoadRequestedEvent, [&](const std::string& path) {
+        EXPECT_EQ(TinyBonusGame::opened, 0) << "asked for after the game opened";
+        announced.push_back(path);
+    });
     table->setAutoSpinActive(true);
     const int coins = user().Coins();
 
@@ -386,6 +392,7 @@ TEST_F(KenoGameTest, ARedPickInABonusRoomOpensItsGameAndAddsItsWinnings) {
     for (int f = 0; f < 600 && table->state() != KenoGameState::CHECK_MINI_GAME; ++f) world.advanceFrames(1);
     ASSERT_EQ(table->state(), KenoGameState::CHECK_MINI_GAME);
     EXPECT_TRUE(table->miniGameBanner->activeSelf());
+    EXPECT_EQ(announced, std::vector<std::string>{TinyBonusGame::kAssetPath});
     EXPECT_FALSE(table->autoSpinActive());
     world.advance(1.9);
     EXPECT_EQ(TinyBonusGame::opened, 0);  // the banner shows for two seconds first

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ struct Job {
     bool written = false;
     std::exception_ptr failure;
     bool done = false;
+    void (*then)(Job*) = nullptr;
+    std::optional<StorageBudget::Clock::time_point> deadline;
 };
 
 // A writer that holds the first batch until released, so the next callers pile up behind it.
@@ -136,3 +139,64 @@ TEST(GroupCommitTest, ASaveStillQueuedWhenItsBudgetEndsIsTakenBackUnwritten) {
 }
 
 }  // namespace
+
+// A job queued by a thread that does not wait: it hears back through `then`.
+struct PostedJob {
+    explicit PostedJob(int v) : value(v) {}
+    int value = 0;
+    bool written = false;
+    std::exception_ptr failure;
+    bool done = false;
+    void (*then)(PostedJob*) = nullptr;
+    std::optional<StorageBudget::Clock::time_point> deadline;
+    std::atomic<int> heard{0};
+};
+
+TEST(GroupCommitTest, PostedSavesHearBackOnlyOnceTheirBatchIsWritten) {
+    GroupCommit<PostedJob> commit;
+    std::promise<void> entered;
+    std::promise<void> gate;
+    std::shared_future<void> release = gate.get_future().share();
+    std::vector<std::size_t> sizes;
+    auto write = [&](const std::vector<PostedJob*>& batch) {
+        if (sizes.empty()) {
+            entered.set_value();
+            release.wait();
+        }
+        sizes.push_back(batch.size());
+        for (PostedJob* job : batch) {
+            if (job->value < 0)
+                job->failure = std::make_exception_ptr(std::runtime_error("this one failed"));
+            else
+                job->written = true;
+        }
+    };
+    std::thread writer([&] { commit.drain(write); });
+    auto heard = [](PostedJob* job) { job->heard.fetch_add(1); };
+
+    PostedJob first{1};
+    first.then = heard;
+    commit.post(first);
+    entered.get_future().wait();
+
+    PostedJob ok{2}, failing{-3}, expired{4}, alsoOk{5};
+    for (PostedJob* job : {&ok, &failing, &expired, &alsoOk}) job->then = heard;
+    // Its budget is over before the writer gets to it.
+    expired.deadline = StorageBudget::Clock::now();
+    for (PostedJob* job : {&ok, &failing, &expired, &alsoOk}) commit.post(*job);
+    std::this_thread::sleep_for(20ms);
+    for (PostedJob* job : {&first, &ok, &failing, &expired, &alsoOk}) EXPECT_EQ(job->heard, 0) << job->value;
+
+    gate.set_value();
+    commit.close();
+    writer.join();
+
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 3}));
+    for (PostedJob* job : {&first, &ok, &failing, &expired, &alsoOk}) EXPECT_EQ(job->heard, 1) << job->value;
+    EXPECT_TRUE(first.written && ok.written && alsoOk.written);
+    EXPECT_FALSE(first.failure || ok.failure || alsoOk.failure);
+    EXPECT_THROW(std::rethrow_exception(failing.failure), std::runtime_error);
+    EXPECT_FALSE(expired.written);
+    EXPECT_THROW(std::rethrow_exception(expired.failure), StorageBusy);
+    EXPECT_EQ(commit.queued(), 0u);
+}

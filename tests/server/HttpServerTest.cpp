@@ -177,3 +177,44 @@ TEST_F(HttpServerTest, StopFinishesTheRequestInFlightAndClosesIdleConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save still waiting for its commit when the server has stopped and gone: its reply has nowhere to
+// go and must be dropped without touching what the server has freed.
+TEST(HttpServerStopTest, ASaveStillQueuedWhenTheServerIsGoneIsDroppedSafely) {
+    auto previousSink = server::Log::setSink([](server::LogLevel, std::string_view) {});
+    TestDatabase database{TestDatabase::SQLITE};
+    auto storage = database.open(4);
+    ASSERT_TRUE(storage);
+    server::ServiceOptions options;
+    // Longer than the stop takes, so the save is still waiting when the server is gone.
+    options.storageBudget = std::chrono::milliseconds(3000);
+    auto service = std::make_unique<server::Service>(*storage, options);
+    server::HttpServerOptions http;
+    http.port = 0;
+    http.drainTimeout = std::chrono::milliseconds(50);
+    auto front = std::make_unique<server::HttpServer>(*service, http);
+    front->start();
+
+    const std::string target = "/games/Velmora%20Keno/users/dev-1/?platform=android";
+    Client client(front->port());
+    client.send(put(target, R"({"forcePush":false,"plays":1})", kAuth));
+    ASSERT_EQ(client.read().status, 200);
+    // Another connection holds the write lock, so the next save waits in the queue.
+    auto locker = database.connect();
+    locker->exec("BEGIN IMMEDIATE");
+    client.send(put(target, R"({"forcePush":false,"plays":2})", kAuth));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    front->stop();
+    front.reset();
+    locker->rollback();
+    // The queued save is still written; only its reply is dropped.
+    for (int i = 0; i < 200 && storage->getProfile("dev-1")->revision != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(storage->getProfile("dev-1")->revision, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server::Log::setSink(previousSink);
+}
+
+}  // namespace

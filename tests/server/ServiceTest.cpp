@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <mutex>
 #include <set>
@@ -78,7 +81,17 @@ protected:
                   const std::string& authorization = {}, const std::string& address = "10.0.0.1") {
         server::StringMap headers{{"content-type", "application/json"}};
         if (!authorization.empty()) headers["authorization"] = authorization;
-        return replies::asSent(service().handle(Request::make(method, target, headers, body, address)));
+        Request request = Request::make(method, target, headers, body, address);
+        if (_blocking) return replies::asSent(service().handle(request));
+        // The way the HTTP front asks: storage work on another thread, saves and restores queued.
+        std::promise<Response> later;
+        std::vector<std::thread> pool;
+        std::optional<Response> now = service().handleAsync(
+            std::make_shared<const Request>(request), [&pool](bool, std::function<void()> work) { pool.emplace_back(std::move(work)); },
+            [&later](Response response) { later.set_value(std::move(response)); });
+        Response response = now ? std::move(*now) : later.get_future().get();
+        for (std::thread& thread : pool) thread.join();
+        return replies::asSent(response);
     }
 
     // A request of the game client: its path under the game, its secret.
@@ -95,6 +108,8 @@ protected:
 
     server::ServiceOptions _options;
     std::atomic<double> _now{100.0};
+    // Through handle(), on the calling thread, instead of handleAsync().
+    bool _blocking = false;
 
 private:
     server::Log::Sink _previousSink;
@@ -512,6 +527,28 @@ TEST_P(ServiceTest, HealthAndMetricsReportRoutesByPattern) {
     EXPECT_NE(text.find("keno_storage_errors_total 0"), std::string::npos);
     // Device ids never become label values.
     EXPECT_EQ(text.find("dev-1"), std::string::npos);
+}
+
+TEST_P(ServiceTest, HandleAndHandleAsyncGiveTheSameReplies) {
+    // Two devices walked through the same steps, one the blocking way, one the way the front asks.
+    auto steps = [this](const std::string& id) {
+        std::vector<std::string> seen;
+        auto note = [&seen](const Response& r) { seen.push_back(std::to_string(r.status) + " " + r.body.dump()); };
+        note(device("GET", "/users/" + id + "/"));
+        note(putProfile(id, profile(5)));
+        note(putProfile(id, profile(6, {{"claimedBroadcasts", "[1,2]"}, {"version", 7}})));
+        note(putProfile(id, profile(4)));
+        note(device("PUT", "/users/" + id + "/?platform=android", "{not json"));
+        note(putProfile(id, profile(7), 'B'));
+        Response back = device("GET", "/users/" + id + "/");
+        back.body["player"].erase("loyaltyStartDate");
+        note(back);
+        return seen;
+    };
+    _blocking = true;
+    std::vector<std::string> blocking = steps("dev-blocking");
+    _blocking = false;
+    EXPECT_EQ(steps("dev-queued"), blocking);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceTest,

@@ -1,8 +1,13 @@
 #include "engine/host/AffineBlit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,6 +38,87 @@ void narrow(double a, double b, double lo, double hi, int& from, int& to) {
     from = std::max(from, static_cast<int>(std::max(-1e9, std::floor(e0))) - 1);
     to = std::min(to, static_cast<int>(std::min(1e9, std::ceil(e1))) + 1);
 }
+
+// A thread that helps paint the bands of one area, started on first use and kept for the life of
+// the process: a frame hands it work without creating a thread. Both threads take bands until none
+// is left, so a helper that is slow to wake (the raster worker has the other core) costs nothing:
+// this thread then paints every band itself.
+class BandPainter {
+public:
+    static BandPainter* instance() {
+        if (std::thread::hardware_concurrency() < 2) return nullptr;
+        static BandPainter painter;
+        return &painter;
+    }
+
+    ~BandPainter() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _quit = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    // Calls paint(i) once for each i in [0, bands), on this thread and the helper; returns when all
+    // are done. False (nothing painted) while another thread has the helper.
+    template <typename Paint>
+    bool run(int bands, Paint&& paint) {
+        std::unique_lock<std::mutex> user(_user, std::try_to_lock);
+        if (!user.owns_lock()) return false;
+        Job job{bands, [](void* f, int i) { (*static_cast<std::remove_reference_t<Paint>*>(f))(i); }, &paint};
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _job = &job;
+        }
+        _wake.notify_one();
+        job.work();
+        std::unique_lock<std::mutex> lock(_mutex);
+        // Not started: it never will be, for this job.
+        if (!_helping) _job = nullptr;
+        _finished.wait(lock, [this] { return !_helping; });
+        return true;
+    }
+
+private:
+    struct Job {
+        int bands;
+        void (*call)(void*, int);
+        void* paint;
+        std::atomic<int> next{0};
+        void work() {
+            for (int i = next.fetch_add(1); i < bands; i = next.fetch_add(1)) call(paint, i);
+        }
+    };
+
+    BandPainter() : _thread([this] { loop(); }) {}
+
+    void loop() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _job != nullptr || _quit; });
+            if (_quit) return;
+            Job* job = _job;
+            _job = nullptr;
+            _helping = true;
+            lock.unlock();
+            job->work();
+            lock.lock();
+            _helping = false;
+            _finished.notify_one();
+        }
+    }
+
+    std::mutex _user;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _finished;
+    Job* _job = nullptr;
+    bool _helping = false;
+    bool _quit = false;
+    // Last: it starts running loop() as it is made.
+    std::thread _thread;
+};
 
 }  // namespace
 
@@ -222,6 +308,24 @@ bool blitAffineMaskOver(const AffineBlit& b, std::uint32_t color, std::uint8_t* 
         }
     }
     return true;
+}
+
+bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
+                           int y1) {
+    // Below this the hand-over costs more than the bands save.
+    constexpr long kBandedPixels = 50000;
+    constexpr int kBands = 8;
+    BandPainter* painter = BandPainter::instance();
+    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels || y1 - y0 < kBands)
+        return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    // Whether the map can be inverted is the same for every band.
+    std::atomic<bool> painted{true};
+    auto band = [&](int i) {
+        const int from = y0 + (y1 - y0) * i / kBands, to = y0 + (y1 - y0) * (i + 1) / kBands;
+        if (!blitAffineOver(blit, dst, dstStride, x0, from, x1, to)) painted = false;
+    };
+    if (!painter->run(kBands, band)) return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    return painted;
 }
 
 }  // namespace engine

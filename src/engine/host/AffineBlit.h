@@ -28,4 +28,10 @@ bool blitAffineOver(const AffineBlit& blit, std::uint8_t* dst, int dstStride, in
 bool blitAffineMaskOver(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride, int x0, int y0,
                         int x1, int y1);
 
+// The same pixels, with a large area cut into bands of rows that this thread and a helper thread
+// kept for it paint side by side: a wheel turning across a million pixels costs about half as long
+// on a machine with a second core. Small areas and single-core machines stay on this thread.
+bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
+                           int y1);
+
 }  // namespace engine

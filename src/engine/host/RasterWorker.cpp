@@ -159,6 +159,11 @@ std::size_t RasterWorker::inFlight() const {
     return _queue.size() + _making.size() - _abandoned.size() + _done.size();
 }
 
+bool RasterWorker::urgentInFlight() const {
+    std::lock_guard lock(_mutex);
+    return _urgent > 0 || _makingUrgent > 0;
+}
+
 std::size_t RasterWorker::bytesInFlight() const {
     std::lock_guard lock(_mutex);
     std::size_t making = 0;
@@ -189,7 +194,10 @@ void RasterWorker::run() {
             job = std::move(_queue.front());
             _queue.pop_front();
             _queuedKeys.erase(job.key);
-            if (job.urgent) --_urgent;
+            if (job.urgent) {
+                --_urgent;
+                ++_makingUrgent;
+            }
             _queuedBytes -= job.bytes;
             _making[job.key] = job.bytes;
         }
@@ -197,6 +205,7 @@ void RasterWorker::run() {
         {
             std::lock_guard lock(_mutex);
             _making.erase(job.key);
+            if (job.urgent) --_makingUrgent;
             // Made meanwhile by the thread that could not wait for it: this copy is not wanted.
             if (_abandoned.erase(job.key) == 0) {
                 _doneBytes += surfaceBytes(done.surface.get());

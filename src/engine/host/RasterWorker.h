@@ -56,6 +56,8 @@ public:
     std::size_t inFlight() const;
     // Their pixels, as far as known ahead.
     std::size_t bytesInFlight() const;
+    // An urgent request is queued or being made.
+    bool urgentInFlight() const;
 
 private:
     struct Job {
@@ -91,6 +93,7 @@ private:
     // Keys being made that a claim stopped waiting for (its caller made them itself).
     std::unordered_set<std::string> _abandoned;
     std::size_t _urgent = 0;
+    std::size_t _makingUrgent = 0;
     // Keys being made, with the bytes they will take.
     std::unordered_map<std::string, std::size_t> _making;
     std::vector<Done> _done;

@@ -91,6 +91,11 @@ struct Renderer::Piece {
     double clipH = 0;
     // Everything that decides this piece's pixels, and what it is drawn over.
     std::uint64_t hash = 0;
+    // A layer opaque in a disc of this radius around (coverX, coverY), target pixels (0: none):
+    // what lies under it there is not painted.
+    double coverRadius = 0;
+    double coverX = 0;
+    double coverY = 0;
 };
 
 struct Renderer::Impl {
@@ -119,7 +124,16 @@ struct Renderer::Impl {
     mutable std::unordered_set<const cairo_surface_t*> opaque;
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
-    mutable std::unordered_map<std::string, RsvgHandle*> svgs;
+    // Parsed art of this thread, with the frame it last rasterised: a parsed file takes about twenty
+    // times its size in memory and is read again in a fraction of a millisecond, so files not
+    // rasterised for a few seconds let go of their parse.
+    struct ParsedSvg {
+        RsvgHandle* handle = nullptr;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<std::string, ParsedSvg> svgs;
+    // Whether each art file parses at all (else it is drawn as a flat colour); kept after its parse goes.
+    mutable std::unordered_map<std::string, bool> readable;
     // Sprite path → art file ("" when there is none); asking the file system every frame costs more
     // than drawing the art.
     mutable std::unordered_map<std::string, std::string> resolved;
@@ -143,6 +157,9 @@ struct Renderer::Impl {
     mutable bool unsettled = false;
     // Some piece of the last prepared frame was left out until the worker has its raster.
     mutable bool awaiting = false;
+    // Frames drawChanges() may still show as the bare background while the worker makes what the
+    // screen shows (holdUntilWhole); 0: none.
+    mutable int holdFrames = 0;
     // Reused from frame to frame, so a frame allocates nothing for its list of pieces.
     mutable std::vector<Piece> pieces;
 
@@ -155,6 +172,10 @@ struct Renderer::Impl {
         // What is inside now, and since which world frame it has looked so.
         std::uint64_t seen = 0;
         std::uint64_t seenSince = 0;
+        // Around the picture's centre, in its pixels: every pixel nearer than `opaque` is opaque,
+        // and none farther than `visible` shows. A disc turning stays inside both circles.
+        double opaque = 0;
+        double visible = 0;
     };
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
@@ -167,8 +188,8 @@ struct Renderer::Impl {
 
     ~Impl() {
         if (text != nullptr) g_object_unref(text);
-        for (auto& [_, h] : svgs) {
-            if (h != nullptr) g_object_unref(h);
+        for (auto& [_, parsed] : svgs) {
+            if (parsed.handle != nullptr) g_object_unref(parsed.handle);
         }
     }
 
@@ -355,9 +376,17 @@ struct Renderer::Impl {
         return lru.front().surface.get();
     }
     // The newest raster always stays, even alone above the bound: it is the one drawn last.
+    // Above the resting level, rasters not drawn for a while go too (the values a count-up rolled
+    // through, a screen left long ago): the bound is for a busy screen's working set, and memory
+    // that sat at it all the time would only hold pictures nobody is looking at.
     void trim() const {
         while (bytes > capacity && lru.size() > 1) dropOldest();
+        while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + kIdleFrames < frame) dropOldest();
     }
+    // What the cache settles back to once what is on screen fits in it, and what warming fills.
+    std::size_t restingBytes() const { return capacity / 4 * 3; }
+    // Not drawn for this long: not part of what the player is looking at now.
+    static constexpr std::uint32_t kIdleFrames = 1200;
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
@@ -367,17 +396,40 @@ struct Renderer::Impl {
         lru.pop_back();
     }
 
+    // The parsed file, to rasterise it on this thread now; null when it cannot be read.
     RsvgHandle* svg(const std::string& file) const {
-        auto it = svgs.find(file);
-        if (it != svgs.end()) return it->second;
+        if (auto known = readable.find(file); known != readable.end() && !known->second) return nullptr;
+        auto [it, fresh] = svgs.try_emplace(file);
+        it->second.frame = frame;
+        if (!fresh) return it->second.handle;
         GError* error = nullptr;
         RsvgHandle* h = rsvg_handle_new_from_file(file.c_str(), &error);
         if (h == nullptr) {
             Log::warn("art '{}' cannot be read: {}", file, error != nullptr ? error->message : "unknown error");
             if (error != nullptr) g_error_free(error);
+            svgs.erase(it);
+        } else {
+            it->second.handle = h;
         }
-        svgs[file] = h;
+        readable[file] = h != nullptr;
         return h;
+    }
+    // Whether the file is art that can be drawn, without keeping it parsed.
+    bool isReadable(const std::string& file) const {
+        if (auto known = readable.find(file); known != readable.end()) return known->second;
+        return svg(file) != nullptr;
+    }
+    static constexpr std::uint32_t kParsedFrames = 120;
+    void forgetOldParses() const {
+        if (frame % 60 != 0) return;
+        for (auto it = svgs.begin(); it != svgs.end();) {
+            if (it->second.frame + kParsedFrames < frame) {
+                g_object_unref(it->second.handle);
+                it = svgs.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 };
 
@@ -510,7 +562,7 @@ const std::string& Renderer::textKey(const Object& o, const TextRequest& request
     return _impl->keyFor(_impl->textKeys, &o, request);
 }
 
-cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, double w, double h,
                                        double deviceScale, bool mayDefer) const {
     ArtRequest& request = _impl->artScratch;
     fillArtRequest(request, img, file, w, h, deviceScale);
@@ -523,6 +575,8 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
         }
         if (std::optional<RasterWorker::Done> done = _impl->worker->claim(key)) return _impl->adopt(std::move(*done));
     }
+    RsvgHandle* svg = _impl->svg(file);
+    if (svg == nullptr) return nullptr;
     ArtRaster raster = rasterizeArt(svg, request);
     cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
     if (raster.blank) _impl->blank[surface] = true;
@@ -690,6 +744,57 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
+// The radii around a picture's centre inside which every pixel is opaque, and outside which none
+// shows (in its pixels).
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const double cx = w / 2.0, cy = h / 2.0;
+    double nearestSeeThrough = 1e300, farthestShown = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const double dy = y + 0.5 - cy;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            if (a == 255) continue;
+            const double dx = x + 0.5 - cx, d = dx * dx + dy * dy;
+            nearestSeeThrough = std::min(nearestSeeThrough, d);
+        }
+        // Pixels that show, from either end of the row.
+        int first = 0, last = w - 1;
+        while (first < w && (row[first] >> 24) == 0) ++first;
+        while (last > first && (row[last] >> 24) == 0) --last;
+        if (first >= w) continue;
+        for (const int x : {first, last}) {
+            const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
+            const double ddy = std::max(std::fabs(y - cy), std::fabs(y + 1 - cy));
+            farthestShown = std::max(farthestShown, dx * dx + ddy * ddy);
+        }
+    }
+    opaque =
+        nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
+    visible = std::sqrt(farthestShown);
+}
+
+// The inside of a disc as whole-pixel strips of rows, added to `region`.
+void addDiscInside(cairo_region_t* region, double cx, double cy, double radius) {
+    constexpr int kStrips = 24;
+    const double h = 2 * radius / kStrips;
+    for (int k = 0; k < kStrips; ++k) {
+        const double top = cy - radius + k * h, bottom = top + h;
+        const double far = std::max(std::fabs(top - cy), std::fabs(bottom - cy));
+        if (far >= radius) continue;
+        const double half = std::sqrt(radius * radius - far * far);
+        const int x0 = static_cast<int>(std::ceil(cx - half)), x1 = static_cast<int>(std::floor(cx + half));
+        const int y0 = static_cast<int>(std::ceil(top)), y1 = static_cast<int>(std::floor(bottom));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const cairo_rectangle_int_t strip{x0, y0, x1 - x0, y1 - y0};
+        cairo_region_union_rectangle(region, &strip);
+    }
+}
+
 bool isInside(const Object& o, const Object& ancestor) {
     for (const Object* p = o.parent(); p != nullptr; p = p->parent()) {
         if (p == &ancestor) return true;
@@ -744,17 +849,16 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
     if (auto* img = dynamic_cast<const Image*>(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
         const std::string& file = artFile(img->sprite());
-        RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
         hash.image(*img);
         if (const auto& texture = img->texture(); texture && texture->width() > 0) {
             p.kind = Piece::Kind::TEXTURE;
             hash.add(texture.get());
-        } else if (svg == nullptr) {
+        } else if (file.empty() || !_impl->isReadable(file)) {
             p.kind = Piece::Kind::FLAT;
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint = mayDefer && alpha * img->color().a <= kDeferAlpha;
+            const bool faint = mayDefer && (_impl->holdFrames > 0 || alpha * img->color().a <= kDeferAlpha);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
@@ -770,7 +874,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 }
             }
             if (p.raster == nullptr) {
-                p.raster = imageRaster(*img, file, svg, p.w, p.h, p.rasterScale, faint);
+                p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale, faint);
                 if (p.raster != nullptr) _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
             }
             if (p.raster == nullptr) {
@@ -819,7 +923,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint = mayDefer && alpha * label->color().a <= kDeferAlpha;
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || alpha * label->color().a <= kDeferAlpha);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
@@ -993,6 +1097,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
@@ -1002,8 +1107,28 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
     cairo_matrix_multiply(&p.clipMatrix, &unpicture, &frame);
     p.box = deviceBox(p.clipMatrix, 0, 0, pw, ph, width, height);
+    {
+        // Turned, a round picture's square reaches past its disc; only the disc shows and changes.
+        double cx = pw / 2.0, cy = ph / 2.0;
+        cairo_matrix_transform_point(&p.clipMatrix, &cx, &cy);
+        const double s =
+            std::sqrt(std::fabs(p.clipMatrix.xx * p.clipMatrix.yy - p.clipMatrix.xy * p.clipMatrix.yx));
+        const double reach = shown.visible * s + 2;
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        const Box disc = deviceBox(identity, cx - reach, cy - reach, cx + reach, cy + reach, width, height);
+        p.box = Box{std::max(p.box.x0, disc.x0), std::max(p.box.y0, disc.y0), std::min(p.box.x1, disc.x1),
+                    std::min(p.box.y1, disc.y1)};
+        // Filtering blends the disc's edge a pixel or two inward.
+        if (alpha >= 0.999f && shown.opaque * s > 8) {
+            p.coverRadius = shown.opaque * s - 3;
+            p.coverX = cx;
+            p.coverY = cy;
+        }
+    }
     p.clipMatrix = {};
     if (!clipToMask(dc, layer, width, height, p)) return false;
+    if (p.clipped) p.coverRadius = 0;
     if (emptyBox(p.box)) return false;
     Hasher hash;
     hash.add(p.hash);
@@ -1056,27 +1181,35 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         out.push_back(p);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldParses();
 }
 
 namespace {
 
 bool turned(const cairo_matrix_t& m) { return std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9; }
 
-double pictureScale(const cairo_matrix_t& m) { return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)); }
+double pictureScale(const cairo_matrix_t& m) {
+    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
 
-// A raster made on the grid of scales while its object grows or shrinks is drawn between 1/sqrt(2)
-// and 1 of its size. Cairo filters that bilinearly down to 0.75 and through a box convolution below,
-// which costs ten times as much for a difference no eye catches in a moving picture: the whole
-// grid's range is filtered bilinearly.
-constexpr double kBilinearFrom = 0.70;
+// Cairo filters a picture bilinearly from 3/4 of its size up to 4/3 of it, as the blitter does.
+// Below 3/4 it convolves with a wider box, at ten to thirty times the cost: a picture growing or
+// shrinking is drawn from the scale grid's next raster up, which is never more than 1/√2 larger,
+// and there the wider box only softens its edges by a shade no one sees while it moves. Those
+// are filtered bilinearly too.
+constexpr double kBilinearLow = 0.70;
 bool bilinearScale(const cairo_matrix_t& m) {
     const double scale = pictureScale(m);
-    return scale > kBilinearFrom && scale < 1.32;
+    return scale > kBilinearLow && scale < 1.32;
 }
-// Sets the filter of the source (or mask) pattern about to paint a raster through `toTarget`.
-void filterLikeGrid(cairo_pattern_t* pattern, const cairo_matrix_t& toTarget) {
+// A pattern (text's coverage) filtered bilinearly where Cairo's own choice would convolve.
+void shrinkBilinearly(cairo_pattern_t* pattern, const cairo_matrix_t& toTarget) {
     const double scale = pictureScale(toTarget);
-    if (scale > kBilinearFrom && scale < 0.76) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    if (scale > kBilinearLow && scale < 0.76) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+}
+// The source pattern `cr` holds now, the same way.
+void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
+    shrinkBilinearly(cairo_get_source(cr), toTarget);
 }
 
 std::uint32_t premultiplied(Color c) {
@@ -1126,7 +1259,7 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
             if (x1 <= x0 || y1 <= y0) continue;
             if (maskColor != nullptr) blitAffineMaskOver(blit, premultiplied(*maskColor), data, stride, x0, y0, x1, y1);
-            else blitAffineOver(blit, data, stride, x0, y0, x1, y1);
+            else blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
     }
@@ -1154,7 +1287,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
-            filterLikeGrid(cairo_get_source(cr), toTarget);
+            shrinkBilinearly(cr, toTarget);
             cairo_paint_with_alpha(cr, p.alpha);
         }
         cairo_restore(cr);
@@ -1191,7 +1324,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                     !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
-                    filterLikeGrid(cairo_get_source(cr), toTarget);
+                    shrinkBilinearly(cr, toTarget);
                     cairo_paint_with_alpha(cr, p.alpha * img.color().a);
                 }
             }
@@ -1217,7 +1350,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
                 cairo_pattern_t* mask = cairo_pattern_create_for_surface(p.text.surface);
                 if (p.restSized) cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
-                else if (!p.upright) filterLikeGrid(mask, toTarget);
+                else if (!p.upright) shrinkBilinearly(mask, toTarget);
                 cairo_mask(cr, mask);
                 cairo_pattern_destroy(mask);
             } else {
@@ -1227,7 +1360,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 } else if (!p.upright) {
                     cairo_matrix_t toTarget;
                     cairo_get_matrix(cr, &toTarget);
-                    filterLikeGrid(cairo_get_source(cr), toTarget);
+                    shrinkBilinearly(cr, toTarget);
                 }
                 cairo_paint_with_alpha(cr, p.alpha);
             }
@@ -1304,6 +1437,10 @@ void Renderer::draw(const World& world, cairo_t* cr, int width, int height) cons
     _impl->trim();
 }
 
+void Renderer::holdUntilWhole() const {
+    if (_impl->worker) _impl->holdFrames = 30;
+}
+
 void Renderer::forgetFrame() const {
     _impl->shown.clear();
     _impl->unsettled = true;
@@ -1344,6 +1481,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     _impl->shownFingerprint = print;
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces, true);
+    if (_impl->holdFrames > 0) {
+        if (_impl->awaiting && --_impl->holdFrames > 0) pieces.clear();
+        else _impl->holdFrames = 0;
+    }
     cairo_region_t* damage = cairo_region_create();
     auto addBox = [&](const Box& b) {
         if (emptyBox(b)) return;
@@ -1391,11 +1532,47 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
         cairo_clip(cr);
         const std::size_t first = paintBackground(cr, f, pieces, width, height);
+        // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
+        // what the discs from the k-th up hide.
+        std::vector<std::size_t> discs;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].coverRadius > 0) discs.push_back(i);
+        }
+        std::vector<cairo_region_t*> covers(discs.size());
+        for (std::size_t k = discs.size(); k-- > 0;) {
+            covers[k] = k + 1 < discs.size() ? cairo_region_copy(covers[k + 1]) : cairo_region_create();
+            const Piece& d = pieces[discs[k]];
+            addDiscInside(covers[k], d.coverX, d.coverY, d.coverRadius);
+        }
+        std::size_t above = 0;
         for (std::size_t i = first; i < pieces.size(); ++i) {
             const Piece& p = pieces[i];
+            while (above < discs.size() && discs[above] <= i) ++above;
             const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
-            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(cr, p);
+            if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) continue;
+            if (above == discs.size()) {
+                paint(cr, p);
+            } else {
+                cairo_region_t* shows = cairo_region_create_rectangle(&r);
+                cairo_region_intersect(shows, damage);
+                cairo_region_subtract(shows, covers[above]);
+                if (!cairo_region_is_empty(shows)) {
+                    cairo_save(cr);
+                    cairo_identity_matrix(cr);
+                    cairo_new_path(cr);
+                    for (int k = 0; k < cairo_region_num_rectangles(shows); ++k) {
+                        cairo_rectangle_int_t part;
+                        cairo_region_get_rectangle(shows, k, &part);
+                        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+                    }
+                    cairo_clip(cr);
+                    paint(cr, p);
+                    cairo_restore(cr);
+                }
+                cairo_region_destroy(shows);
+            }
         }
+        for (cairo_region_t* c : covers) cairo_region_destroy(c);
         cairo_restore(cr);
         // The bars repeat the picture's edge: redone whole, they are a small strip when there are any.
         if (extendIntoLetterbox(cr, f, width, height)) {
@@ -1516,8 +1693,9 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
         cairo_matrix_t m;
         if (const auto* img = dynamic_cast<const Image*>(o)) {
             const std::string& file = artFile(img->sprite());
-            RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
-            if (svg == nullptr || img->color().a <= 0.001f || !rectMatrix(dc, *img, w, h, deviceScale, m)) continue;
+            if (file.empty() || img->color().a <= 0.001f || !_impl->isReadable(file) ||
+                !rectMatrix(dc, *img, w, h, deviceScale, m))
+                continue;
             ArtRequest& request = _impl->artScratch;
             fillArtRequest(request, *img, file, w, h, deviceScale);
             const std::string& key = artKey(*img, request);
@@ -1573,7 +1751,7 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
     planObjects(objects, width, height, wanted, true);
     // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
     // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
-    std::size_t budget = _impl->capacity + _impl->staleBytes();
+    std::size_t budget = _impl->restingBytes() + _impl->staleBytes();
     const std::size_t used = _impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0);
     budget = budget > used ? budget - used : 0;
     if (_impl->warmed.size() > 50000) _impl->warmed.clear();
@@ -1590,7 +1768,9 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
             continue;
         }
         const auto& art = std::get<ArtRequest>(item.request);
-        ArtRaster raster = rasterizeArt(_impl->svg(art.file), art);
+        RsvgHandle* svg = _impl->svg(art.file);
+        if (svg == nullptr) continue;
+        ArtRaster raster = rasterizeArt(svg, art);
         cairo_surface_t* surface = _impl->put(item.key, std::move(raster.surface));
         if (raster.blank) _impl->blank[surface] = true;
         if (raster.opaque) _impl->opaque.insert(surface);
@@ -1602,12 +1782,11 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
 
 bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color, int width, int height) const {
     const std::string& file = artFile(sprite);
-    RsvgHandle* svg = file.empty() ? nullptr : _impl->svg(file);
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
     _impl->sizeFor(width, height);
     double w = 0, h = 0, deviceScale = 1;
     cairo_matrix_t m;
-    if (svg == nullptr || !rectMatrix(dc, like, w, h, deviceScale, m)) return true;
+    if (file.empty() || !_impl->isReadable(file) || !rectMatrix(dc, like, w, h, deviceScale, m)) return true;
     ArtRequest request = artRequest(like, file, w, h, deviceScale);
     request.tint = Color{color.r, color.g, color.b, 1};
     const std::string key = request.key();
@@ -1615,12 +1794,14 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
     RasterWorker* worker = _impl->worker.get();
     if (_impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0) + bytes >
-        _impl->capacity + _impl->staleBytes())
+        _impl->restingBytes() + _impl->staleBytes())
         return false;
     if (worker != nullptr) {
         worker->request(key, request, false);
         return true;
     }
+    RsvgHandle* svg = _impl->svg(file);
+    if (svg == nullptr) return true;
     ArtRaster raster = rasterizeArt(svg, request);
     cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
     if (raster.blank) _impl->blank[surface] = true;
@@ -1630,6 +1811,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
 
 bool Renderer::awaitingRasters() const {
     return _impl->awaiting;
+}
+
+bool Renderer::prefetching() const {
+    return _impl->worker && _impl->worker->urgentInFlight();
 }
 
 std::size_t Renderer::rastersInFlight() const {

@@ -37,7 +37,8 @@ public:
         std::function<std::string(const std::string& sprite)> resolveArt;
         std::string fontFamily = "DejaVu Sans";
         // Rasterised art and text kept for reuse, in bytes of pixels; the least recently drawn give way.
-        // 0: six full frames of the target drawn to.
+        // 0: six full frames of the target drawn to. Warming fills three quarters of it, and what was
+        // not drawn for twenty seconds gives way above that too: the rest is room for a busy screen.
         std::size_t rasterCacheBytes = 0;
         // Art and text are made ahead on a thread of their own (warm(), and pieces too faint to miss
         // for a frame, such as the first frames of a fade-in); off: everything is made as it is drawn.
@@ -66,6 +67,11 @@ public:
     std::vector<Box> drawChanges(const World& world, cairo_t* cr, int width, int height) const;
     // The next drawChanges() redraws everything: for a target that lost or never held the last frame.
     void forgetFrame() const;
+    // Until a frame has every raster it shows, drawChanges() paints only the background and has the
+    // worker make the missing ones, instead of making them while the game waits (for at most half
+    // a second of frames): a window's first screen comes up whole, and the game's first frames run
+    // meanwhile. Without the worker it changes nothing.
+    void holdUntilWhole() const;
     // Renders one frame into a PNG file; false (and a log line) when it cannot be written.
     bool writePng(const World& world, const std::string& path, int width, int height) const;
 
@@ -107,6 +113,8 @@ public:
     bool awaitingRasters() const;
     // Rasters queued on the worker, being made or waiting to join the cache.
     std::size_t rastersInFlight() const;
+    // The worker is still making what prefetch() (or a faint piece) asked for.
+    bool prefetching() const;
 
 private:
     struct TextRaster {
@@ -138,7 +146,7 @@ private:
     void planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
                      bool hiddenOnly) const;
     const std::string& artFile(const std::string& sprite) const;
-    cairo_surface_t* imageRaster(const Image& img, const std::string& file, RsvgHandle* svg, double w, double h,
+    cairo_surface_t* imageRaster(const Image& img, const std::string& file, double w, double h,
                                  double deviceScale, bool mayDefer) const;
     // False when the picture fills the target and there are no bars.
     bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;

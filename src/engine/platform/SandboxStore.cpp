@@ -10,13 +10,17 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <utility>
 
 namespace engine {
@@ -137,6 +141,46 @@ SandboxStore::SandboxStore(std::string databasePath, std::vector<Product> catalo
       _outcome(outcome),
       _signingKeyPem(std::move(signingKeyPem)) {
     openDatabase();
+}
+
+SandboxStore::SandboxStore(std::string databasePath, std::vector<Product> catalogue, Outcome outcome,
+                           KeySource signingKey)
+    : SandboxStore(std::move(databasePath), std::move(catalogue), outcome, std::string()) {
+    _signingKeySource = std::move(signingKey);
+}
+
+const std::string& SandboxStore::signingKey() {
+    if (_signingKeySource) {
+        _signingKeyPem = _signingKeySource();
+        _signingKeySource = nullptr;
+    }
+    return _signingKeyPem;
+}
+
+std::string SandboxStore::signingKeyKeptIn(const std::string& path) {
+    if (std::ifstream in(path, std::ios::binary); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!publicKeyBase64(text.str()).empty()) return text.str();
+        if (!text.str().empty()) Log::warn("sandbox store: {} holds no key; making a new one", path);
+    }
+    std::string pem = generateSigningKey();
+    if (pem.empty()) return pem;
+    // Written aside and then put in place, so that a start cut short never leaves half a key, and
+    // created for this user alone, so that the private key is never readable by others meanwhile.
+    const std::string aside = path + ".new";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool kept = fd >= 0 && ::write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size()) && ::fsync(fd) == 0;
+    if (fd >= 0) kept = ::close(fd) == 0 && kept;
+    kept = kept && std::rename(aside.c_str(), path.c_str()) == 0;
+    if (!kept) {
+        ::unlink(aside.c_str());
+        Log::warn("sandbox store: the new signing key cannot be kept in {}; this run signs with it alone", path);
+        return pem;
+    }
+    Log::info("sandbox store: new receipt signing key; its public key (the storePublicKey setting): {}",
+              publicKeyBase64(pem));
+    return pem;
 }
 
 SandboxStore::~SandboxStore() {
@@ -325,7 +369,7 @@ std::optional<StoreProduct> SandboxStore::recordPayment(const Product& product, 
     const std::string purchaseData = dumpJson(data);
     Json payload = Json::object();
     payload["json"] = purchaseData;
-    payload["signature"] = sign(_signingKeyPem, purchaseData);
+    payload["signature"] = sign(signingKey(), purchaseData);
     Json receipt = Json::object();
     receipt["Store"] = "SandboxStore";
     receipt["TransactionID"] = transactionId;

@@ -65,6 +65,10 @@ public:
     // Signs receipts with this key's private half (PEM); empty signs nothing (signature "").
     SandboxStore(std::string databasePath, std::vector<Product> catalogue, Outcome outcome,
                  std::string signingKeyPem = {});
+    // The key is asked for once, at the first payment: making one takes a noticeable part of a second,
+    // which a start-up need not wait for.
+    using KeySource = std::function<std::string()>;
+    SandboxStore(std::string databasePath, std::vector<Product> catalogue, Outcome outcome, KeySource signingKey);
     ~SandboxStore() override;
     SandboxStore(const SandboxStore&) = delete;
     SandboxStore& operator=(const SandboxStore&) = delete;
@@ -95,6 +99,9 @@ public:
     // A fresh RSA key in PEM for signing receipts, and the Base64 public key the game's setting takes.
     static std::string generateSigningKey();
     static std::string publicKeyBase64(const std::string& privateKeyPem);
+    // The key kept in that file, made and kept there first when the file holds none (or what it holds
+    // is no key); readable by this user only. Empty when none can be made.
+    static std::string signingKeyKeptIn(const std::string& path);
 
 private:
     void openDatabase();
@@ -113,7 +120,10 @@ private:
     std::vector<Product> _catalogue;
     std::vector<std::string> _registered;
     Outcome _outcome;
+    const std::string& signingKey();
+
     std::string _signingKeyPem;
+    KeySource _signingKeySource;
     sqlite3* _db = nullptr;
     StoreListener* _listener = nullptr;
     SheetPresenter _presenter;

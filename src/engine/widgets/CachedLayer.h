@@ -10,7 +10,9 @@ namespace engine {
 // faded as a whole: a turning wheel of many slices costs one turned picture a frame instead of one
 // per slice, and nothing is redrawn inside while only the layer itself moves. The picture is
 // redrawn when anything inside changes. Descendants are cut off at the layer's rect, and a canvas
-// with a sorting order of its own inside it is drawn in the layer all the same.
+// with a sorting order of its own inside it is drawn in the layer all the same. A round picture
+// turning costs only its disc: the corners of its turned square are not redrawn, and what lies
+// under its opaque inside is not painted while the layer is fully opaque.
 class CachedLayer : public Object {
 public:
     explicit CachedLayer(std::string name = "CachedLayer");

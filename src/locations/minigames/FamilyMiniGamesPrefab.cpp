@@ -60,6 +60,8 @@ std::unique_ptr<MiniGame> CaravanMiniGame::createPrefab() {
         rock->rockImage = picture;
         rock->goldSprite = MiniGameFrame::art(room, "gold.svg");
         rock->scorpionSprite = MiniGameFrame::art(room, "scorpion.svg");
+        game->addLaterLook(picture, rock->goldSprite);
+        game->addLaterLook(picture, rock->scorpionSprite);
         game->rocks.push_back(rock);
     }
     return game;
@@ -98,6 +100,7 @@ std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
         MiniGameFrame::addPicture(frame.board, "Dragon", MiniGameFrame::art(room, "dragon_sleeping.svg"), {700, 330}, {0, 220});
     auto* dragonAnimator = dragon->addChild<engine::Animator>("DragonAnimator");
     addSwapState(dragonAnimator, DRAGON_WAKE_UP_ANIM, MiniGameFrame::art(room, "dragon_awake.svg"), 0.6f);
+    game->addLaterLook(dragon, MiniGameFrame::art(room, "dragon_awake.svg"));
     game->dragonAnimator = dragonAnimator;
     const int n = MiniGamesContext::current().chests;
     for (int i = 0; i < n; ++i) {
@@ -109,6 +112,7 @@ std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
         chest->_hrodiGame = game.get();
         auto* animator = picture->addChild<engine::Animator>("ChestAnimator");
         addSwapState(animator, HrodiMiniGameChest::CHEST_OPEN_ANIM, MiniGameFrame::art(room, "chest_open.svg"), 0.5f);
+        game->addLaterLook(picture, MiniGameFrame::art(room, "chest_open.svg"));
         chest->animator = animator;
     }
     return game;
@@ -164,6 +168,8 @@ std::unique_ptr<MiniGame> SpaceMiniGame::createPrefab() {
         planet->readySprite = MiniGameFrame::art(room, "planet_ready.svg");
         planet->rightSprite = MiniGameFrame::art(room, "planet_right.svg");
         planet->wrongSprite = MiniGameFrame::art(room, "planet_wrong.svg");
+        for (const std::string* look : {&planet->readySprite, &planet->rightSprite, &planet->wrongSprite})
+            game->addLaterLook(picture, *look);
     }
     engine::Image* station =
         MiniGameFrame::addPicture(frame.board, "SpaceStation", MiniGameFrame::art(room, "station.svg"), {300, 300}, {960, -80});

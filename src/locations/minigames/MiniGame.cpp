@@ -97,8 +97,7 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
                           _instance->miniGameContext().assetPath());
         return;
     }
-    if (!engine::Assets::instance().has(context.assetPath()) && miniGameAt(context.assetPath()) != MiniGameContext::MiniGame::NONE)
-        registerPrefabs();
+    registerIfMissing(context.assetPath());
     engine::Object* root = engine::Assets::instance().instantiate(context.assetPath());
     MiniGame* game = dynamic_cast<MiniGame*>(root);
     if (game == nullptr && root != nullptr) game = root->findInChildren<MiniGame>();
@@ -116,6 +115,16 @@ void MiniGame::open(const MiniGameContext& context, OnMiniGameComplete onMiniGam
     game->init();
     // A game that ended inside its own init has already handed back.
     if (!game->_closed) _instance = game;
+}
+
+void MiniGame::registerIfMissing(const std::string& assetPath) {
+    if (!engine::Assets::instance().has(assetPath) && miniGameAt(assetPath) != MiniGameContext::MiniGame::NONE)
+        registerPrefabs();
+}
+
+void MiniGame::announce(const MiniGameContext& context) {
+    registerIfMissing(context.assetPath());
+    engine::Assets::instance().announce(context.assetPath());
 }
 
 void MiniGame::switchState(MiniGameState newState) {

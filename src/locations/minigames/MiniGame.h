@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class CanvasGroup;
+class Image;
 class Label;
 }  // namespace engine
 
@@ -56,6 +58,9 @@ public:
     // another game is open. A path that builds no MiniGame is logged and completes at once with 0, so
     // the round that asked for it goes on.
     static void open(const MiniGameContext& context, OnMiniGameComplete onMiniGameComplete);
+    // The game of that context is about to open (its banner shows): asks for its art ahead, as a
+    // popup's is asked for a frame before it is built.
+    static void announce(const MiniGameContext& context);
     // The open game, or null.
     static MiniGame* instance() { return _instance; }
 
@@ -140,10 +145,24 @@ public:
     engine::Label* winningsTextLabel() const { return _winningsText; }
     engine::CanvasGroup* canvasGroup() const { return _canvasGroup; }
 
+    // A picture the game swaps in on one of its images as it plays (a rock's gold, the tree's later
+    // stages), so that its art can be made before the game opens.
+    struct LaterLook {
+        engine::Image* image = nullptr;
+        std::string sprite;
+    };
+    void addLaterLook(engine::Image* image, std::string sprite) {
+        _laterLooks.push_back({image, std::move(sprite)});
+    }
+    const std::vector<LaterLook>& laterLooks() const { return _laterLooks; }
+
 private:
+    std::vector<LaterLook> _laterLooks;
     bool _closed = false;
     std::int64_t _tapFrame = -1;
     void handBack();
+    // The eight games register their layouts when one of them is first asked for.
+    static void registerIfMissing(const std::string& assetPath);
     static MiniGame* _instance;
 };
 

@@ -16,6 +16,7 @@ std::unique_ptr<MiniGame> TreeMiniGame::createPrefab() {
     game->wheelRotations = MiniGamesContext::current().wheelRotations;
 
     game->treeImage = MiniGameFrame::addPicture(frame.board, "Tree", MiniGameFrame::art(room, "tree_0.svg"), {760, 820}, {-480, -90});
+    for (const std::string& stage : game->treeSprites) game->addLaterLook(game->treeImage, stage);
     game->wheel = MiniGameFrame::addPicture(frame.board, "Wheel", MiniGameFrame::art(room, "wheel.svg"), {640, 640}, {480, -20});
     MiniGameFrame::addPicture(frame.board, "Pointer", MiniGameFrame::art(room, "pointer.svg"), {110, 130}, {480, 330});
     TreeMiniGame* raw = game.get();

@@ -16,10 +16,16 @@ namespace server {
 // transaction of its own. No thread of its own: whoever finds no batch being written writes the queue
 // (its own job among them), the others wait for their result.
 //
-// `Job` carries `failure` (std::exception_ptr) and `done` (bool). The writer gets the jobs of one batch
-// and sets `failure` on those that failed alone; when it throws, the batch as a whole failed and every
-// job in it gets that error. Nothing returns from submit() before the batch holding its job was
-// committed (or failed), so an acknowledged write is a committed one.
+// `Job` carries `failure` (std::exception_ptr), `done` (bool), `then` (void (*)(Job*)) and `deadline`
+// (std::optional<StorageBudget::Clock::time_point>). The writer gets the jobs of one batch and sets
+// `failure` on those that failed alone; when it throws, the batch as a whole failed and every job in it
+// gets that error. Nothing returns from submit(), and no posted job's `then` runs, before the batch
+// holding the job was committed (or failed), so an acknowledged write is a committed one.
+//
+// A socket thread cannot wait: it post()s its job and gets `then` called later, by whichever thread
+// wrote the batch. drain(), run on a thread of its own, writes whenever posted jobs wait and no
+// submit() is writing; it is woken only when it is idle, so saves arriving during a batch cost no
+// wake-up each.
 template <class Job>
 class GroupCommit {
 public:
@@ -55,6 +61,36 @@ public:
         if (job.failure) std::rethrow_exception(job.failure);
     }
 
+    // Queues `job` and returns at once; `job.then(&job)` runs once it is written or failed, on the
+    // writing thread, and is the last the queue does with the job. A job whose `deadline` passes while
+    // it waits is taken back unwritten with StorageBusy as its failure.
+    void post(Job& job) {
+        std::lock_guard lock(_mutex);
+        _queue.push_back(&job);
+        ++_posted;
+        if (!_writing) _changed.notify_all();
+    }
+
+    // Writes the batches of posted jobs until close() and the queue has emptied; the caller's thread is
+    // the writer.
+    template <class Writer>
+    void drain(Writer&& write) {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [&] { return (_posted > 0 && !_writing) || (_closed && _queue.empty()); });
+            if (_posted == 0 && _closed && _queue.empty()) return;
+            writeBatch(lock, write);
+        }
+    }
+
+    // Lets drain() return once the queue is empty. Jobs posted after it are still written while drain()
+    // runs.
+    void close() {
+        std::lock_guard lock(_mutex);
+        _closed = true;
+        _changed.notify_all();
+    }
+
     // Jobs waiting for a batch; for tests.
     std::size_t queued() const {
         std::lock_guard lock(_mutex);
@@ -65,27 +101,55 @@ private:
     template <class Writer>
     void writeBatch(std::unique_lock<std::mutex>& lock, Writer& write) {
         _writing = true;
-        std::size_t count = std::min(_queue.size(), _maxBatch);
-        std::vector<Job*> batch(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(count));
-        _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(count));
+        std::vector<Job*> batch;
+        std::vector<Job*> expired;
+        auto now = StorageBudget::Clock::now();
+        std::size_t taken = 0;
+        while (taken < _queue.size() && batch.size() < _maxBatch) {
+            Job* job = _queue[taken++];
+            if (job->then && job->deadline && *job->deadline <= now)
+                expired.push_back(job);
+            else
+                batch.push_back(job);
+        }
+        _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(taken));
+        std::vector<Job*> posted;
+        for (Job* job : batch)
+            if (job->then) posted.push_back(job);
+        _posted -= posted.size() + expired.size();
         lock.unlock();
-        try {
-            write(batch);
-        } catch (...) {
-            std::exception_ptr failure = std::current_exception();
-            for (Job* job : batch) job->failure = failure;
+        for (Job* job : expired) {
+            job->failure = std::make_exception_ptr(StorageBusy("other saves held the database past the storage budget"));
+            job->done = true;
+            job->then(job);
+        }
+        if (!batch.empty()) {
+            try {
+                write(batch);
+            } catch (...) {
+                std::exception_ptr failure = std::current_exception();
+                for (Job* job : batch) job->failure = failure;
+            }
         }
         lock.lock();
+        // A job that was submit()ted may be gone as soon as it reads done, so only posted ones are
+        // touched after the lock is given up.
         for (Job* job : batch) job->done = true;
         _writing = false;
         _changed.notify_all();
+        lock.unlock();
+        for (Job* job : posted) job->then(job);
+        lock.lock();
     }
 
     std::size_t _maxBatch;
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     std::vector<Job*> _queue;
+    // Posted jobs among the queued ones.
+    std::size_t _posted = 0;
     bool _writing = false;
+    bool _closed = false;
 };
 
 }  // namespace server

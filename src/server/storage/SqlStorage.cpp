@@ -229,6 +229,63 @@ std::optional<StoredProfile> SqlStorage::getProfile(const std::string& device) {
     });
 }
 
+bool SqlStorage::queueProfileRead(const std::string& device, ReadDone done) {
+    // Batching pays on SQLite, where every read transaction takes and drops file locks; PostgreSQL
+    // reads are a round trip each whatever the batch.
+    if (_dialect != SqlDialect::SQLITE) return false;
+    std::call_once(_profileReaderStarted, [this] {
+        _profileReader = std::thread([this] {
+            _profileReads.drain([this](const std::vector<ProfileRead*>& batch) { readProfiles(batch); });
+        });
+    });
+    auto read = std::make_unique<ProfileRead>();
+    read->device = device;
+    read->deadline = StorageBudget::deadline();
+    read->whenDone = std::move(done);
+    read->then = [](ProfileRead* finished) {
+        std::unique_ptr<ProfileRead> owned(finished);
+        ReadDone whenDone = std::move(owned->whenDone);
+        std::optional<StoredProfile> result = std::move(owned->result);
+        std::exception_ptr failure = owned->failure;
+        owned.reset();
+        whenDone(std::move(result), failure);
+    };
+    _profileReads.post(*read.release());
+    return true;
+}
+
+void SqlStorage::readProfiles(const std::vector<ProfileRead*>& batch) {
+    std::optional<StorageBudget::Clock::time_point> latest;
+    for (const ProfileRead* read : batch) {
+        if (read->deadline && (!latest || *read->deadline > *latest)) latest = read->deadline;
+    }
+    std::optional<StorageBudget::Scope> budget;
+    if (latest) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*latest - StorageBudget::Clock::now());
+        budget.emplace(std::max(left, std::chrono::milliseconds(1)));
+    }
+    autocommit([&](SqlConnection& db) {
+        // One snapshot for the whole batch: its locks are taken once, not once per read.
+        db.exec("BEGIN");
+        try {
+            for (ProfileRead* read : batch) {
+                auto result = db.exec("SELECT document, revision, force_push FROM profiles WHERE device = $1",
+                                      {text(read->device)});
+                if (result.rows.empty()) {
+                    read->result.reset();
+                    continue;
+                }
+                const auto& row = result.rows.front();
+                read->result = StoredProfile{value(row, 0), number(row, 1), number(row, 2) != 0};
+            }
+            db.exec("COMMIT");
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
+    });
+}
+
 PutResult SqlStorage::writeProfile(SqlConnection& db, const ProfileSave& save) {
     // SQLite's write lock already covers the read; PostgreSQL locks the row against the other servers.
     static const std::string sqliteSelect = "SELECT revision, force_push FROM profiles WHERE device = $1";
@@ -334,6 +391,7 @@ PutResult SqlStorage::putProfile(const std::string& device, const std::string& d
     save.documentJson = &documentJson;
     save.revision = revision;
     save.carriesForcePush = saveCarriesForcePush;
+    save.deadline = StorageBudget::deadline();
     if (_dialect == SqlDialect::POSTGRES) {
         // Several servers write PostgreSQL at once, each row under its own lock: nothing to gain from
         // holding one transaction open over other devices' rows.
@@ -341,6 +399,57 @@ PutResult SqlStorage::putProfile(const std::string& device, const std::string& d
     }
     _profileSaves.submit(save, [this](const std::vector<ProfileSave*>& batch) { writeProfiles(batch); });
     return save.result;
+}
+
+bool SqlStorage::queueProfile(const std::string& device, const std::string& documentJson, long long revision,
+                              bool saveCarriesForcePush, const FinishDocument& finish, SaveDone done) {
+    // PostgreSQL saves one transaction each (see putProfile), and a thread waiting on it is cheap next
+    // to the round trip.
+    if (_dialect != SqlDialect::SQLITE) return false;
+    std::call_once(_profileWriterStarted, [this] {
+        _profileWriter = std::thread([this] {
+            _profileSaves.drain([this](const std::vector<ProfileSave*>& batch) { writeQueuedProfiles(batch); });
+        });
+    });
+    auto save = std::make_unique<ProfileSave>();
+    if (finish) save->finish = &finish;
+    save->device = &device;
+    save->documentJson = &documentJson;
+    save->revision = revision;
+    save->carriesForcePush = saveCarriesForcePush;
+    save->deadline = StorageBudget::deadline();
+    save->whenDone = std::move(done);
+    save->then = [](ProfileSave* written) {
+        std::unique_ptr<ProfileSave> owned(written);
+        SaveDone whenDone = std::move(owned->whenDone);
+        PutResult result = owned->result;
+        std::exception_ptr failure = owned->failure;
+        owned.reset();
+        whenDone(result, failure);
+    };
+    _profileSaves.post(*save.release());
+    return true;
+}
+
+void SqlStorage::writeQueuedProfiles(const std::vector<ProfileSave*>& batch) {
+    std::optional<StorageBudget::Clock::time_point> latest;
+    for (const ProfileSave* save : batch) {
+        if (save->deadline && (!latest || *save->deadline > *latest)) latest = save->deadline;
+    }
+    if (!latest) {
+        writeProfiles(batch);
+        return;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*latest - StorageBudget::Clock::now());
+    StorageBudget::Scope budget(std::max(left, std::chrono::milliseconds(1)));
+    writeProfiles(batch);
+}
+
+SqlStorage::~SqlStorage() {
+    _profileSaves.close();
+    _profileReads.close();
+    if (_profileWriter.joinable()) _profileWriter.join();
+    if (_profileReader.joinable()) _profileReader.join();
 }
 
 void SqlStorage::pushProfile(const std::string& device, const std::string& documentJson, long long revision) {
@@ -354,12 +463,16 @@ void SqlStorage::pushProfile(const std::string& device, const std::string& docum
     });
 }
 
+std::optional<SecretCheck> SqlStorage::checkKnownSecret(const std::string& device, const SecretHash& secretHash) {
+    std::optional<SecretHash> bound = _boundSecrets.find(device);
+    if (!bound) return std::nullopt;
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < secretHash.size(); ++i) difference |= (*bound)[i] ^ secretHash[i];
+    return difference == 0 ? SecretCheck::MATCH : SecretCheck::MISMATCH;
+}
+
 SecretCheck SqlStorage::bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) {
-    if (std::optional<SecretHash> bound = _boundSecrets.find(device)) {
-        unsigned difference = 0;
-        for (std::size_t i = 0; i < secretHash.size(); ++i) difference |= (*bound)[i] ^ secretHash[i];
-        return difference == 0 ? SecretCheck::MATCH : SecretCheck::MISMATCH;
-    }
+    if (std::optional<SecretCheck> known = checkKnownSecret(device, secretHash)) return *known;
     const std::string select = "SELECT secret_hash FROM device_secrets WHERE device = $1";
     // Every request checks its secret; the common case is one read without the write lock.
     SecretCheck check = autocommit([&](SqlConnection& db) {

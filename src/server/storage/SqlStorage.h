@@ -5,10 +5,13 @@
 #include "server/storage/GroupCommit.h"
 #include "server/storage/SqlConnection.h"
 #include "server/storage/Storage.h"
+#include "server/storage/StorageBudget.h"
 
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace server {
@@ -18,13 +21,17 @@ namespace server {
 class SqlStorage : public Storage {
 public:
     std::optional<StoredProfile> getProfile(const std::string& device) override;
+    bool queueProfileRead(const std::string& device, ReadDone done) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
                          bool saveCarriesForcePush) override;
     PutResult putProfile(const std::string& device, const std::string& documentJson, long long revision,
                          bool saveCarriesForcePush, const FinishDocument& finish) override;
+    bool queueProfile(const std::string& device, const std::string& documentJson, long long revision,
+                      bool saveCarriesForcePush, const FinishDocument& finish, SaveDone done) override;
     void pushProfile(const std::string& device, const std::string& documentJson, long long revision) override;
 
     SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) override;
+    std::optional<SecretCheck> checkKnownSecret(const std::string& device, const SecretHash& secretHash) override;
 
     bool recordPurchase(const std::string& device, const std::string& orderNumber,
                         const std::string& bodyJson) override;
@@ -70,6 +77,9 @@ public:
 
     bool healthCheck() override;
 
+    // Lets queued saves finish first.
+    ~SqlStorage() override;
+
 protected:
     // Opens the first connection at once and brings the schema up to date on it; throws StorageError.
     SqlStorage(SqlDialect dialect, ConnectionPool::Factory factory, int poolSize);
@@ -94,11 +104,28 @@ private:
         PutResult result = PutResult::STORED;
         std::exception_ptr failure;
         bool done = false;
+        // Set on a queued save: runs once it is written.
+        void (*then)(ProfileSave*) = nullptr;
+        std::optional<StorageBudget::Clock::time_point> deadline;
+        SaveDone whenDone;
     };
+    // One queued profile read; reads that wait together are read together, in one read transaction.
+    struct ProfileRead {
+        std::string device;
+        std::optional<StoredProfile> result;
+        std::exception_ptr failure;
+        bool done = false;
+        void (*then)(ProfileRead*) = nullptr;
+        std::optional<StorageBudget::Clock::time_point> deadline;
+        ReadDone whenDone;
+    };
+    void readProfiles(const std::vector<ProfileRead*>& batch);
     // The statements of one save, inside a transaction already open.
     PutResult writeProfile(SqlConnection& db, const ProfileSave& save);
     // A batch of saves in one transaction.
     void writeProfiles(const std::vector<ProfileSave*>& batch);
+    // The same for the queue's own writer, within the budget of the batch's most patient save.
+    void writeQueuedProfiles(const std::vector<ProfileSave*>& batch);
 
     PushEnqueueResult enqueueLocked(const std::string& device, const std::string& dataJson, int maxQueued,
                                     long long expiredBeforeMs, long long* seq);
@@ -113,6 +140,13 @@ private:
     std::recursive_timed_mutex _sqliteWriter;
     // SQLite profile saves that arrive together commit together.
     GroupCommit<ProfileSave> _profileSaves;
+    // Writes queued saves; started by the first one.
+    std::once_flag _profileWriterStarted;
+    std::thread _profileWriter;
+    // The same for queued reads, with a thread of their own so that reads never wait behind a commit.
+    GroupCommit<ProfileRead> _profileReads{256};
+    std::once_flag _profileReaderStarted;
+    std::thread _profileReader;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
     std::atomic<long long> _lastWriteOk{0};
     std::atomic<long long> _lastWriteFailed{0};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -192,6 +193,22 @@ public:
         finish(stored ? &stored->documentJson : nullptr, document);
         return putProfile(device, document, revision, saveCarriesForcePush);
     }
+    // How a queued save ends: its result, or why it failed (then the result means nothing).
+    using SaveDone = std::function<void(PutResult result, std::exception_ptr failure)>;
+    // The save of putProfile with `finish`, queued without waiting for it: `done` runs on a storage
+    // thread once the save committed or failed, and only then may its outcome be acknowledged. `device`,
+    // `documentJson` and `finish` stay alive until `done` runs. False, with nothing queued: this storage
+    // saves only in the caller's thread (call putProfile).
+    virtual bool queueProfile(const std::string& /*device*/, const std::string& /*documentJson*/,
+                              long long /*revision*/, bool /*saveCarriesForcePush*/,
+                              const FinishDocument& /*finish*/, SaveDone /*done*/) {
+        return false;
+    }
+    // How a queued read ends: the profile (null when there is none), or why it failed.
+    using ReadDone = std::function<void(std::optional<StoredProfile> profile, std::exception_ptr failure)>;
+    // getProfile without waiting for it: `done` runs on a storage thread with what getProfile would
+    // return. False, with nothing queued: call getProfile.
+    virtual bool queueProfileRead(const std::string& /*device*/, ReadDone /*done*/) { return false; }
     // The operator's copy: stored with forcePush true whatever the stored revision. Documents are stored
     // as given; StoredProfile::forcePush is the flag to answer with.
     virtual void pushProfile(const std::string& device, const std::string& documentJson,
@@ -200,6 +217,12 @@ public:
     // Trust on first use, atomic: of two first requests racing, exactly one gets BOUND and the other
     // MATCH or MISMATCH. Hashes are compared in constant time.
     virtual SecretCheck bindOrCheckSecret(const std::string& device, const SecretHash& secretHash) = 0;
+    // The same check from memory alone, for a thread that must not wait on the database: null when only
+    // the database can tell (nothing is bound then).
+    virtual std::optional<SecretCheck> checkKnownSecret(const std::string& /*device*/,
+                                                        const SecretHash& /*secretHash*/) {
+        return std::nullopt;
+    }
 
     // False when this order number was already recorded (for any device): the purchase is counted once.
     virtual bool recordPurchase(const std::string& device, const std::string& orderNumber,
