@@ -144,11 +144,30 @@ engine::RasterPlan PopupArtWarmer::planBonusGame(const std::string& path, int wi
     standIn.setLocalScale(scene.localScale());
     standIn.attachChild(std::move(layout));
     plan = _renderer.plan(standIn, width, height);
+    auto add = [&](const engine::Image& image) {
+        engine::RasterPlan later = _renderer.plan(image, width, height);
+        for (engine::RasterPlan::Item& item : later.items) plan.items.push_back(std::move(item));
+    };
     for (const MiniGame::LaterLook& look : game->laterLooks()) {
         if (look.image == nullptr) continue;
         look.image->setSprite(look.sprite);
-        engine::RasterPlan later = _renderer.plan(*look.image, width, height);
-        for (engine::RasterPlan::Item& item : later.items) plan.items.push_back(std::move(item));
+        add(*look.image);
+        if (look.bounce <= 1) continue;
+        // While it bounces it is drawn at the renderer's steps of scale between its size at rest and
+        // its largest: the image is set to each step in turn.
+        const engine::Vec3 rest = look.image->localScale();
+        double device = _renderer.fit(width, height).scale;
+        for (const engine::Object* o = look.image; o != nullptr; o = o->parent()) device *= o->localScale().x;
+        double last = 0;
+        for (double s : {device * 1.0001, device * look.bounce}) {
+            const double step = engine::Renderer::movingRasterScale(s);
+            if (step == last) continue;
+            last = step;
+            const auto k = static_cast<float>(step / device);
+            look.image->setLocalScale({rest.x * k, rest.y * k, rest.z});
+            add(*look.image);
+        }
+        look.image->setLocalScale(rest);
     }
     return plan;
 }

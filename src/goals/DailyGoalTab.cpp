@@ -9,8 +9,15 @@ DailyGoalTab::DailyGoalTab(std::string name) : engine::Object(std::move(name)) {
 
 void DailyGoalTab::onFilterChanged(DailyGoalsPopup::FilterType filter) {
     _selected = filter == filterType;
-    if (background != nullptr)
-        engine::Tween::color(background, _selected ? kSelected : kUnselected, 0.35).setEase(engine::EaseType::EASE_OUT_QUAD);
+    if (background == nullptr) return;
+    const engine::Color to = _selected ? kSelected : kUnselected;
+    if (!_coloured) {
+        // A colour easing in under the opening fade would only be rasterised anew every frame.
+        _coloured = true;
+        background->setColor(to);
+        return;
+    }
+    engine::Tween::color(background, to, 0.35).setEase(engine::EaseType::EASE_OUT_QUAD);
 }
 
 void DailyGoalTab::onClick() {

@@ -25,4 +25,6 @@ public:
 
 private:
     bool _selected = false;
+    // The screen opens with its tabs in their colours; later changes ease into them.
+    bool _coloured = false;
 };

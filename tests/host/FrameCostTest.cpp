@@ -3,6 +3,7 @@
 // the game remembers.
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
+#include "engine/host/FadeBlend.h"
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlHost.h"
 #include "engine/widgets/CachedLayer.h"
@@ -431,6 +432,163 @@ TEST(CachedLayer, TurnsItsPictureWithoutRedrawingItAndLooksLikeItsPieces) {
     frame(60);
     EXPECT_EQ(cachedRenderer.layerRedraws(), 2u);
     cairo_surface_destroy(target);
+}
+
+namespace {
+
+// A popup over a busy screen: a dim across the window, a panel, text and a button on the panel.
+struct FadingPopup {
+    World world;
+    CanvasGroup* root = nullptr;
+    Label* title = nullptr;
+    Image* spinner = nullptr;
+    FadingPopup() {
+        auto* back = world.instantiate<Image>("back", "tile.svg");
+        back->setSize(2208, 1242);
+        back->setColor({0.9f, 0.8f, 0.3f, 1});
+        // Something beneath keeps moving while the popup fades (a lobby's own animation).
+        spinner = world.instantiate<Image>("spinner", "tile.svg");
+        spinner->setSize(120, 120);
+        spinner->setLocalPosition(-900, -450);
+        root = world.instantiate<CanvasGroup>("root");
+        root->setSize(2208, 1242);
+        auto* dim = root->addChild<Image>("dim");
+        dim->stretchToParent();
+        dim->setColor({0, 0, 0, 0.7f});
+        auto* panel = root->addChild<Image>("panel", "tile.svg");
+        panel->setSize(1300, 760);
+        panel->setColor({0.2f, 0.3f, 0.8f, 1});
+        title = panel->addChild<Label>("title", "Daily Goals");
+        title->setSize(900, 120);
+        title->setFontSize(80);
+        title->setLocalPosition(0, 250);
+        auto* button = panel->addChild<Image>("button");
+        button->setSize(360, 110);
+        button->setLocalPosition(0, -250);
+        button->setColor({0.1f, 0.8f, 0.2f, 0.9f});
+    }
+};
+
+}  // namespace
+
+TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces) {
+    ArtDir art;
+    Renderer window(art.options()), pieces(art.options());
+    FadingPopup popup;
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    int frames = 0;
+    auto frame = [&](float alpha, const std::function<void()>& change = {}) {
+        popup.root->setAlpha(alpha);
+        popup.spinner->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(++frames)});
+        if (change) change();
+        popup.world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(popup.world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(pieces, popup.world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        const int largest = largestDifference(target, reference);
+        cairo_surface_destroy(reference);
+        return std::pair{share, largest};
+    };
+    // The screen alone first: the popup's first frame keeps the frame beneath its dim from the target.
+    popup.root->setActive(false);
+    frame(0);
+    popup.root->setActive(true);
+    // The picture blends as one. Where pieces lie on each other (the title on the panel), halfway
+    // through the fade what is beneath no longer shows through both of them; elsewhere, and once the
+    // popup is opaque, the frame is the pieces' own.
+    for (float alpha : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f, 1.0f}) {
+        const auto [share, largest] = frame(alpha);
+        const bool opaque = alpha > 0.9f;
+        EXPECT_LT(share, opaque ? 0.002 : 0.025) << "alpha " << alpha;
+        EXPECT_LE(largest, opaque ? 24 : 64) << "alpha " << alpha;
+    }
+    EXPECT_EQ(window.groupRedraws(), 1u) << "drawn into its picture once, then only blended";
+    EXPECT_GE(window.framesKeptBeneath(), 6u) << "the screen beneath the dim is not repainted each frame";
+
+    // A change inside during a fade is shown at once, piece by piece, and pictured anew once it
+    // holds still; near the end of a fade the picture and the pieces agree, text included.
+    frame(0.9f);
+    EXPECT_EQ(window.groupRedraws(), 1u) << "a fade that ended keeps its picture while nothing inside changes";
+    EXPECT_LT(frame(0.95f, [&] { popup.title->setText("New goals in: 3:12:09"); }).first, 0.002);
+    EXPECT_EQ(window.groupRedraws(), 1u);
+    EXPECT_LT(frame(0.96f).first, 0.002) << "the new text is in the new picture";
+    EXPECT_EQ(window.groupRedraws(), 2u);
+    EXPECT_LT(frame(0.97f).first, 0.002);
+    EXPECT_LT(frame(1).first, 0.002);
+    // Opaque and changing: back to pieces for good.
+    EXPECT_LT(frame(1, [&] { popup.title->setText("New goals in: 3:12:08"); }).first, 0.002);
+    EXPECT_LT(frame(1).first, 0.002);
+    EXPECT_EQ(window.groupRedraws(), 2u);
+    cairo_surface_destroy(target);
+}
+
+TEST(FadeBlend, PaintsAsCairoPaintsTheDimAndThePictureOneAfterTheOther) {
+    // Beneath: a gradient with see-through parts; the picture: colour, half-transparent and empty pixels.
+    constexpr int W = 203, H = 61;
+    auto image = [](int w, int h, auto&& draw) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        return s;
+    };
+    cairo_surface_t* beneath = image(W, H, [](cairo_t* cr) {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, W, H);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.9, 0.2, 0.1, 1);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.1, 0.7, 1, 0.4);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+    });
+    cairo_surface_t* picture = image(90, 40, [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0.2, 0.3, 0.9, 1);
+        cairo_rectangle(cr, 0, 0, 60, 40);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 0.2, 0.5);
+        cairo_arc(cr, 60, 20, 18, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    for (const double dimAlpha : {0.0, 0.35, 0.7}) {
+        for (const double alpha : {0.0, 0.13, 0.5, 0.87, 1.0}) {
+            const double dr = 0.1, dg = 0.05, db = 0.2;
+            cairo_surface_t* expected = image(W, H, [&](cairo_t* cr) {
+                cairo_set_source_surface(cr, beneath, 0, 0);
+                cairo_paint(cr);
+                cairo_set_source_rgba(cr, dr, dg, db, dimAlpha);
+                cairo_paint(cr);
+                cairo_set_source_surface(cr, picture, 150, 13);
+                cairo_paint_with_alpha(cr, alpha);
+            });
+            cairo_surface_t* actual = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+            FadeBlend fade;
+            fade.beneath = cairo_image_surface_get_data(beneath);
+            fade.beneathStride = cairo_image_surface_get_stride(beneath);
+            fade.dim = cairoByte(dimAlpha) << 24 | cairoByte(dr * dimAlpha) << 16 |
+                       cairoByte(dg * dimAlpha) << 8 | cairoByte(db * dimAlpha);
+            fade.picture = cairo_image_surface_get_data(picture);
+            fade.pictureStride = cairo_image_surface_get_stride(picture);
+            // Partly past the right edge: only what lies on the target is painted.
+            fade.pictureX = 150;
+            fade.pictureY = 13;
+            fade.pictureWidth = 90;
+            fade.pictureHeight = 40;
+            fade.pictureAlpha = cairoByte(alpha);
+            cairo_surface_flush(actual);
+            blendFade(fade, cairo_image_surface_get_data(actual), cairo_image_surface_get_stride(actual), W,
+                      0, H);
+            cairo_surface_mark_dirty(actual);
+            EXPECT_LE(largestDifference(expected, actual), 1) << "dim " << dimAlpha << ", alpha " << alpha;
+            cairo_surface_destroy(expected);
+            cairo_surface_destroy(actual);
+        }
+    }
+    cairo_surface_destroy(beneath);
+    cairo_surface_destroy(picture);
 }
 
 TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {

@@ -133,3 +133,40 @@ TEST(Renderer, AWordWiderThanItsLabelShrinksInsteadOfBreaking) {
     // Two lines, not three ("POWE", "R", "PLAY"): well under three lines of the shrunk size.
     EXPECT_LT(bottom - top + 1, 130);
 }
+
+TEST(Renderer, AOneLineLabelTooLongForItsBoxShrinksRatherThanLosingItsEnd) {
+    // The light ink's box of one line drawn in a 330 x 90 label at 54 bold.
+    const auto inkOf = [](const std::string& text) {
+        World world;
+        auto* label = world.instantiate<Label>("label");
+        label->setSize(330, 90);
+        label->setFontSize(54);
+        label->setBold(true);
+        label->setWrap(false);
+        label->setColor({1, 1, 1, 1});
+        label->setText(text);
+        Renderer renderer(Renderer::Options{});
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+        cairo_t* cr = cairo_create(surface);
+        renderer.draw(world, cr, 2208, 1242);
+        cairo_destroy(cr);
+        int top = 1242, bottom = -1, left = 2208, right = -1;
+        for (int y = 0; y < 1242; ++y) {
+            for (int x = 0; x < 2208; ++x) {
+                if (pixelAt(surface, x, y).r > 128) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            }
+        }
+        cairo_surface_destroy(surface);
+        return std::pair{right - left + 1, bottom - top + 1};
+    };
+    const auto [fitsWidth, fitsHeight] = inkOf("GAME");
+    const auto [longWidth, longHeight] = inkOf("MEGA BIG WIN");
+    EXPECT_LE(fitsWidth, 330);
+    EXPECT_LE(longWidth, 332) << "the long line stays inside its box";
+    EXPECT_GT(longWidth, 250) << "and uses it";
+    // Cut short with "…", the line would keep its full height; shrunk whole, it is lower.
+    EXPECT_LT(longHeight, fitsHeight * 0.8);
+}

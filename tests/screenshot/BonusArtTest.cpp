@@ -117,6 +117,16 @@ TEST_F(BonusArt, TheBannerAsksForTheGamesArtAndItOpensWithEveryLookMade) {
             look.image->setSprite(look.sprite);
             frame.draw(renderer, world, true);
             EXPECT_FALSE(renderer.awaitingRasters()) << look.sprite << " was not made ahead";
+            // Bouncing through it: its size moves from one drawn frame to the next.
+            for (float s : {1.02f, 1.08f, look.bounce}) {
+                if (look.bounce <= 1) break;
+                look.image->setLocalScale({s, s, 1});
+                world.advanceFrames(1);
+                faint(*game);
+                frame.draw(renderer, world, true);
+                EXPECT_FALSE(renderer.awaitingRasters()) << look.sprite << " at scale " << s << " was not made ahead";
+            }
+            look.image->setLocalScale({1, 1, 1});
         }
         game->close();
         world.advanceFrames(1);

@@ -163,7 +163,6 @@ TextPixels rasterizeText(PangoContext* context, const TextRequest& r, const std:
     pango_font_description_free(font);
     pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    if (!r.wrap) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     const Vec2 factors = alignmentFactors(r.alignment);
     pango_layout_set_alignment(layout, factors.x < 0.25f   ? PANGO_ALIGN_LEFT
                                        : factors.x > 0.75f ? PANGO_ALIGN_RIGHT
@@ -175,6 +174,25 @@ TextPixels rasterizeText(PangoContext* context, const TextRequest& r, const std:
         pango_layout_set_text(layout, r.text.c_str(), static_cast<int>(r.text.size()));
     }
     PangoRectangle ink{}, logical{};
+    if (!r.wrap) {
+        // A one-line label too long for its box ("Game Over!" on a fish, "MEGA BIG WIN") shrinks
+        // to fit rather than losing its end; only past half its size is the end cut after all.
+        pango_layout_set_width(layout, -1);
+        const float floor = std::max(6.0f, r.fontSize * 0.5f);
+        float size = r.fontSize;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+            if (logical.width <= w + 0.5 || size <= floor) break;
+            size = std::max(floor, size * static_cast<float>(w / logical.width) * 0.98f);
+            PangoFontDescription* smaller =
+                pango_font_description_copy(pango_layout_get_font_description(layout));
+            pango_font_description_set_absolute_size(smaller, size * PANGO_SCALE);
+            pango_layout_set_font_description(layout, smaller);
+            pango_font_description_free(smaller);
+        }
+        pango_layout_set_width(layout, static_cast<int>(w * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     if (r.wrap) {
         // A word wider than its label would be split mid-word ("POWE / R"): the text shrinks until

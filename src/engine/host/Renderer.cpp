@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
+#include "engine/host/FadeBlend.h"
 #include "engine/host/Rasterize.h"
 #include "engine/host/RasterWorker.h"
 #include "engine/widgets/CachedLayer.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -67,7 +69,7 @@ void drawTexture(cairo_t* cr, const Texture& texture, double w, double h, Color 
 }  // namespace
 
 struct Renderer::Piece {
-    enum class Kind { ART, TEXTURE, FLAT, TEXT, PARTICLES, LAYER };
+    enum class Kind { ART, TEXTURE, FLAT, TEXT, PARTICLES, LAYER, GROUP };
     const Object* object = nullptr;
     Kind kind = Kind::FLAT;
     // The object's rect frame (top-left origin, y down) in target pixels.
@@ -115,7 +117,44 @@ struct Renderer::Impl {
     mutable std::size_t bytes = 0;
     void sizeFor(int width, int height) const {
         if (configured == 0)
-            capacity = std::max<std::size_t>(8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+            capacity = std::max<std::size_t>(
+                8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    }
+    // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made for
+    // the window's size ahead of the first fade (while loading) and kept while fades come: fresh
+    // memory costs a frame more than what is drawn into it. A while without a fade gives them back.
+    mutable std::vector<std::uint32_t> beneathPixels;
+    mutable std::vector<std::uint32_t> picturePixels;
+    mutable int fadeWidth = 0;
+    mutable int fadeHeight = 0;
+    // The world frame they were last used in.
+    mutable std::uint64_t fadeUsed = 0;
+    static constexpr std::uint64_t kFadeFramesKept = 600;
+    mutable bool fadeWarmed = false;
+    // The group whose picture is in picturePixels.
+    mutable const Object* pictureOwner = nullptr;
+    void fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
+        fadeUsed = worldFrame;
+        if (width == fadeWidth && height == fadeHeight) return;
+        dropFadeFrames();
+        fadeWidth = width;
+        fadeHeight = height;
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // Written through now, so that their pages are the process's before a frame needs them.
+        beneathPixels.assign(n, 0);
+        picturePixels.assign(n, 0);
+    }
+    void dropFadeFrames() const {
+        beneath = {};
+        for (auto& [_, g] : groups) {
+            if (g.surface && cairo_image_surface_get_data(g.surface.get()) ==
+                                 reinterpret_cast<unsigned char*>(picturePixels.data()))
+                g.surface.reset();
+        }
+        pictureOwner = nullptr;
+        fadeWidth = fadeHeight = 0;
+        std::vector<std::uint32_t>().swap(beneathPixels);
+        std::vector<std::uint32_t>().swap(picturePixels);
     }
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
@@ -180,6 +219,54 @@ struct Renderer::Impl {
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
     mutable std::size_t layerRedraws = 0;
+
+    // A fading group's picture: what is inside it drawn once in target pixels over `box`, painted
+    // at the group's alpha while only that alpha moves.
+    struct GroupPicture {
+        std::uint64_t content = 0;
+        Surface surface;
+        Box box;
+        // The last prepared frame that saw the group, drew it, and drew it from its picture.
+        std::uint32_t frame = 0;
+        std::uint32_t drawn = 0;
+        std::uint32_t pictured = 0;
+        std::uint64_t seen = 0;
+        std::uint64_t seenSince = 0;
+        // One past the world frame since which it waits for its rasters (0: it does not).
+        std::uint64_t waitFrom = 0;
+    };
+    mutable std::unordered_map<const Object*, GroupPicture> groups;
+    bool picturedLastFrame(const Object* group) const {
+        auto it = groups.find(group);
+        return it != groups.end() && it->second.surface && it->second.pictured + 1 == frame;
+    }
+    mutable std::vector<Piece> groupPieces;
+    // The world frame of the frame being prepared.
+    mutable std::uint64_t worldFrame = 0;
+    mutable std::size_t groupRedraws = 0;
+    // Set while a group appearing in a fade asks for its rasters: all of them may come later.
+    mutable bool deferFading = false;
+    // Pictures only live while their group fades; entries of groups gone leave after a few seconds.
+    void forgetOldGroups() const {
+        for (auto it = groups.begin(); it != groups.end();) {
+            if (it->second.pictured != frame) {
+                it->second.surface.reset();
+                if (pictureOwner == it->first) pictureOwner = nullptr;
+            }
+            it = it->second.frame + 240 < frame ? groups.erase(it) : std::next(it);
+        }
+    }
+
+    // The frame beneath a window dim, and per object what it shows (as `shown`): while the dim is
+    // up, whatever changes above it is repainted over a copy of it instead of everything beneath.
+    struct Beneath {
+        Surface surface;
+        const Object* dim = nullptr;
+        std::unordered_map<const Object*, Shown> shown;
+        std::uint32_t stamp = 0;
+    };
+    mutable Beneath beneath;
+    mutable std::size_t keptBeneath = 0;
     // A layer out of sight for a few seconds gives its picture back.
     void forgetOldLayers() const {
         for (auto it = layers.begin(); it != layers.end();)
@@ -260,7 +347,7 @@ struct Renderer::Impl {
         const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
         unsettled = true;
-        return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
+        return Renderer::movingRasterScale(deviceScale);
     }
     // While an object's scale moves, the next step of the grid it is heading for (0 when it holds
     // still), so that the worker can have that raster ready before the tween reaches it.
@@ -442,6 +529,8 @@ Renderer::~Renderer() = default;
 std::size_t Renderer::cachedRasters() const { return _impl->lru.size(); }
 std::size_t Renderer::cachedRasterBytes() const { return _impl->bytes; }
 std::size_t Renderer::layerRedraws() const { return _impl->layerRedraws; }
+std::size_t Renderer::groupRedraws() const { return _impl->groupRedraws; }
+std::size_t Renderer::framesKeptBeneath() const { return _impl->keptBeneath; }
 
 Renderer::Fit Renderer::fit(int width, int height) const {
     Fit f;
@@ -858,7 +947,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint = mayDefer && (_impl->holdFrames > 0 || alpha * img->color().a <= kDeferAlpha);
+            const bool faint =
+                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
@@ -923,7 +1013,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint = mayDefer && (_impl->holdFrames > 0 || alpha * label->color().a <= kDeferAlpha);
+        const bool faint =
+            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
@@ -1141,6 +1232,137 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     return true;
 }
 
+namespace {
+// How long a popup fading in may wait for its rasters before the frame makes them itself.
+constexpr std::uint64_t kGroupWaitFrames = 20;
+}  // namespace
+
+Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& group,
+                                           const std::vector<Object*>& order, std::size_t from,
+                                           std::size_t to, float alpha, int width, int height,
+                                           std::uint64_t worldFrame, Piece& p) const {
+    // What is inside, from the objects alone: deciding that it holds still costs no rasterising.
+    Hasher content;
+    content.add(width);
+    content.add(height);
+    int drawable = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const Object* o = order[i];
+        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr)
+            return GroupDraw::PIECES;
+        const float a = effectiveAlphaBelow(o, &group);
+        if (a <= 0.001f) continue;
+        if (!content.drawable(*o)) continue;
+        // A group inside that ignores this one's alpha does not fade with it.
+        if (std::fabs(effectiveAlpha(o) - alpha * a) > 1e-4f) return GroupDraw::PIECES;
+        ++drawable;
+        content.add(o);
+        content.add(a);
+        content.frame(*o);
+        if (RectMask::liveCount() > 0) {
+            if (const RectMask* mask = RectMask::enclosing(*o)) content.frame(*mask);
+        }
+    }
+    if (drawable == 0) return GroupDraw::PIECES;
+    Impl::GroupPicture& g = _impl->groups[&group];
+    g.frame = _impl->frame;
+    if (g.seen != content.h) {
+        g.seen = content.h;
+        g.seenSince = worldFrame;
+    }
+    std::vector<Piece>& pieces = _impl->groupPieces;
+    auto preparePieces = [&](bool mayDefer, bool untilMissing = false) {
+        pieces.clear();
+        for (std::size_t i = from; i < to; ++i) {
+            Object* o = order[i];
+            const float a = effectiveAlphaBelow(o, &group);
+            Piece q;
+            if (a > 0.001f && preparePiece(dc, o, a, width, height, worldFrame, mayDefer, q))
+                pieces.push_back(q);
+            else if (untilMissing && _impl->awaiting)
+                return;
+        }
+    };
+    // A popup fading in whose art is still being made shows a frame or two later, whole, instead of
+    // holding up the frames meanwhile; one already on screen never drops out.
+    bool prepared = false;
+    if (g.drawn + 1 != _impl->frame && (g.waitFrom == 0 || worldFrame + 1 < g.waitFrom + kGroupWaitFrames)) {
+        const bool awaiting = _impl->awaiting;
+        _impl->awaiting = false;
+        _impl->deferFading = true;
+        // Everything was asked for in the first frame it waited; after that the first raster still
+        // missing says enough.
+        preparePieces(true, g.waitFrom != 0);
+        _impl->deferFading = false;
+        const bool missing = _impl->awaiting;
+        _impl->awaiting = awaiting || missing;
+        if (missing) {
+            if (g.waitFrom == 0) g.waitFrom = worldFrame + 1;
+            return GroupDraw::WAIT;
+        }
+        prepared = true;
+    }
+    const bool appearing = g.drawn + 1 != _impl->frame;
+    g.drawn = _impl->frame;
+    g.waitFrom = 0;
+    // A fade that ended keeps its picture (the same pixels at full alpha) until something inside
+    // changes, so that its last frame does not repaint every piece.
+    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) return GroupDraw::PIECES;
+    // While something inside changes, a new picture every frame would cost more than the pieces; a
+    // group appearing is pictured at once, as most fade in whole.
+    if (worldFrame == g.seenSince && !appearing) return GroupDraw::PIECES;
+    if (!g.surface || g.content != content.h) {
+        if (!prepared) preparePieces(false);
+        Box box{width, height, 0, 0};
+        for (const Piece& q : pieces) {
+            box = {std::min(box.x0, q.box.x0), std::min(box.y0, q.box.y0), std::max(box.x1, q.box.x1),
+                   std::max(box.y1, q.box.y1)};
+        }
+        if (emptyBox(box)) return GroupDraw::PIECES;
+        ++_impl->groupRedraws;
+        g.content = content.h;
+        g.box = box;
+        const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+        g.surface.reset();
+        _impl->fadeFramesFor(width, height, worldFrame);
+        if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
+            _impl->fadeHeight >= bh) {
+            // In the frame kept for it, cleared as far as the picture reaches.
+            auto* data = reinterpret_cast<unsigned char*>(_impl->picturePixels.data());
+            const int stride = _impl->fadeWidth * 4;
+            for (int y = 0; y < bh; ++y)
+                std::memset(data + static_cast<std::ptrdiff_t>(y) * stride, 0, bw * 4u);
+            g.surface.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bw, bh, stride));
+            _impl->pictureOwner = &group;
+        } else {
+            g.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+        }
+        // The pieces are placed in target pixels; the picture starts at the box's corner.
+        cairo_surface_set_device_offset(g.surface.get(), -box.x0, -box.y0);
+        cairo_t* gc = cairo_create(g.surface.get());
+        for (const Piece& q : pieces) paint(gc, q);
+        cairo_destroy(gc);
+        cairo_surface_set_device_offset(g.surface.get(), 0, 0);
+        cairo_surface_flush(g.surface.get());
+    }
+    g.pictured = _impl->frame;
+    _impl->fadeUsed = worldFrame;
+    p = Piece{};
+    p.object = &group;
+    p.kind = Piece::Kind::GROUP;
+    p.alpha = alpha;
+    p.raster = g.surface.get();
+    p.box = g.box;
+    Hasher hash;
+    hash.add(content.h);
+    hash.add(p.raster);
+    hash.add(static_cast<int>(p.kind));
+    hash.add(std::array<int, 4>{p.box.x0, p.box.y0, p.box.x1, p.box.y1});
+    hash.add(p.alpha);
+    p.hash = hash.h;
+    return GroupDraw::PICTURE;
+}
+
 void Renderer::prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer) const {
     out.clear();
     ++_impl->frame;
@@ -1151,14 +1373,52 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     _impl->awaiting = false;
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
+    _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
     _impl->forgetOldKeys();
     const std::vector<Object*> objects = DrawOrder::collect(world);
+    // Stacking: a piece that moves in the order changes the pixels it covers.
+    auto stack = [&](Piece& p, const Object* o) {
+        Hasher hash;
+        hash.add(p.hash);
+        hash.add(below);
+        p.hash = hash.h;
+        below = o;
+        out.push_back(p);
+    };
     for (std::size_t i = firstUncovered(objects, width, height); i < objects.size(); ++i) {
         Object* o = objects[i];
         const float alpha = effectiveAlpha(o);
         Piece p;
         bool drawn = false;
+        if (mayDefer && alpha > 0.001f && o->isKind(OBJECT_KIND_CANVAS_GROUP) &&
+            (alpha < 0.999f || _impl->picturedLastFrame(o))) {
+            std::size_t end = i + 1;
+            while (end < objects.size() && isInside(*objects[end], *o)) ++end;
+            // A dim over the whole window stays a piece of its own, faded over the kept frame beneath
+            // it (drawChanges); in the group's picture it would cover what shows through it.
+            std::size_t from = i + 1;
+            while (from < end) {
+                // Only flat colour is looked at: art would be rasterised here for nothing.
+                const auto* flat = dynamic_cast<const Image*>(objects[from]);
+                Piece dim;
+                if (flat == nullptr || flat->texture() || !artFile(flat->sprite()).empty() ||
+                    !preparePiece(dc, objects[from], effectiveAlpha(objects[from]), width, height, worldFrame,
+                                  true, dim) ||
+                    dim.kind != Piece::Kind::FLAT || dim.box.x0 != 0 || dim.box.y0 != 0 ||
+                    dim.box.x1 != width || dim.box.y1 != height)
+                    break;
+                stack(dim, objects[from++]);
+            }
+            Piece g;
+            const GroupDraw how =
+                from < end ? prepareGroup(dc, *o, objects, from, end, alpha, width, height, worldFrame, g)
+                           : GroupDraw::PIECES;
+            if (how == GroupDraw::PICTURE) stack(g, o);
+            // Whatever is left goes piece by piece.
+            i = how == GroupDraw::PIECES ? from - 1 : end - 1;
+            continue;
+        }
         if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr) {
             // Its subtree follows it in the order and goes into its picture, not onto the target.
             std::size_t end = i + 1;
@@ -1172,15 +1432,10 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             drawn = preparePiece(dc, o, alpha, width, height, worldFrame, mayDefer, p);
         }
         if (!drawn) continue;
-        // Stacking: a piece that moves in the order changes the pixels it covers.
-        Hasher hash;
-        hash.add(p.hash);
-        hash.add(below);
-        p.hash = hash.h;
-        below = o;
-        out.push_back(p);
+        stack(p, o);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldGroups();
     _impl->forgetOldParses();
 }
 
@@ -1270,6 +1525,17 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
 }  // namespace
 
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
+    if (p.kind == Piece::Kind::GROUP) {
+        // The picture lies on whole target pixels: a straight blend at the group's alpha.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, p.raster, p.box.x0, p.box.y0);
+        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_restore(cr);
+        return;
+    }
     if (p.kind == Piece::Kind::LAYER) {
         cairo_save(cr);
         if (p.clipped) {
@@ -1366,6 +1632,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             }
             break;
         case Piece::Kind::LAYER:
+        case Piece::Kind::GROUP:
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
@@ -1399,6 +1666,12 @@ std::size_t Renderer::paintBackground(cairo_t* cr, const Fit& f, const std::vect
         cairo_restore(cr);
         return 1;
     }
+    paintBackground(cr, f);
+    return 0;
+}
+
+void Renderer::paintBackground(cairo_t* cr, const Fit& f) const {
+    cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, _options.letterbox.r, _options.letterbox.g, _options.letterbox.b, _options.letterbox.a);
     cairo_paint(cr);
     cairo_rectangle(cr, f.offsetX, f.offsetY, _options.referenceSize.x * f.scale, _options.referenceSize.y * f.scale);
@@ -1406,7 +1679,6 @@ std::size_t Renderer::paintBackground(cairo_t* cr, const Fit& f, const std::vect
     cairo_set_source_rgba(cr, _options.background.r, _options.background.g, _options.background.b,
                           _options.background.a);
     cairo_paint(cr);
-    return 0;
 }
 
 bool Renderer::coversTarget(const Piece& p, int width, int height) const {
@@ -1476,6 +1748,9 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
     // preparing every piece costs. Not while some raster still waits to be made sharp again.
+    if (_impl->fadeWidth > 0 &&
+        _impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount))
+        _impl->dropFadeFrames();
     const std::uint64_t print = fingerprint(world, width, height);
     if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
     _impl->shownFingerprint = print;
@@ -1496,7 +1771,18 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         addBox({0, 0, width, height});
     }
     const std::uint32_t stamp = ++_impl->shownStamp;
-    for (const Piece& p : pieces) {
+    const std::size_t dim = windowDim(pieces, width, height);
+    bool dimChanged = false;
+    // Where the target does not show what lies beneath the dim: what was above it or is gone, and
+    // what changed under it. Everywhere else the frame beneath the dim is already on the target.
+    cairo_region_t* notBeneath = cairo_region_create();
+    auto addNotBeneath = [&](const Box& b) {
+        if (emptyBox(b)) return;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_union_rectangle(notBeneath, &r);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
         if (fresh || was.hash != p.hash) {
@@ -1504,11 +1790,16 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
                 addBox(p.box);
                 if (!fresh) addBox(was.box);
             }
+            if (i == dim) dimChanged = true;
+            if (i < dim) addNotBeneath(p.box);
+            if (i < dim && !fresh) addNotBeneath(was.box);
         }
+        if (i >= dim && !fresh) addNotBeneath(was.box);
         was = {p.hash, p.box, stamp};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
         if (it->second.stamp != stamp) {
+            addNotBeneath(it->second.box);
             addBox(it->second.box);
             _impl->particlesShown.erase(it->first);
             it = _impl->shown.erase(it);
@@ -1531,11 +1822,20 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         }
         cairo_clip(cr);
-        const std::size_t first = paintBackground(cr, f, pieces, width, height);
+        const cairo_rectangle_int_t all{0, 0, width, height};
+        const bool wholeDamage = cairo_region_contains_rectangle(damage, &all) == CAIRO_REGION_OVERLAP_IN;
+        // A dim appearing (a popup's first frame): the target holds the frame beneath it but for a
+        // few boxes, so that is the frame to keep.
+        if (!whole && dimChanged && dim > 0 && _impl->beneath.dim != pieces[dim].object)
+            keepBeneath(cr, pieces, dim, notBeneath, width, height);
+        // A dim with nothing beneath it has nothing to keep.
+        std::size_t first =
+            dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, wholeDamage, width, height) : 0;
+        if (first == 0) first = paintBackground(cr, f, pieces, width, height);
         // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
         // what the discs from the k-th up hide.
         std::vector<std::size_t> discs;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (std::size_t i = first; i < pieces.size(); ++i) {
             if (pieces[i].coverRadius > 0) discs.push_back(i);
         }
         std::vector<cairo_region_t*> covers(discs.size());
@@ -1592,8 +1892,170 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
     }
     cairo_region_destroy(damage);
+    cairo_region_destroy(notBeneath);
     _impl->trim();
     return changed;
+}
+
+std::size_t Renderer::windowDim(const std::vector<Piece>& pieces, int width, int height) const {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        if (p.kind != Piece::Kind::FLAT || p.box.x0 != 0 || p.box.y0 != 0 || p.box.x1 != width ||
+            p.box.y1 != height || p.clipped)
+            continue;
+        const auto& img = static_cast<const Image&>(*p.object);
+        if (p.alpha * img.color().a < 0.999f && img.fillMethod() == Image::FillMethod::NONE &&
+            !img.hasMaterialFloat("_Amount"))
+            return i;
+    }
+    return pieces.size();
+}
+
+namespace {
+
+// The target as raw pixels, when it is an image Cairo draws into without an offset.
+bool plainImage(cairo_surface_t* s, int width, int height) {
+    double ox = 0, oy = 0;
+    if (cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE) cairo_surface_get_device_offset(s, &ox, &oy);
+    return cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 &&
+           cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height &&
+           ox == 0 && oy == 0;
+}
+
+}  // namespace
+
+void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                           const cairo_region_t* notBeneath, int width, int height) const {
+    cairo_surface_t* target = cairo_get_target(cr);
+    Impl::Beneath& kept = _impl->beneath;
+    if (!plainImage(target, width, height)) return;
+    _impl->fadeFramesFor(width, height, _impl->worldFrame);
+    if (!kept.surface)
+        kept.surface.reset(
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->beneathPixels.data()),
+                                                CAIRO_FORMAT_ARGB32, width, height, width * 4));
+    cairo_surface_flush(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (stride != cairo_image_surface_get_stride(kept.surface.get())) {
+        kept.dim = nullptr;
+        return;
+    }
+    std::memcpy(cairo_image_surface_get_data(kept.surface.get()), cairo_image_surface_get_data(target),
+                static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    cairo_surface_mark_dirty(kept.surface.get());
+    if (const int count = cairo_region_num_rectangles(notBeneath); count > 0) {
+        cairo_t* kc = cairo_create(kept.surface.get());
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(notBeneath, i, &r);
+            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(kc);
+        paintBackground(kc, fit(width, height));
+        for (std::size_t i = 0; i < dim; ++i) {
+            const Piece& p = pieces[i];
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(notBeneath, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
+        }
+        cairo_destroy(kc);
+        cairo_surface_flush(kept.surface.get());
+    }
+    kept.dim = pieces[dim].object;
+    kept.shown.clear();
+    for (std::size_t i = 0; i < dim; ++i)
+        kept.shown[pieces[i].object] = {pieces[i].hash, pieces[i].box, kept.stamp};
+}
+
+std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                                     bool whole, int width, int height) const {
+    Impl::Beneath& kept = _impl->beneath;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!kept.surface || kept.dim != pieces[dim].object || !plainImage(kept.surface.get(), width, height) ||
+        !plainImage(target, width, height))
+        return 0;
+    // What moved beneath the dim (a lobby's own animation) is brought up to date in the kept frame
+    // first, the way drawChanges() does it on the target.
+    cairo_region_t* damage = cairo_region_create();
+    auto addBox = [&](const Box& b) {
+        if (emptyBox(b)) return;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_union_rectangle(damage, &r);
+    };
+    const std::uint32_t stamp = ++kept.stamp;
+    for (std::size_t i = 0; i < dim; ++i) {
+        const Piece& p = pieces[i];
+        auto [it, fresh] = kept.shown.try_emplace(p.object);
+        Impl::Shown& was = it->second;
+        if (fresh || was.hash != p.hash) {
+            addBox(p.box);
+            if (!fresh) addBox(was.box);
+        }
+        was = {p.hash, p.box, stamp};
+    }
+    for (auto it = kept.shown.begin(); it != kept.shown.end();) {
+        if (it->second.stamp != stamp) {
+            addBox(it->second.box);
+            it = kept.shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (const int count = cairo_region_num_rectangles(damage); count > 0) {
+        cairo_t* kc = cairo_create(kept.surface.get());
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage, i, &r);
+            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(kc);
+        paintBackground(kc, fit(width, height));
+        for (std::size_t i = 0; i < dim; ++i) {
+            const Piece& p = pieces[i];
+            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
+        }
+        cairo_destroy(kc);
+        cairo_surface_flush(kept.surface.get());
+    }
+    cairo_region_destroy(damage);
+    ++_impl->keptBeneath;
+    _impl->fadeUsed = _impl->worldFrame;
+    if (whole &&
+        cairo_image_surface_get_stride(target) == cairo_image_surface_get_stride(kept.surface.get())) {
+        const Piece& d = pieces[dim];
+        const Color c = static_cast<const Image&>(*d.object).color();
+        const double a = c.a * d.alpha;
+        FadeBlend fade;
+        fade.beneath = cairo_image_surface_get_data(kept.surface.get());
+        fade.beneathStride = cairo_image_surface_get_stride(kept.surface.get());
+        fade.dim =
+            cairoByte(a) << 24 | cairoByte(c.r * a) << 16 | cairoByte(c.g * a) << 8 | cairoByte(c.b * a);
+        std::size_t next = dim + 1;
+        if (next < pieces.size() && pieces[next].kind == Piece::Kind::GROUP) {
+            const Piece& g = pieces[next++];
+            fade.picture = cairo_image_surface_get_data(g.raster);
+            fade.pictureStride = cairo_image_surface_get_stride(g.raster);
+            fade.pictureX = g.box.x0;
+            fade.pictureY = g.box.y0;
+            fade.pictureWidth = cairo_image_surface_get_width(g.raster);
+            fade.pictureHeight = cairo_image_surface_get_height(g.raster);
+            fade.pictureAlpha = cairoByte(g.alpha);
+        }
+        cairo_surface_flush(target);
+        blendFade(fade, cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), width,
+                  0, height);
+        cairo_surface_mark_dirty(target);
+        return next;
+    }
+    // Under the clip of what changed on the target, as the pieces beneath would have painted it.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, kept.surface.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return dim;
 }
 
 bool Renderer::extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const {
@@ -1663,6 +2125,11 @@ void collectPictures(const Object* o, std::vector<const Object*>& out) {
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
+    // The first time only (the loading screen): after that a fade makes them when it needs them.
+    if (!_impl->fadeWarmed) {
+        _impl->fadeWarmed = true;
+        _impl->fadeFramesFor(width, height, static_cast<std::uint64_t>(world.time().frameCount));
+    }
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Object*> objects;
     collectPictures(world.persistentRoot(), objects);
@@ -1811,6 +2278,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
 
 bool Renderer::awaitingRasters() const {
     return _impl->awaiting;
+}
+
+double Renderer::movingRasterScale(double deviceScale) {
+    return std::exp2(std::ceil(std::log2(deviceScale) * 2) / 2);
 }
 
 bool Renderer::prefetching() const {

@@ -10,6 +10,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 typedef struct _RsvgHandle RsvgHandle;
 
 namespace engine {
@@ -89,6 +90,11 @@ public:
     std::size_t cachedRasterBytes() const;
     // How often a CachedLayer's picture was drawn anew (it is not while only the layer moves).
     std::size_t layerRedraws() const;
+    // How often drawChanges() drew a fading group's picture anew (it is not while only its alpha moves).
+    std::size_t groupRedraws() const;
+    // How often drawChanges() brought back the kept frame beneath a full-window dim instead of
+    // repainting everything under it.
+    std::size_t framesKeptBeneath() const;
 
     // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
     // frames, so a window can skip drawing a frame in which nothing changed.
@@ -98,6 +104,7 @@ public:
     // With a budget it stops once that many milliseconds are spent, to go on in the next frame: true
     // when everything is rasterised (or the cache is full).
     // With the worker, art and text are queued on it instead and this thread only looks them up.
+    // The first call also makes the frames a popup's fade works in, for that target size.
     bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
     // The same for one tree, which need not be in a world: a screen built ahead to learn what it shows.
     bool warm(const Object& root, int width, int height, double budgetMs = 1e12) const;
@@ -115,6 +122,9 @@ public:
     std::size_t rastersInFlight() const;
     // The worker is still making what prefetch() (or a faint piece) asked for.
     bool prefetching() const;
+    // While an object's scale moves, its art is made at this pixel scale (a step of a fixed grid, so
+    // that a bounce does not make a raster per frame) instead of the one it is drawn at.
+    static double movingRasterScale(double deviceScale);
 
 private:
     struct TextRaster {
@@ -152,7 +162,28 @@ private:
     bool extendIntoLetterbox(cairo_t* cr, const Fit& f, int width, int height) const;
     // One object as it will be painted this frame: where, with which raster, and a hash of all of it.
     struct Piece;
+    // With `mayDefer` (the window's frames), a fading group may also be painted from one picture and
+    // a popup fading in waits for its rasters.
     void prepare(const World& world, int width, int height, std::vector<Piece>& out, bool mayDefer = false) const;
+    enum class GroupDraw { PIECES, PICTURE, WAIT };
+    // A group fading as a whole (its alpha moves, nothing inside does) as one piece painted from its
+    // picture; PIECES: draw objects[from, to) as pieces of their own; WAIT: leave them out this frame,
+    // their rasters are on the way.
+    GroupDraw prepareGroup(const DrawContext& dc, const Object& group, const std::vector<Object*>& order,
+                           std::size_t from, std::size_t to, float alpha, int width, int height,
+                           std::uint64_t worldFrame, Piece& p) const;
+    // A full-window flat piece of the frame (a popup's dim behind it): its index, or `pieces.size()`.
+    std::size_t windowDim(const std::vector<Piece>& pieces, int width, int height) const;
+    // The target's pixels as the pieces under a window dim left them, kept while that dim is up so
+    // that its frames repaint only the dim, what is above it and what changed beneath it. Taken from
+    // the target before this frame paints, with `notBeneath` (what the target shows over them)
+    // painted anew from the pieces beneath.
+    void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
+                     const cairo_region_t* notBeneath, int width, int height) const;
+    // The index of the first piece left to paint once the kept frame is back (0: it is not); over the
+    // whole target, the dim and a group's picture above it come with it in one pass.
+    std::size_t restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim, bool whole,
+                               int width, int height) const;
     // One object in the frame of `dc`, clipped to [0, width) × [0, height); false when it draws nothing.
     bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
                       bool mayDefer, Piece& p) const;
@@ -169,6 +200,7 @@ private:
     // that painted (0 or 1).
     std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,
                                 int height) const;
+    void paintBackground(cairo_t* cr, const Fit& f) const;
     bool coversTarget(const Piece& p, int width, int height) const;
     // A particle piece that changed adds the boxes of its particles now and as last shown; false
     // (nothing added) where its common box is to be redrawn instead.

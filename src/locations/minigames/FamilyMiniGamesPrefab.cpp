@@ -33,10 +33,13 @@ T* addObjectButton(engine::Object* parent, const std::string& name, const std::s
     return button;
 }
 
+// How much larger a picture gets at the top of its bounce.
+constexpr float kSwapBounce = 0.15f;
+
 // A one-shot state that swaps the target picture from `from` to `to` halfway while it bounces.
 void addSwapState(engine::Animator* animator, const std::string& state, std::string to, float duration) {
     animator->addState(state, duration, false, [to](engine::Object& target, float t) {
-        const float bounce = 1 + 0.15f * std::sin(t * 3.14159265f);
+        const float bounce = 1 + kSwapBounce * std::sin(t * 3.14159265f);
         target.setLocalScale({bounce, bounce, 1});
         if (t >= 0.5f) {
             if (auto* image = dynamic_cast<engine::Image*>(&target)) image->setSprite(to);
@@ -100,7 +103,9 @@ std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
         MiniGameFrame::addPicture(frame.board, "Dragon", MiniGameFrame::art(room, "dragon_sleeping.svg"), {700, 330}, {0, 220});
     auto* dragonAnimator = dragon->addChild<engine::Animator>("DragonAnimator");
     addSwapState(dragonAnimator, DRAGON_WAKE_UP_ANIM, MiniGameFrame::art(room, "dragon_awake.svg"), 0.6f);
-    game->addLaterLook(dragon, MiniGameFrame::art(room, "dragon_awake.svg"));
+    // The dragon and the chests bounce as they change; both pictures are made at the bounce's size.
+    game->addLaterLook(dragon, MiniGameFrame::art(room, "dragon_sleeping.svg"), 1 + kSwapBounce);
+    game->addLaterLook(dragon, MiniGameFrame::art(room, "dragon_awake.svg"), 1 + kSwapBounce);
     game->dragonAnimator = dragonAnimator;
     const int n = MiniGamesContext::current().chests;
     for (int i = 0; i < n; ++i) {
@@ -112,7 +117,8 @@ std::unique_ptr<MiniGame> HrodiMiniGame::createPrefab() {
         chest->_hrodiGame = game.get();
         auto* animator = picture->addChild<engine::Animator>("ChestAnimator");
         addSwapState(animator, HrodiMiniGameChest::CHEST_OPEN_ANIM, MiniGameFrame::art(room, "chest_open.svg"), 0.5f);
-        game->addLaterLook(picture, MiniGameFrame::art(room, "chest_open.svg"));
+        game->addLaterLook(picture, MiniGameFrame::art(room, "chest_closed.svg"), 1 + kSwapBounce);
+        game->addLaterLook(picture, MiniGameFrame::art(room, "chest_open.svg"), 1 + kSwapBounce);
         chest->animator = animator;
     }
     return game;

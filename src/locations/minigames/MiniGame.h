@@ -146,13 +146,15 @@ public:
     engine::CanvasGroup* canvasGroup() const { return _canvasGroup; }
 
     // A picture the game swaps in on one of its images as it plays (a rock's gold, the tree's later
-    // stages), so that its art can be made before the game opens.
+    // stages), so that its art can be made before the game opens; `bounce` is the largest scale the
+    // image takes while it shows it (1: it holds still).
     struct LaterLook {
         engine::Image* image = nullptr;
         std::string sprite;
+        float bounce = 1;
     };
-    void addLaterLook(engine::Image* image, std::string sprite) {
-        _laterLooks.push_back({image, std::move(sprite)});
+    void addLaterLook(engine::Image* image, std::string sprite, float bounce = 1) {
+        _laterLooks.push_back({image, std::move(sprite), bounce});
     }
     const std::vector<LaterLook>& laterLooks() const { return _laterLooks; }
 
