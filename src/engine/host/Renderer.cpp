@@ -2260,8 +2260,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     if (_impl->index.count(key) != 0) return true;
     const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
     RasterWorker* worker = _impl->worker.get();
+    // A backdrop a tap away (the last room played) may use the whole bound, not only the part kept
+    // for art made in case: refused, its first frame rasterised it on this thread (140 ms at 2208).
     if (_impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0) + bytes >
-        _impl->restingBytes() + _impl->staleBytes())
+        _impl->capacity + _impl->staleBytes())
         return false;
     if (worker != nullptr) {
         worker->request(key, request, false);
