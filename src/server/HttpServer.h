@@ -20,7 +20,7 @@ struct HttpServerOptions {
     std::uint16_t port = 8787;
     // Socket threads.
     int threads = 2;
-    // Threads that run Service::handle for writes (and so their storage calls), off the socket threads.
+    // Threads that run the storage work of writes, off the socket threads.
     int workerThreads = 4;
     // Threads for GET and HEAD, apart from the writers, so reads never queue behind saves waiting on a
     // lock. 0: as many as workerThreads.
@@ -50,7 +50,8 @@ struct HttpServerOptions {
 
 // The HTTP/1.1 front of the game server (Boost.Beast, coroutines): keep-alive, request line and header
 // limits, body limits taken from the route before the body is read, and a graceful stop. Every request
-// is answered by Service::handle on the worker pool. Beast stays inside HttpServer.cpp.
+// is answered by Service::handleAsync: its storage work runs on the worker pools, and a profile save or
+// restore queued in storage holds no thread while it waits. Beast stays inside HttpServer.cpp.
 class HttpServer {
 public:
     HttpServer(Service& service, HttpServerOptions options);

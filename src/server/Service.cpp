@@ -270,12 +270,6 @@ std::size_t Service::bodyLimit(const Request& head) const {
     return match.route ? match.route->options.maxBodyBytes : DEFAULT_LIMIT;
 }
 
-bool Service::answersOnSocketThread(const Request& head) const {
-    if (head.malformedTarget) return false;
-    Router::Match match = _router.match(head.method, head.path);
-    return match.route && match.route->options.onSocketThread;
-}
-
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
     StorageBudget::Scope budget(_options.storageBudget);

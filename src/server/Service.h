@@ -71,8 +71,6 @@ public:
     // The body limit of the route `head` reaches (the default limit when none does), so the front can
     // refuse an oversized body with 413 before reading it. Only method and path are looked at.
     std::size_t bodyLimit(const Request& head) const;
-    // Whether the route `head` reaches may be answered on the socket thread (RouteOptions::onSocketThread).
-    bool answersOnSocketThread(const Request& head) const;
 
     // Other modules (the admin routes) register here before the server starts.
     Router& router() { return _router; }

@@ -1,10 +1,10 @@
 #include "server/ReplyHead.h"
 
+#include <gtest/gtest.h>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
@@ -54,7 +54,9 @@ TEST(ReplyHeadTest, EqualsBeastsHeadForEveryStatusVersionAndConnection) {
 TEST(ReplyHeadTest, AppendsToWhatIsThere) {
     std::string out = "kept";
     server::writeReplyHead(out, 200, 11, "image/png", {}, true, 12345);
-    EXPECT_EQ(out, "keptHTTP/1.1 200 OK\r\nServer: keno-server\r\nContent-Type: image/png\r\nContent-Length: 12345\r\n\r\n");
+    EXPECT_EQ(out,
+              "keptHTTP/1.1 200 OK\r\nServer: keno-server\r\nContent-Type: image/png\r\nContent-Length: "
+              "12345\r\n\r\n");
 }
 
 }  // namespace

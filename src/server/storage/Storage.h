@@ -163,10 +163,11 @@ struct ChallengeSet {
     long long publishedAtMs = 0;
 };
 
-// The game server's database. Every operation is synchronous and safe to call from any number of
-// threads at once, and from several server processes sharing one database: the rules below hold
-// through the database's own transactions and unique keys, never through in-process locks. Every
-// operation throws StorageError when the database fails; nothing is half-applied then.
+// The game server's database. Every operation is synchronous (the queue* ones call back instead) and
+// safe to call from any number of threads at once, and from several server processes sharing one
+// database: the rules below hold through the database's own transactions and unique keys, never
+// through in-process locks. Every operation throws StorageError when the database fails (a queued one
+// hands it to its callback); nothing is half-applied then.
 class Storage {
 public:
     virtual ~Storage() = default;
