@@ -68,6 +68,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -94,7 +95,7 @@ using velmora::system::MainGame;
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
            "leak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\n"
-           "leak:librsvg-2.so\nleak:libfreetype.so\nleak:libSDL2-2.0.so\n";
+           "leak:librsvg-2.so\nleak:libfreetype.so\nleak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
 }
 
 namespace {
@@ -481,20 +482,36 @@ int runGame(const KenoOptions& options, const GameContent& content,
         engine::Preferences* prefs = engine::Preferences::instance();
         if (prefs != nullptr && prefs->hasKey(kWindowPlacementKey))
             windowOptions.placement = engine::SdlHost::Placement::fromText(prefs->getString(kWindowPlacementKey));
-        if (host.open(windowOptions, why)) {
-            ranInWindow = true;
-            engine::SdlAudio audio;
-            if (audio.open()) {
-                for (const std::string& name : SoundBank::clipNames())
-                    audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
-                audio.addClip(SoundBank::kVideoLoopClip,
-                              SoundBank::synthesize(SoundBank::kVideoLoopClip, engine::SdlAudio::kSampleRate));
-                for (const LocationContext& location : content.locations) {
-                    for (const std::string& name : location.locationSounds().ballSounds())
-                        audio.addClip(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
-                }
+        // The game's sounds take a tenth of a second to make: they are made beside the window opening
+        // and the loading screen's first frames, and join the audio before the main scene (the first
+        // to play a sound) is built.
+        std::vector<std::pair<std::string, std::vector<float>>> clips;
+        std::atomic<bool> soundsMade{false};
+        std::thread makeSounds([&clips, &content, &soundsMade] {
+            auto make = [&clips](const std::string& name) {
+                clips.emplace_back(name, SoundBank::synthesize(name, engine::SdlAudio::kSampleRate));
+            };
+            for (const std::string& name : SoundBank::clipNames()) make(name);
+            make(SoundBank::kVideoLoopClip);
+            for (const LocationContext& location : content.locations) {
+                for (const std::string& name : location.locationSounds().ballSounds()) make(name);
+            }
+            soundsMade = true;
+        });
+        engine::SdlAudio audio;
+        bool audioOpen = false;
+        auto installSounds = [&](bool wait) {
+            if (!makeSounds.joinable() || (!wait && !soundsMade)) return;
+            makeSounds.join();
+            if (audioOpen) {
+                for (auto& [name, samples] : clips) audio.addClip(name, std::move(samples));
                 engine::Audio::setInstance(&audio);
             }
+            clips.clear();
+        };
+        if (host.open(windowOptions, why)) {
+            ranInWindow = true;
+            audioOpen = audio.open();
             engine::SdlHost::Callbacks callbacks;
             bool windowWarmed = false;
             bool lobbyPrefetched = false;
@@ -537,15 +554,23 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 }
                 return go;
             };
+            callbacks.beforeFrame = [&]() -> bool {
+                const LoginManager* login = LoginManager::instance();
+                installSounds(login == nullptr ? world.time().frameCount > 0
+                                               : login->state() == velmora::system::LoadingState::SCENE);
+                return true;
+            };
             callbacks.onScreenshotKey = [] { Utils::takeScreenShot(); };
             // The loading screen's backdrop takes a good part of the first second to make: the
             // loading sequence runs meanwhile, and the screen shows once it is whole.
             renderer.holdUntilWhole();
             host.run(world, renderer, callbacks);
+            installSounds(true);
             engine::Audio::setInstance(nullptr);
             if (prefs != nullptr && host.placement().valid())
                 prefs->setString(kWindowPlacementKey, host.placement().toText());
         } else {
+            installSounds(true);
             std::fprintf(stderr, "keno: no display (%s); running headless\n", why.c_str());
         }
     }

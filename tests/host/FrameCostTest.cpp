@@ -4,6 +4,8 @@
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
 #include "engine/host/FadeBlend.h"
+#include "engine/host/FadeFrames.h"
+#include "engine/host/Rasterize.h"
 #include "engine/host/Renderer.h"
 #include "engine/host/SdlHost.h"
 #include "engine/widgets/CachedLayer.h"
@@ -16,6 +18,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -899,4 +903,100 @@ TEST(WindowPlacement, FitsTheDisplayAndNeverGoesBelowReadable) {
         EXPECT_EQ(p.x, c.x) << c.what;
         EXPECT_EQ(p.y, c.y) << c.what;
     }
+}
+
+TEST(GroupFade, TheFramesAFadeWorksInAreHeldAroundFadesOnlyAndItLooksTheSameWithoutThem) {
+    ArtDir art;
+    Renderer::Options options = art.options();
+    options.rasterWorker = true;
+    Renderer window(options), pieces(art.options());
+    FadingPopup popup;
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    int frames = 0;
+    // The share of the window the last frame repainted.
+    double repainted = 0;
+    auto frame = [&](float alpha) {
+        popup.root->setAlpha(alpha);
+        popup.spinner->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(++frames)});
+        popup.world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        repainted = 0;
+        for (const Renderer::Box& b : window.drawChanges(popup.world, cr, W, H))
+            repainted += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0) / (W * H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(pieces, popup.world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        cairo_surface_destroy(reference);
+        return share;
+    };
+    // The popup's art made once, as a game has it made ahead; then the screen alone for a while.
+    for (int i = 0; i < 200 && (i < 2 || window.prefetching()); ++i) frame(1);
+    popup.root->setActive(false);
+    for (int i = 0; i < 70; ++i) frame(0);
+    EXPECT_FALSE(window.holdsFadeFrames()) << "nothing is held for a fade that may never come";
+    popup.root->setActive(true);
+
+    // Announced, fading in, shown, fading out: whether the frames are there yet or not, every frame
+    // looks like the pieces; while the popup only sits there (the spinner beneath still turning),
+    // they are given back.
+    window.prefetch(RasterPlan{});
+    EXPECT_TRUE(window.holdsFadeFrames()) << "asked for as the popup is announced";
+    for (float alpha : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f, 1.0f})
+        EXPECT_LT(frame(alpha), alpha > 0.9f ? 0.002 : 0.025) << "fading in, alpha " << alpha;
+    for (int i = 0; i < 70; ++i) {
+        frame(1);
+        // Only the spinner: the popup's picture gives way to its pieces without repainting them.
+        EXPECT_LT(repainted, 0.02) << "frame " << i << " after the fade";
+    }
+    EXPECT_FALSE(window.holdsFadeFrames()) << "a popup sitting still needs no fade frames";
+    EXPECT_LT(frame(1), 0.002);
+    for (float alpha : {0.9f, 0.7f, 0.5f, 0.3f, 0.1f, 0.0f})
+        EXPECT_LT(frame(alpha), alpha > 0.9f ? 0.002 : 0.025) << "fading out, alpha " << alpha;
+    EXPECT_TRUE(window.holdsFadeFrames()) << "a fade asks for them itself";
+    popup.root->setActive(false);
+    for (int i = 0; i < 70; ++i) EXPECT_LT(frame(0), 0.002);
+    EXPECT_FALSE(window.holdsFadeFrames());
+    cairo_surface_destroy(target);
+}
+
+TEST(FadeFrames, AreMadeAheadZeroedAndGivenBackToTheSystem) {
+    const std::size_t before = FadeFrames::bytesMapped();
+    auto settles = [&](std::size_t expected) {
+        // The helper gives pages back a moment later.
+        for (int i = 0; i < 2000 && FadeFrames::bytesMapped() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FadeFrames::bytesMapped();
+    };
+    {
+        FadeFrames frames;
+        EXPECT_FALSE(frames.any());
+        frames.request(300, 200);
+        EXPECT_TRUE(frames.any());
+        ASSERT_TRUE(frames.tryAcquire(300, 200, true));
+        EXPECT_EQ(FadeFrames::bytesMapped() - before, 2u * 300 * 200 * 4);
+        for (std::uint32_t* f : {frames.beneath(), frames.picture()}) {
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f[0], 0u);
+            EXPECT_EQ(f[300 * 200 - 1], 0u);
+            f[300 * 200 - 1] = 0xffffffffu;
+        }
+        EXPECT_EQ(frames.beneath()[300 * 200 - 1], 0xffffffffu) << "the two frames do not overlap";
+
+        // Another window size: the old frames go back, the new ones are asked for.
+        EXPECT_FALSE(frames.tryAcquire(400, 100));
+        EXPECT_FALSE(frames.held());
+        ASSERT_TRUE(frames.tryAcquire(400, 100, true));
+        EXPECT_EQ(settles(before + 2u * 400 * 100 * 4) - before, 2u * 400 * 100 * 4);
+        frames.release();
+        EXPECT_FALSE(frames.any());
+        EXPECT_EQ(settles(before), before);
+
+        // Asked for and released before taken: nothing stays.
+        frames.request(500, 500);
+        frames.release();
+        EXPECT_EQ(settles(before), before);
+    }
+    EXPECT_EQ(FadeFrames::bytesMapped(), before);
 }

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
 #include "engine/host/FadeBlend.h"
+#include "engine/host/FadeFrames.h"
 #include "engine/host/Rasterize.h"
 #include "engine/host/RasterWorker.h"
 #include "engine/widgets/CachedLayer.h"
@@ -93,6 +94,8 @@ struct Renderer::Piece {
     double clipH = 0;
     // Everything that decides this piece's pixels, and what it is drawn over.
     std::uint64_t hash = 0;
+    // The same before what it is drawn over joined in.
+    std::uint64_t own = 0;
     // A layer opaque in a disc of this radius around (coverX, coverY), target pixels (0: none):
     // what lies under it there is not painted.
     double coverRadius = 0;
@@ -121,40 +124,44 @@ struct Renderer::Impl {
                 8u << 20, 6 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     }
     // Two frames of pixels a fade works in (the frame beneath its dim, a group's picture), made for
-    // the window's size ahead of the first fade (while loading) and kept while fades come: fresh
-    // memory costs a frame more than what is drawn into it. A while without a fade gives them back.
-    mutable std::vector<std::uint32_t> beneathPixels;
-    mutable std::vector<std::uint32_t> picturePixels;
+    // the window's size on a thread of their own when a popup is about to open (prefetch) or as its
+    // fade starts, and given back a second after they were last used. A frame that finds them not
+    // made yet goes without them (when there is a worker, as the game has).
+    mutable FadeFrames fade;
     mutable int fadeWidth = 0;
     mutable int fadeHeight = 0;
-    // The world frame they were last used in.
+    // The world frame they were last used in, and whether the last drawn frame had a window dim.
     mutable std::uint64_t fadeUsed = 0;
-    static constexpr std::uint64_t kFadeFramesKept = 600;
-    mutable bool fadeWarmed = false;
-    // The group whose picture is in picturePixels.
+    static constexpr std::uint64_t kFadeFramesKept = 60;
+    // The group whose picture is in the picture frame.
     mutable const Object* pictureOwner = nullptr;
-    void fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
+    bool fadeFramesFor(int width, int height, std::uint64_t worldFrame) const {
         fadeUsed = worldFrame;
-        if (width == fadeWidth && height == fadeHeight) return;
-        dropFadeFrames();
+        if (width == fadeWidth && height == fadeHeight && fade.held()) return true;
+        if (fade.held()) dropFadeFrames();
+        // With no worker everything is made when drawn, these too.
+        if (!fade.tryAcquire(width, height, !worker)) return false;
         fadeWidth = width;
         fadeHeight = height;
-        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        // Written through now, so that their pages are the process's before a frame needs them.
-        beneathPixels.assign(n, 0);
-        picturePixels.assign(n, 0);
+        return true;
+    }
+    void requestFadeFrames() const {
+        if (shownWidth <= 0 || shownHeight <= 0) return;
+        fade.request(shownWidth, shownHeight);
+        fadeUsed = worldFrame;
     }
     void dropFadeFrames() const {
         beneath = {};
-        for (auto& [_, g] : groups) {
-            if (g.surface && cairo_image_surface_get_data(g.surface.get()) ==
-                                 reinterpret_cast<unsigned char*>(picturePixels.data()))
+        for (auto& [group, g] : groups) {
+            if (g.surface && fade.picture() != nullptr &&
+                cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture())) {
+                if (g.pictured == frame) retire(group, g);
                 g.surface.reset();
+            }
         }
         pictureOwner = nullptr;
         fadeWidth = fadeHeight = 0;
-        std::vector<std::uint32_t>().swap(beneathPixels);
-        std::vector<std::uint32_t>().swap(picturePixels);
+        fade.release();
     }
     // Art that rasterised fully transparent (an invisible hit area, a frame with no panel) keeps
     // a one-pixel raster and is not painted.
@@ -234,7 +241,26 @@ struct Renderer::Impl {
         std::uint64_t seenSince = 0;
         // One past the world frame since which it waits for its rasters (0: it does not).
         std::uint64_t waitFrom = 0;
+        // Its pieces as the picture shows them: each with its hash and the piece it lies on (null:
+        // the first), so that when the picture gives way to its pieces those unchanged are not painted.
+        std::vector<Shown> inside;
+        std::vector<const Object*> insideObjects;
+        std::vector<const Object*> insideBelow;
     };
+    // Pieces the target shows from a picture just given up, by object: no damage where they agree.
+    struct Pictured {
+        std::uint64_t hash = 0;
+        const Object* below = nullptr;
+        Box box;
+        bool seen = false;
+    };
+    mutable std::unordered_map<const Object*, Pictured> retired;
+    mutable std::unordered_set<const Object*> retiredGroups;
+    void retire(const Object* group, const GroupPicture& g) const {
+        retiredGroups.insert(group);
+        for (std::size_t k = 0; k < g.inside.size(); ++k)
+            retired[g.insideObjects[k]] = {g.inside[k].hash, g.insideBelow[k], g.inside[k].box, false};
+    }
     mutable std::unordered_map<const Object*, GroupPicture> groups;
     bool picturedLastFrame(const Object* group) const {
         auto it = groups.find(group);
@@ -470,8 +496,14 @@ struct Renderer::Impl {
         while (bytes > capacity && lru.size() > 1) dropOldest();
         while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + kIdleFrames < frame) dropOldest();
     }
-    // What the cache settles back to once what is on screen fits in it, and what warming fills.
-    std::size_t restingBytes() const { return capacity / 4 * 3; }
+    // What the cache settles back to once what is on screen fits in it, and what warming fills. The
+    // fade's two frames, while they are kept, take their room out of it (down to half the bound), so
+    // that memory at rest stays about the same with them.
+    std::size_t restingBytes() const {
+        const std::size_t fadeBytes = (beneathPixels.capacity() + picturePixels.capacity()) * sizeof(std::uint32_t);
+        const std::size_t resting = capacity / 4 * 3;
+        return std::max(capacity / 2, resting > fadeBytes ? resting - fadeBytes : 0);
+    }
     // Not drawn for this long: not part of what the player is looking at now.
     static constexpr std::uint32_t kIdleFrames = 1200;
     void dropOldest() const {
@@ -531,6 +563,8 @@ std::size_t Renderer::cachedRasterBytes() const { return _impl->bytes; }
 std::size_t Renderer::layerRedraws() const { return _impl->layerRedraws; }
 std::size_t Renderer::groupRedraws() const { return _impl->groupRedraws; }
 std::size_t Renderer::framesKeptBeneath() const { return _impl->keptBeneath; }
+
+bool Renderer::holdsFadeFrames() const { return _impl->fade.any(); }
 
 Renderer::Fit Renderer::fit(int width, int height) const {
     Fit f;
@@ -1307,7 +1341,10 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     g.waitFrom = 0;
     // A fade that ended keeps its picture (the same pixels at full alpha) until something inside
     // changes, so that its last frame does not repaint every piece.
-    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) return GroupDraw::PIECES;
+    if (alpha >= 0.999f && (!g.surface || g.content != content.h)) {
+        if (g.surface && _impl->picturedLastFrame(&group)) _impl->retire(&group, g);
+        return GroupDraw::PIECES;
+    }
     // While something inside changes, a new picture every frame would cost more than the pieces; a
     // group appearing is pictured at once, as most fade in whole.
     if (worldFrame == g.seenSince && !appearing) return GroupDraw::PIECES;
@@ -1319,16 +1356,17 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
                    std::max(box.y1, q.box.y1)};
         }
         if (emptyBox(box)) return GroupDraw::PIECES;
+        // Fresh pixels would cost this frame more than painting the pieces: they are made meanwhile.
+        if (!_impl->fadeFramesFor(width, height, worldFrame)) return GroupDraw::PIECES;
         ++_impl->groupRedraws;
         g.content = content.h;
         g.box = box;
         const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
         g.surface.reset();
-        _impl->fadeFramesFor(width, height, worldFrame);
         if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
             _impl->fadeHeight >= bh) {
             // In the frame kept for it, cleared as far as the picture reaches.
-            auto* data = reinterpret_cast<unsigned char*>(_impl->picturePixels.data());
+            auto* data = reinterpret_cast<unsigned char*>(_impl->fade.picture());
             const int stride = _impl->fadeWidth * 4;
             for (int y = 0; y < bh; ++y)
                 std::memset(data + static_cast<std::ptrdiff_t>(y) * stride, 0, bw * 4u);
@@ -1342,11 +1380,20 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         cairo_t* gc = cairo_create(g.surface.get());
         for (const Piece& q : pieces) paint(gc, q);
         cairo_destroy(gc);
+        g.inside.clear();
+        g.insideObjects.clear();
+        g.insideBelow.clear();
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            g.inside.push_back({pieces[k].hash, pieces[k].box, 0});
+            g.insideObjects.push_back(pieces[k].object);
+            g.insideBelow.push_back(k > 0 ? pieces[k - 1].object : nullptr);
+        }
         cairo_surface_set_device_offset(g.surface.get(), 0, 0);
         cairo_surface_flush(g.surface.get());
     }
     g.pictured = _impl->frame;
-    _impl->fadeUsed = worldFrame;
+    // A picture kept after its fade ended does not hold the frames: they go as they would have.
+    if (alpha < 0.999f) _impl->fadeUsed = worldFrame;
     p = Piece{};
     p.object = &group;
     p.kind = Piece::Kind::GROUP;
@@ -1379,6 +1426,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
+        p.own = p.hash;
         Hasher hash;
         hash.add(p.hash);
         hash.add(below);
@@ -1393,6 +1441,8 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         bool drawn = false;
         if (mayDefer && alpha > 0.001f && o->isKind(OBJECT_KIND_CANVAS_GROUP) &&
             (alpha < 0.999f || _impl->picturedLastFrame(o))) {
+            // Opened with no notice ahead: what the fade works in is made while it waits for its art.
+            if (alpha < 0.999f) _impl->fade.request(width, height);
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
             // A dim over the whole window stays a piece of its own, faded over the kept frame beneath
@@ -1748,8 +1798,8 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     const bool whole = width != _impl->shownWidth || height != _impl->shownHeight;
     // Most frames of an idle screen change nothing: the fingerprint says so for a fraction of what
     // preparing every piece costs. Not while some raster still waits to be made sharp again.
-    if (_impl->fadeWidth > 0 &&
-        _impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount))
+    if (_impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount) &&
+        _impl->fade.any())
         _impl->dropFadeFrames();
     const std::uint64_t print = fingerprint(world, width, height);
     if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
@@ -1785,6 +1835,21 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
         Impl::Shown& was = it->second;
+        if (fresh && !whole && !_impl->retired.empty()) {
+            // Shown already, from the picture its group just gave up, and unchanged since.
+            auto r = _impl->retired.find(p.object);
+            const Object* under = i > 0 ? pieces[i - 1].object : nullptr;
+            if (r != _impl->retired.end()) {
+                r->second.seen = true;
+                if (r->second.hash == p.own &&
+                    (r->second.below != nullptr ? r->second.below == under : _impl->retired.count(under) == 0)) {
+                    was = {p.hash, p.box, stamp};
+                    addNotBeneath(p.box);
+                    continue;
+                }
+                addBox(r->second.box);
+            }
+        }
         if (fresh || was.hash != p.hash) {
             if (p.kind != Piece::Kind::PARTICLES || !addParticleChanges(p, fresh, width, height, addBox)) {
                 addBox(p.box);
@@ -1798,7 +1863,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         was = {p.hash, p.box, stamp};
     }
     for (auto it = _impl->shown.begin(); it != _impl->shown.end();) {
-        if (it->second.stamp != stamp) {
+        if (it->second.stamp != stamp && _impl->retiredGroups.count(it->first) != 0) {
+            addNotBeneath(it->second.box);
+            it = _impl->shown.erase(it);
+        } else if (it->second.stamp != stamp) {
             addNotBeneath(it->second.box);
             addBox(it->second.box);
             _impl->particlesShown.erase(it->first);
@@ -1807,6 +1875,11 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             ++it;
         }
     }
+    // What the picture showed and no piece shows now.
+    for (const auto& [_, r] : _impl->retired)
+        if (!r.seen) addBox(r.box);
+    _impl->retired.clear();
+    _impl->retiredGroups.clear();
     _impl->shownWidth = width;
     _impl->shownHeight = height;
 
@@ -1831,6 +1904,13 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         // A dim with nothing beneath it has nothing to keep.
         std::size_t first =
             dim > 0 && dim < pieces.size() ? restoreBeneath(cr, pieces, dim, wholeDamage, width, height) : 0;
+        // The kept frame is worth its memory while much of the window changes over it (a fade, a
+        // popup's own large animation); a clock ticking on a popup does not keep it.
+        if (first > 0) {
+            cairo_rectangle_int_t e;
+            cairo_region_get_extents(damage, &e);
+            if (4.0 * e.width * e.height >= static_cast<double>(width) * height) _impl->fadeUsed = _impl->worldFrame;
+        }
         if (first == 0) first = paintBackground(cr, f, pieces, width, height);
         // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
         // what the discs from the k-th up hide.
@@ -1929,11 +2009,10 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
                            const cairo_region_t* notBeneath, int width, int height) const {
     cairo_surface_t* target = cairo_get_target(cr);
     Impl::Beneath& kept = _impl->beneath;
-    if (!plainImage(target, width, height)) return;
-    _impl->fadeFramesFor(width, height, _impl->worldFrame);
+    if (!plainImage(target, width, height) || !_impl->fadeFramesFor(width, height, _impl->worldFrame)) return;
     if (!kept.surface)
         kept.surface.reset(
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->beneathPixels.data()),
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(_impl->fade.beneath()),
                                                 CAIRO_FORMAT_ARGB32, width, height, width * 4));
     cairo_surface_flush(target);
     const int stride = cairo_image_surface_get_stride(target);
@@ -2020,7 +2099,6 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     cairo_region_destroy(damage);
     ++_impl->keptBeneath;
-    _impl->fadeUsed = _impl->worldFrame;
     if (whole &&
         cairo_image_surface_get_stride(target) == cairo_image_surface_get_stride(kept.surface.get())) {
         const Piece& d = pieces[dim];
@@ -2125,11 +2203,6 @@ void collectPictures(const Object* o, std::vector<const Object*>& out) {
 }  // namespace
 
 bool Renderer::warm(const World& world, int width, int height, double budgetMs) const {
-    // The first time only (the loading screen): after that a fade makes them when it needs them.
-    if (!_impl->fadeWarmed) {
-        _impl->fadeWarmed = true;
-        _impl->fadeFramesFor(width, height, static_cast<std::uint64_t>(world.time().frameCount));
-    }
     // Inactive screens too: their art is what a first tap on them would otherwise wait for.
     std::vector<const Object*> objects;
     collectPictures(world.persistentRoot(), objects);
@@ -2199,6 +2272,8 @@ RasterPlan Renderer::plan(const Object& root, int width, int height) const {
 }
 
 void Renderer::prefetch(const RasterPlan& plan) const {
+    // A popup about to open fades in over a kept frame: its pages are made meanwhile.
+    _impl->requestFadeFrames();
     RasterWorker* worker = _impl->worker.get();
     if (worker == nullptr) return;
     _impl->adoptFinished();

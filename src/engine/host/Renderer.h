@@ -95,6 +95,8 @@ public:
     // How often drawChanges() brought back the kept frame beneath a full-window dim instead of
     // repainting everything under it.
     std::size_t framesKeptBeneath() const;
+    // The full-window frames a fade works in are held, made ahead or on the way.
+    bool holdsFadeFrames() const;
 
     // A hash of everything draw() reads for a target of that size: equal fingerprints draw equal
     // frames, so a window can skip drawing a frame in which nothing changed.
