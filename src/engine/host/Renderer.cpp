@@ -500,7 +500,9 @@ struct Renderer::Impl {
     // fade's two frames, while they are kept, take their room out of it (down to half the bound), so
     // that memory at rest stays about the same with them.
     std::size_t restingBytes() const {
-        const std::size_t fadeBytes = (beneathPixels.capacity() + picturePixels.capacity()) * sizeof(std::uint32_t);
+        const std::size_t fadeBytes =
+            fade.held() ? 2 * static_cast<std::size_t>(fadeWidth) * static_cast<std::size_t>(fadeHeight) * sizeof(std::uint32_t)
+                        : 0;
         const std::size_t resting = capacity / 4 * 3;
         return std::max(capacity / 2, resting > fadeBytes ? resting - fadeBytes : 0);
     }
