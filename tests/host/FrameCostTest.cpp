@@ -281,6 +281,7 @@ TEST(DrawChanges, RedrawsOnlyWhatChangedAndMatchesAWholeFrame) {
              sparks->burst(5);
              sparks->simulate(0.1f);
          }},
+        {"particles fly on", [&] { sparks->simulate(0.05f); }},
         {"squash flat", [&] { tile->setLocalScale(Vec3{0, 1, 1}); }},
         {"unsquash", [&] { tile->setLocalScale(1.0f); }},
         {"turn a layer", [&] { layer->setLocalEulerAngles({0, 0, 25}); }},
@@ -366,6 +367,42 @@ struct Wheel {
 };
 
 }  // namespace
+
+TEST(DrawChanges, ParticlesSpreadOverTheFrameRedrawOnlyWhereTheyAre) {
+    // A shower of coins across the whole table: their common box is the frame, their own few squares.
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* coins = world.instantiate<ParticleEmitter>("coins");
+    coins->setSize(2208, 1242);
+    coins->setEmitArea({2000, 1000});
+    coins->setStartSize(40, 60);
+    coins->setStartSpeed(200, 300);
+    coins->setLifetime(10);
+    coins->burst(12);
+    constexpr int W = 1104, H = 621;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto step = [&] {
+        world.tick(1.0 / 60);
+        coins->simulate(1.0f / 60);
+        cairo_t* cr = cairo_create(target);
+        auto changed = renderer.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        return changed;
+    };
+    step();
+    for (int i = 0; i < 3; ++i) {
+        const auto changed = step();
+        EXPECT_FALSE(changed.empty());
+        EXPECT_LT(area(changed), static_cast<long long>(W) * H / 5) << "frame " << i;
+        cairo_surface_t* whole = nullptr;
+        drawFrame(renderer, world, W, H, &whole);
+        EXPECT_LE(largestDifference(target, whole), 6) << "no trail of a coin is left behind, frame " << i;
+        cairo_surface_destroy(whole);
+    }
+    cairo_surface_destroy(target);
+}
 
 TEST(CachedLayer, TurnsItsPictureWithoutRedrawingItAndLooksLikeItsPieces) {
     ArtDir art;
@@ -638,6 +675,23 @@ TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
     cairo_fill(pc);
     cairo_destroy(pc);
     cairo_surface_flush(picture);
+    // Coverage only, as text is kept: strokes, a soft edge and empty parts.
+    cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, S, S);
+    cairo_t* kc = cairo_create(coverage);
+    cairo_set_line_width(kc, 7);
+    cairo_move_to(kc, 12, 100);
+    cairo_line_to(kc, 60, 8);
+    cairo_line_to(kc, 108, 100);
+    cairo_stroke(kc);
+    cairo_set_source_rgba(kc, 0, 0, 0, 0.5);
+    cairo_arc(kc, 60, 70, 18, 0, 2 * M_PI);
+    cairo_fill(kc);
+    cairo_destroy(kc);
+    cairo_surface_flush(coverage);
+    const Color ink{0.95f, 0.8f, 0.2f, 0.9f};
+    const std::uint32_t inkPixel = (230u << 24) | (std::uint32_t(std::lround(0.95 * 0.9 * 255)) << 16) |
+                                   (std::uint32_t(std::lround(0.8 * 0.9 * 255)) << 8) |
+                                   std::uint32_t(std::lround(0.2 * 0.9 * 255));
 
     struct Case {
         const char* what;
@@ -650,6 +704,7 @@ TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
         {"turned and faded", 37, 1, 0.45, 0, 0, 300, 300},
         {"turned, grown", 200, 1.3, 1, 0, 0, 300, 300},
         {"turned, shrunk", 300, 0.8, 0.7, 0, 0, 300, 300},
+        {"upright, shrunk as far as a growing piece's raster is", 0, 0.71, 1, 0, 0, 300, 300},
         {"under a clip through the picture", 45, 1, 1, 120, 90, 190, 230},
     };
     for (const Case& c : cases) {
@@ -682,13 +737,97 @@ TEST(AffineBlit, PaintsAsCairoPaintsATurnedPicture) {
                                    c.clipX0, c.clipY0, c.clipX1, c.clipY1));
         cairo_surface_mark_dirty(actual);
         EXPECT_LE(largestDifference(expected, actual), 3) << c.what;
+
+        // The same through a coverage raster painted in one colour, as scaled text is.
+        for (cairo_surface_t* s : {expected, actual}) {
+            cairo_t* cr = cairo_create(s);
+            cairo_set_source_rgba(cr, 0.2, 0.2, 0.5, 0.9);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
+        cr = cairo_create(expected);
+        cairo_rectangle(cr, c.clipX0, c.clipY0, c.clipX1 - c.clipX0, c.clipY1 - c.clipY0);
+        cairo_clip(cr);
+        cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a * c.alpha);
+        cairo_set_matrix(cr, &m);
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(coverage);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+        cairo_destroy(cr);
+        cairo_surface_flush(actual);
+        const AffineBlit text{cairo_image_surface_get_data(coverage), cairo_image_surface_get_stride(coverage), S, S,
+                              m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, static_cast<float>(c.alpha)};
+        EXPECT_TRUE(blitAffineMaskOver(text, inkPixel, cairo_image_surface_get_data(actual),
+                                       cairo_image_surface_get_stride(actual), c.clipX0, c.clipY0, c.clipX1, c.clipY1));
+        cairo_surface_mark_dirty(actual);
+        EXPECT_LE(largestDifference(expected, actual), 3) << c.what << " (coverage)";
         cairo_surface_destroy(expected);
         cairo_surface_destroy(actual);
     }
+    cairo_surface_destroy(coverage);
     const AffineBlit flat{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture), S, S, 1, 0,
                           2, 0, 0, 0, 1};
     EXPECT_FALSE(blitAffineOver(flat, nullptr, 0, 0, 0, 10, 10)) << "a map squashed flat paints nothing";
     cairo_surface_destroy(picture);
+}
+
+TEST(RasterKeys, APiecesKeptKeyFollowsEveryChangeToWhatItShows) {
+    // Each piece keeps its raster's key between frames; a key kept too long would draw the old text,
+    // size or colour. A renderer that has drawn every step must draw what a new one draws.
+    ArtDir art;
+    std::ofstream(art.path / "ring.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                            R"(<circle cx="5" cy="5" r="4" fill="#ffffff"/></svg>)";
+    Renderer kept(art.options());
+    World world;
+    auto* plain = world.instantiate<Label>("plain");
+    plain->setSize(600, 120);
+    plain->setFontSize(60);
+    plain->setLocalPosition(-400, 300);
+    plain->setText("1,000");
+    auto* shaded = world.instantiate<Label>("shaded");
+    shaded->setSize(600, 120);
+    shaded->setFontSize(60);
+    shaded->setLocalPosition(400, 300);
+    shaded->setText("BIG WIN");
+    shaded->setVerticalGradient({1, 1, 0, 1}, {1, 0.4f, 0, 1});
+    auto* tile = world.instantiate<Image>("tile", "tile.svg");
+    tile->setSize(200, 200);
+    tile->setLocalPosition(-300, -250);
+
+    constexpr int W = 1104, H = 621;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as built", [] {}},
+        {"text", [&] { plain->setText("1,250"); }},
+        {"text back", [&] { plain->setText("1,000"); }},
+        {"font size", [&] { plain->setFontSize(44); }},
+        {"rect size", [&] { plain->setSize(300, 120); }},
+        {"bold", [&] { plain->setBold(true); }},
+        {"gradient colours", [&] { shaded->setVerticalGradient({0, 1, 1, 1}, {0, 0.2f, 1, 1}); }},
+        {"scaled text", [&] { shaded->setLocalScale(1.5f); }},
+        {"moved a sub-pixel", [&] { plain->setLocalPosition(-399.3f, 300.4f); }},
+        {"tint", [&] { tile->setColor({1, 0.3f, 0.3f, 1}); }},
+        {"art size", [&] { tile->setSize(240, 180); }},
+        {"scaled art", [&] { tile->setLocalScale(0.8f); }},
+        {"other art", [&] { tile->setSprite("ring.svg"); }},
+        {"greyscale", [&] { tile->setMaterial("Greyscale"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        // Two frames, so that a scale that changed has settled and is drawn at its exact size.
+        cairo_surface_t* shown = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            world.tick(1.0 / 60);
+            if (shown != nullptr) cairo_surface_destroy(shown);
+            drawFrame(kept, world, W, H, &shown);
+        }
+        Renderer fresh(art.options());
+        cairo_surface_t* expected = nullptr;
+        drawFrame(fresh, world, W, H, &expected);
+        EXPECT_EQ(largestDifference(shown, expected), 0) << what;
+        cairo_surface_destroy(shown);
+        cairo_surface_destroy(expected);
+    }
 }
 
 TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {

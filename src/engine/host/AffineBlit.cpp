@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -230,6 +231,137 @@ bool blitAffineOver(const AffineBlit& b, std::uint8_t* dst, int dstStride, int x
                 ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
                 out[x] = s + (rb | ag);
             }
+        }
+    }
+    return true;
+}
+
+bool blitAffineMaskOver(const AffineBlit& b, std::uint32_t color, std::uint8_t* dst, int dstStride, int x0, int y0,
+                        int x1, int y1) {
+    const double det = b.xx * b.yy - b.xy * b.yx;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+    if (b.srcWidth < 1 || b.srcHeight < 1 || x1 <= x0 || y1 <= y0) return true;
+    const double ixx = b.yy / det, ixy = -b.xy / det, iyx = -b.yx / det, iyy = b.xx / det;
+    const double ix0 = -(ixx * b.x0 + ixy * b.y0), iy0 = -(iyx * b.x0 + iyy * b.y0);
+    const unsigned a256 = static_cast<unsigned>(std::lround(std::clamp(b.alpha, 0.0f, 1.0f) * 256));
+    if (a256 == 0 || color == 0) return true;
+    // The colour at full coverage with the blit's alpha, spread for one multiply per pair of channels.
+    std::uint32_t full = color;
+    if (a256 < 256)
+        full = (((color & 0x00ff00ffu) * a256 >> 8) & 0x00ff00ffu) | ((((color >> 8) & 0x00ff00ffu) * a256) & 0xff00ff00u);
+    const std::uint32_t fullRB = full & 0x00ff00ffu, fullAG = (full >> 8) & 0x00ff00ffu;
+    const std::int64_t maxX = b.srcWidth - 1, maxY = b.srcHeight - 1;
+    constexpr double kOne = 65536.0;
+    auto over = [&](std::uint32_t* out, unsigned cov) {
+        const std::uint32_t s = cov >= 256 ? full
+                                           : (((fullRB * cov) >> 8) & 0x00ff00ffu) | ((fullAG * cov) & 0xff00ff00u);
+        const std::uint32_t sa = s >> 24;
+        if (sa == 255) {
+            *out = s;
+        } else if (s != 0) {
+            const std::uint32_t inv = 255 - sa, d = *out;
+            std::uint32_t rb = (d & 0x00ff00ffu) * inv + 0x00800080u;
+            rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
+            ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+            *out = s + (rb | ag);
+        }
+    };
+    if (b.xy == 0 && b.yx == 0) {
+        // Upright (text growing or shrinking): each column's two taps and weight are worked out once
+        // for the whole rectangle, and a row between two empty raster rows is skipped.
+        struct Column {
+            int i0, i1;
+            bool v0, v1;
+            unsigned wx;
+        };
+        thread_local std::vector<Column> columns;
+        thread_local std::vector<std::uint8_t> emptyRows;
+        columns.resize(static_cast<std::size_t>(x1 - x0));
+        for (int x = x0; x < x1; ++x) {
+            const std::int64_t fu = std::llround((ixx * (x + 0.5) + ix0 - 0.5) * kOne);
+            const std::int64_t su = fu >> 16;
+            Column& c = columns[static_cast<std::size_t>(x - x0)];
+            c.v0 = su >= 0 && su <= maxX;
+            c.v1 = su + 1 >= 0 && su + 1 <= maxX;
+            c.i0 = c.v0 ? static_cast<int>(su) : 0;
+            c.i1 = c.v1 ? static_cast<int>(su + 1) : 0;
+            c.wx = static_cast<unsigned>((fu >> 9) & 127);
+        }
+        // Looked at only for the raster rows this rectangle reaches (2: not looked at yet).
+        emptyRows.assign(static_cast<std::size_t>(b.srcHeight), 2);
+        auto inked = [&](std::int64_t y) {
+            if (y < 0 || y > maxY) return false;
+            std::uint8_t& e = emptyRows[static_cast<std::size_t>(y)];
+            if (e == 2) {
+                const std::uint8_t* row = b.src + static_cast<std::ptrdiff_t>(y) * b.srcStride;
+                e = std::all_of(row, row + b.srcWidth, [](std::uint8_t v) { return v == 0; }) ? 1 : 0;
+            }
+            return e == 0;
+        };
+        for (int y = y0; y < y1; ++y) {
+            const std::int64_t fv = std::llround((iyy * (y + 0.5) + iy0 - 0.5) * kOne);
+            const std::int64_t sv = fv >> 16;
+            const bool t0 = inked(sv);
+            const bool t1 = inked(sv + 1);
+            if (!t0 && !t1) continue;
+            const unsigned wy = static_cast<unsigned>((fv >> 9) & 127);
+            const std::uint8_t* r0 = t0 ? b.src + static_cast<std::ptrdiff_t>(sv) * b.srcStride : nullptr;
+            const std::uint8_t* r1 = t1 ? b.src + static_cast<std::ptrdiff_t>(sv + 1) * b.srcStride : nullptr;
+            auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+            for (int x = x0; x < x1; ++x) {
+                const Column& c = columns[static_cast<std::size_t>(x - x0)];
+                const unsigned c00 = t0 && c.v0 ? r0[c.i0] : 0, c10 = t0 && c.v1 ? r0[c.i1] : 0;
+                const unsigned c01 = t1 && c.v0 ? r1[c.i0] : 0, c11 = t1 && c.v1 ? r1[c.i1] : 0;
+                if ((c00 | c10 | c01 | c11) == 0) continue;
+                const unsigned left = c00 * (128 - wy) + c01 * wy, right = c10 * (128 - wy) + c11 * wy;
+                const unsigned cov = ((left * (128 - c.wx) + right * c.wx + (1u << 13)) >> 14) * 257 >> 8;
+                if (cov != 0) over(out + x, cov);
+            }
+        }
+        return true;
+    }
+    const std::int64_t du = std::llround(ixx * kOne), dv = std::llround(iyx * kOne);
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        const double au = ixx * 0.5 + ixy * cy + ix0 - 0.5;
+        const double av = iyx * 0.5 + iyy * cy + iy0 - 0.5;
+        int from = x0, to = x1;
+        narrow(au, ixx, -1, b.srcWidth, from, to);
+        narrow(av, iyx, -1, b.srcHeight, from, to);
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+        if (from >= to) continue;
+        std::int64_t fu = std::llround((au + ixx * from) * kOne);
+        std::int64_t fv = std::llround((av + iyx * from) * kOne);
+        auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+        for (int x = from; x < to; ++x, fu += du, fv += dv) {
+            const std::int64_t su = fu >> 16, sv = fv >> 16;
+            if (su < -1 || sv < -1 || su > maxX || sv > maxY) continue;
+            unsigned c00, c10, c01, c11;
+            if (su >= 0 && su < maxX && sv >= 0 && sv < maxY) {
+                const std::uint8_t* r0 = b.src + static_cast<std::ptrdiff_t>(sv) * b.srcStride + su;
+                c00 = r0[0];
+                c10 = r0[1];
+                c01 = r0[b.srcStride];
+                c11 = r0[b.srcStride + 1];
+            } else {
+                // Transparent outside the raster, as Cairo has it.
+                auto tap = [&](std::int64_t tx, std::int64_t ty) -> unsigned {
+                    if (tx < 0 || ty < 0 || tx > maxX || ty > maxY) return 0;
+                    return b.src[static_cast<std::ptrdiff_t>(ty) * b.srcStride + tx];
+                };
+                c00 = tap(su, sv);
+                c10 = tap(su + 1, sv);
+                c01 = tap(su, sv + 1);
+                c11 = tap(su + 1, sv + 1);
+            }
+            if ((c00 | c10 | c01 | c11) == 0) continue;
+            const unsigned wy = static_cast<unsigned>((fv >> 9) & 127), wx = static_cast<unsigned>((fu >> 9) & 127);
+            const unsigned left = c00 * (128 - wy) + c01 * wy, right = c10 * (128 - wy) + c11 * wy;
+            // Coverage 0..256.
+            const unsigned cov = ((left * (128 - wx) + right * wx + (1u << 13)) >> 14) * 257 >> 8;
+            if (cov != 0) over(out + x, cov);
         }
     }
     return true;

@@ -22,6 +22,12 @@ struct AffineBlit {
 // [x0, x1) × [y0, y1) of target pixels; false when the map cannot be inverted (nothing painted).
 bool blitAffineOver(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1, int y1);
 
+// The same for a coverage-only (A8) raster painted in one colour, as scaled or turned text is: `src`
+// holds a byte a pixel, and `color` is the premultiplied ARGB32 colour at full coverage (the blit's
+// alpha multiplies it too).
+bool blitAffineMaskOver(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride, int x0, int y0,
+                        int x1, int y1);
+
 // The same pixels, with a large area cut into bands of rows that this thread and a helper thread
 // kept for it paint side by side: a wheel turning across a million pixels costs about half as long
 // on a machine with a second core. Small areas and single-core machines stay on this thread.

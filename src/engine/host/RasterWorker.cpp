@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <pthread.h>
 #include <sched.h>
@@ -55,6 +56,7 @@ RasterWorker::~RasterWorker() {
         std::lock_guard lock(_mutex);
         _stop = true;
         _queue.clear();
+        _queuedKeys.clear();
         _urgent = 0;
     }
     _wake.notify_all();
@@ -78,16 +80,21 @@ bool RasterWorker::queuedOrMaking(const std::string& key) const {
     for (const Done& d : _done) {
         if (d.key == key) return true;
     }
-    return std::any_of(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
+    return _queuedKeys.count(key) != 0;
 }
 
 bool RasterWorker::enqueue(Job job, bool urgent) {
     {
         std::lock_guard lock(_mutex);
-        auto queued =
-            std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == job.key; });
-        if (queued != _queue.end()) {
-            if (urgent && !queued->urgent) {
+        if (_queuedKeys.count(job.key) != 0) {
+            // Already waiting: an urgent ask moves it ahead of what is only made in case (urgent
+            // jobs lead the queue, so asking again for one of them looks through only those).
+            if (!urgent) return false;
+            const auto urgentEnd = _queue.begin() + static_cast<std::ptrdiff_t>(_urgent);
+            auto match = [&](const Job& j) { return j.key == job.key; };
+            if (std::find_if(_queue.begin(), urgentEnd, match) != urgentEnd) return false;
+            auto queued = std::find_if(urgentEnd, _queue.end(), match);
+            if (queued != _queue.end()) {
                 Job moved = std::move(*queued);
                 _queue.erase(queued);
                 moved.urgent = true;
@@ -95,8 +102,11 @@ bool RasterWorker::enqueue(Job job, bool urgent) {
             }
             return false;
         }
+        // Being made for a claim that gave up on it: asked for again, the copy is wanted after all.
+        if (_abandoned.erase(job.key) != 0) return true;
         if (queuedOrMaking(job.key)) return false;
         _queuedBytes += job.bytes;
+        _queuedKeys.insert(job.key);
         if (urgent)
             _queue.insert(_queue.begin() + static_cast<std::ptrdiff_t>(_urgent++), std::move(job));
         else
@@ -116,15 +126,23 @@ std::vector<RasterWorker::Done> RasterWorker::takeFinished() {
 
 std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
     std::unique_lock lock(_mutex);
-    auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
-    if (queued != _queue.end()) {
-        _queuedBytes -= queued->bytes;
-        if (queued->urgent) --_urgent;
-        _queue.erase(queued);
+    if (_queuedKeys.count(key) != 0) {
+        auto queued = std::find_if(_queue.begin(), _queue.end(), [&](const Job& j) { return j.key == key; });
+        _queuedKeys.erase(key);
+        if (queued != _queue.end()) {
+            _queuedBytes -= queued->bytes;
+            if (queued->urgent) --_urgent;
+            _queue.erase(queued);
+        }
         return std::nullopt;
     }
-    // Being made: worth waiting for.
-    _finished.wait(lock, [&] { return _making.count(key) == 0; });
+    // Being made: worth waiting for a moment. The worker runs only on what the other threads leave,
+    // so on a busy machine it can stand still for a long time: past the moment, the caller makes the
+    // raster itself (and the worker's copy is dropped when it comes).
+    if (!_finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return _making.count(key) == 0; })) {
+        _abandoned.insert(key);
+        return std::nullopt;
+    }
     for (auto it = _done.begin(); it != _done.end(); ++it) {
         if (it->key == key) {
             Done d = std::move(*it);
@@ -138,7 +156,7 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
 
 std::size_t RasterWorker::inFlight() const {
     std::lock_guard lock(_mutex);
-    return _queue.size() + _making.size() + _done.size();
+    return _queue.size() + _making.size() - _abandoned.size() + _done.size();
 }
 
 bool RasterWorker::urgentInFlight() const {
@@ -149,7 +167,7 @@ bool RasterWorker::urgentInFlight() const {
 std::size_t RasterWorker::bytesInFlight() const {
     std::lock_guard lock(_mutex);
     std::size_t making = 0;
-    for (const auto& [_, bytes] : _making) making += bytes;
+    for (const auto& [key, bytes] : _making) making += _abandoned.count(key) != 0 ? 0 : bytes;
     return _queuedBytes + making + _doneBytes;
 }
 
@@ -175,6 +193,7 @@ void RasterWorker::run() {
             if (_stop) break;
             job = std::move(_queue.front());
             _queue.pop_front();
+            _queuedKeys.erase(job.key);
             if (job.urgent) {
                 --_urgent;
                 ++_makingUrgent;
@@ -187,8 +206,11 @@ void RasterWorker::run() {
             std::lock_guard lock(_mutex);
             _making.erase(job.key);
             if (job.urgent) --_makingUrgent;
-            _doneBytes += surfaceBytes(done.surface.get());
-            _done.push_back(std::move(done));
+            // Made meanwhile by the thread that could not wait for it: this copy is not wanted.
+            if (_abandoned.erase(job.key) == 0) {
+                _doneBytes += surfaceBytes(done.surface.get());
+                _done.push_back(std::move(done));
+            }
         }
         _finished.notify_all();
     }

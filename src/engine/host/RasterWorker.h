@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
 
     // Everything finished since the last call.
     std::vector<Done> takeFinished();
-    // The raster of that key when the worker has it or is making it (then this waits for it); a
+    // The raster of that key when the worker has it or is about to finish it (this waits a moment); a
     // request still queued is withdrawn and nothing is returned, so the caller makes it at once.
     std::optional<Done> claim(const std::string& key);
 
@@ -86,6 +87,11 @@ private:
     std::condition_variable _finished;
     // Urgent jobs first, in the order they were asked for, then the rest.
     std::deque<Job> _queue;
+    // The keys in _queue: a frame asks after a few keys each while thousands made ahead may wait, and
+    // looking through the queue for each took milliseconds.
+    std::unordered_set<std::string> _queuedKeys;
+    // Keys being made that a claim stopped waiting for (its caller made them itself).
+    std::unordered_set<std::string> _abandoned;
     std::size_t _urgent = 0;
     std::size_t _makingUrgent = 0;
     // Keys being made, with the bytes they will take.

@@ -31,6 +31,7 @@ struct ArtRequest {
     bool preserveAspect = false;
 
     std::string key() const;
+    friend bool operator==(const ArtRequest&, const ArtRequest&) = default;
 };
 
 struct ArtRaster {
@@ -67,6 +68,7 @@ struct TextRequest {
     Color gradientBottom{1, 1, 1, 1};
 
     std::string key() const;
+    friend bool operator==(const TextRequest&, const TextRequest&) = default;
 };
 
 struct TextPixels {

@@ -82,6 +82,8 @@ struct Renderer::Piece {
     double rasterScale = 1;
     TextRaster text;
     bool upright = false;
+    // Text laid out at the size it grows to and drawn smaller while it grows (bilinearly).
+    bool restSized = false;
     double phaseX = 0;
     double phaseY = 0;
     Box box;
@@ -191,6 +193,10 @@ struct Renderer::Impl {
         std::uint32_t changed = 0;
     };
     mutable std::unordered_map<const Object*, Shown> shown;
+    // Each particle emitter's particles as last shown, a box each: a shower of coins over the whole
+    // table changes a few hundred small squares, not the whole frame under their common box.
+    mutable std::unordered_map<const Object*, std::vector<Box>> particlesShown;
+    mutable std::vector<Box> particlesNow;
     mutable int shownWidth = 0;
     mutable int shownHeight = 0;
     mutable std::uint32_t shownStamp = 0;
@@ -397,6 +403,79 @@ struct Renderer::Impl {
     static constexpr std::uint32_t kStaleFrames = 180;
     // Hashes of the keys already made ahead once.
     mutable std::unordered_set<std::uint64_t> warmed;
+
+    // Each object's last raster request and its key: formatting a key for every piece of every frame
+    // cost more than finding its raster.
+    template <class Request>
+    struct KeyMemo {
+        Request request;
+        std::string key;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, KeyMemo<ArtRequest>> artKeys;
+    mutable std::unordered_map<const Object*, KeyMemo<TextRequest>> textKeys;
+    // Filled anew for each piece, keeping their strings' room.
+    mutable ArtRequest artScratch;
+    mutable TextRequest textScratch;
+    template <class Request>
+    const std::string& keyFor(std::unordered_map<const Object*, KeyMemo<Request>>& memos, const Object* o,
+                              const Request& wanted) const {
+        KeyMemo<Request>& memo = memos[o];
+        memo.frame = frame;
+        // The whole request is compared, so an object freed and another made at its address is no risk.
+        if (memo.key.empty() || !(memo.request == wanted)) {
+            memo.request = wanted;
+            memo.key = wanted.key();
+        }
+        return memo.key;
+    }
+    // The raster each object was last drawn from, by its request: while the object grows or shrinks
+    // and the worker makes the next size, that one stands in (drawn scaled) instead of this thread
+    // rasterising every size the tween passes through.
+    mutable std::unordered_map<const Object*, KeyMemo<ArtRequest>> artDrawn;
+    mutable std::unordered_map<const Object*, KeyMemo<TextRequest>> textDrawn;
+    template <class Request>
+    void noteDrawn(std::unordered_map<const Object*, KeyMemo<Request>>& drawn,
+                   const std::unordered_map<const Object*, KeyMemo<Request>>& keys, const Object* o) const {
+        const KeyMemo<Request>& now = keys.at(o);
+        KeyMemo<Request>& memo = drawn[o];
+        memo.frame = frame;
+        if (memo.key != now.key) {
+            memo.key = now.key;
+            memo.request = now.request;
+        }
+    }
+    // The last drawn raster of `o`, if it shows the same art or text at another size and is still cached.
+    const KeyMemo<ArtRequest>* artStandIn(const Object* o, const ArtRequest& wanted) const {
+        auto it = artDrawn.find(o);
+        if (it == artDrawn.end() || index.count(it->second.key) == 0) return nullptr;
+        const ArtRequest& had = it->second.request;
+        const bool same = had.file == wanted.file && had.tint == wanted.tint && had.greyscale == wanted.greyscale &&
+                          had.preserveAspect == wanted.preserveAspect;
+        return same ? &it->second : nullptr;
+    }
+    const KeyMemo<TextRequest>* textStandIn(const Object* o, const TextRequest& wanted) const {
+        auto it = textDrawn.find(o);
+        if (it == textDrawn.end() || textIndex.count(it->second.key) == 0) return nullptr;
+        // Only the scale may differ: a stand-in never shows an old text, font or colour.
+        TextRequest had = it->second.request;
+        had.scale = wanted.scale;
+        had.phaseX = wanted.phaseX;
+        had.phaseY = wanted.phaseY;
+        return had == wanted ? &it->second : nullptr;
+    }
+    // Objects not drawn or warmed for a while (most of them gone) give their keys back.
+    void forgetOldKeys() const {
+        if (frame % 600 != 0) return;
+        auto sweep = [this](auto& memos) {
+            for (auto it = memos.begin(); it != memos.end();)
+                it = it->second.frame + 600 < frame ? memos.erase(it) : std::next(it);
+        };
+        sweep(artKeys);
+        sweep(textKeys);
+        sweep(artDrawn);
+        sweep(textDrawn);
+    }
     // Objects not drawn for a while (most of them gone) leave the table.
     void forgetOldScales(std::uint64_t worldFrame) const {
         if (worldFrame % 600 != 0) return;
@@ -590,6 +669,13 @@ const std::string& Renderer::artFile(const std::string& sprite) const {
 
 ArtRequest Renderer::artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale) {
     ArtRequest r;
+    fillArtRequest(r, img, file, w, h, deviceScale);
+    return r;
+}
+
+// Fills every field, so that one request can be filled again frame after frame without allocating.
+void Renderer::fillArtRequest(ArtRequest& r, const Image& img, const std::string& file, double w, double h,
+                              double deviceScale) {
     r.file = file;
     r.greyscale = img.material() == "Greyscale";
     // The colour's opacity is applied when the raster is painted, so a fade reuses one raster.
@@ -597,13 +683,21 @@ ArtRequest Renderer::artRequest(const Image& img, const std::string& file, doubl
     r.width = std::max(1, static_cast<int>(std::lround(w * deviceScale)));
     r.height = std::max(1, static_cast<int>(std::lround(h * deviceScale)));
     r.preserveAspect = img.preserveAspect();
-    return r;
+}
+
+const std::string& Renderer::artKey(const Object& o, const ArtRequest& request) const {
+    return _impl->keyFor(_impl->artKeys, &o, request);
+}
+
+const std::string& Renderer::textKey(const Object& o, const TextRequest& request) const {
+    return _impl->keyFor(_impl->textKeys, &o, request);
 }
 
 cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file, double w, double h,
                                        double deviceScale, bool mayDefer) const {
-    const ArtRequest request = artRequest(img, file, w, h, deviceScale);
-    const std::string key = request.key();
+    ArtRequest& request = _impl->artScratch;
+    fillArtRequest(request, img, file, w, h, deviceScale);
+    const std::string& key = artKey(img, request);
     if (cairo_surface_t* raster = _impl->find(key)) return raster;
     if (_impl->worker) {
         if (mayDefer) {
@@ -624,6 +718,12 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
 TextRequest Renderer::textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
                                   double phaseY) {
     TextRequest r;
+    fillTextRequest(r, label, w, h, deviceScale, phaseX, phaseY);
+    return r;
+}
+
+void Renderer::fillTextRequest(TextRequest& r, const Label& label, double w, double h, double deviceScale,
+                               double phaseX, double phaseY) {
     r.text = label.text();
     r.font = label.font();
     r.fontSize = label.fontSize();
@@ -644,17 +744,15 @@ TextRequest Renderer::textRequest(const Label& label, double w, double h, double
     r.mask = !label.hasVerticalGradient() && (!label.richText() || label.text().find("<color") == std::string::npos);
     r.color = r.mask ? Color{1, 1, 1, 1} : label.color();
     r.gradient = label.hasVerticalGradient();
-    if (r.gradient) {
-        r.gradientTop = label.gradientTop();
-        r.gradientBottom = label.gradientBottom();
-    }
-    return r;
+    r.gradientTop = r.gradient ? label.gradientTop() : Color{1, 1, 1, 1};
+    r.gradientBottom = r.gradient ? label.gradientBottom() : Color{1, 1, 1, 1};
 }
 
 Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h, double deviceScale, double phaseX,
                                           double phaseY, bool mayDefer) const {
-    const TextRequest request = textRequest(label, w, h, deviceScale, phaseX, phaseY);
-    const std::string key = request.key();
+    TextRequest& request = _impl->textScratch;
+    fillTextRequest(request, label, w, h, deviceScale, phaseX, phaseY);
+    const std::string& key = textKey(label, request);
     if (auto it = _impl->textIndex.find(key); it != _impl->textIndex.end()) {
         auto entry = _impl->index.at(key);
         _impl->lru.splice(_impl->lru.begin(), _impl->lru, entry);
@@ -863,8 +961,8 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
         const std::string& file = artFile(img->sprite());
         if (file.empty()) continue;
         // Only the exact raster it would be painted from says whether it is opaque.
-        const std::string key = artRequest(*img, file, w, h, deviceScale).key();
-        auto it = _impl->index.find(key);
+        fillArtRequest(_impl->artScratch, *img, file, w, h, deviceScale);
+        auto it = _impl->index.find(artKey(*img, _impl->artScratch));
         if (it != _impl->index.end() && _impl->opaque.count(it->second->surface.get()) != 0 &&
             !_impl->scaleMoving(img))
             return i;
@@ -891,9 +989,26 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale,
-                                   mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
-                                                alpha * img->color().a <= kDeferAlpha));
+            const bool faint =
+                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
+            if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
+                // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
+                ArtRequest& request = _impl->artScratch;
+                fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
+                const std::string& key = artKey(*img, request);
+                if (_impl->index.count(key) == 0) {
+                    if (const auto* standIn = _impl->artStandIn(o, request)) {
+                        _impl->worker->request(key, request, true);
+                        p.raster = _impl->find(standIn->key);
+                        p.rasterScale = standIn->request.width / p.w;
+                        _impl->awaiting = true;
+                    }
+                }
+            }
+            if (p.raster == nullptr) {
+                p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale, faint);
+                if (p.raster != nullptr) _impl->noteDrawn(_impl->artDrawn, _impl->artKeys, o);
+            }
             if (p.raster == nullptr) {
                 // Comes in a frame or two, as soon as the worker has it.
                 _impl->unsettled = true;
@@ -922,22 +1037,49 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         // raster, so it is as sharp as text drawn straight onto the frame.
         // Inside a layer's picture (drawn only once what is inside holds still) at the exact scale;
         // asking the table of scales there would mix up its two kinds of pixels.
-        const double layoutScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+        double layoutScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
+        if (layoutScale != deviceScale) {
+            // A number counting up while it grows from nothing (a win's "+N") would be laid out for
+            // every value at every step of the grid, each step a font size of its own to look up:
+            // it is laid out once per value at the size it grows to, and drawn smaller.
+            const Vec3 own = o->localScale();
+            const double ownScale = std::sqrt(std::fabs(own.x * own.y));
+            if (ownScale > 1e-3 && ownScale < 0.999) {
+                layoutScale = std::round(deviceScale / ownScale * 256) / 256;
+                p.restSized = true;
+            }
+        }
         p.upright = std::fabs(m.xy) < 1e-6 && std::fabs(m.yx) < 1e-6 && m.xx > 0 && m.yy > 0 &&
                     layoutScale == deviceScale;
         if (p.upright) {
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY,
-                            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
-                                         alpha * label->color().a <= kDeferAlpha));
+        const bool faint =
+            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        if (mayDefer && _impl->worker && layoutScale != deviceScale) {
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const std::string& key = textKey(*label, request);
+            if (_impl->textIndex.count(key) == 0) {
+                if (const auto* standIn = _impl->textStandIn(o, request)) {
+                    _impl->worker->request(key, request, true);
+                    p.text = _impl->textIndex.at(standIn->key);
+                    _impl->find(standIn->key);
+                    _impl->awaiting = true;
+                }
+            }
+        }
+        if (p.text.surface == nullptr) {
+            p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
+            if (p.text.surface != nullptr) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+        }
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
             _impl->awaiting = true;
             return false;
         }
-        if (_impl->worker && layoutScale != deviceScale) {
+        if (_impl->worker && layoutScale != deviceScale && !p.restSized) {
             if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                 const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
                 const std::string key = ahead.key();
@@ -961,6 +1103,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         hash.add(p.text.pixelX);
         hash.add(p.text.pixelY);
         hash.add(p.upright);
+        hash.add(p.restSized);
     } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
         if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
         p.kind = Piece::Kind::PARTICLES;
@@ -1287,6 +1430,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
+    _impl->forgetOldKeys();
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
@@ -1371,22 +1515,33 @@ bool bilinearScale(const cairo_matrix_t& m) {
     const double scale = pictureScale(m);
     return scale > kBilinearLow && scale < 1.32;
 }
-// The source pattern `cr` holds now, filtered bilinearly where Cairo's own choice would convolve.
-void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
+// A pattern (text's coverage) filtered bilinearly where Cairo's own choice would convolve.
+void shrinkBilinearly(cairo_pattern_t* pattern, const cairo_matrix_t& toTarget) {
     const double scale = pictureScale(toTarget);
-    if (scale > kBilinearLow && scale < 0.76)
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    if (scale > kBilinearLow && scale < 0.76) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+}
+// The source pattern `cr` holds now, the same way.
+void shrinkBilinearly(cairo_t* cr, const cairo_matrix_t& toTarget) {
+    shrinkBilinearly(cairo_get_source(cr), toTarget);
+}
+
+std::uint32_t premultiplied(Color c) {
+    auto q = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    const float a = std::clamp(c.a, 0.0f, 1.0f);
+    return (q(a) << 24) | (q(c.r * a) << 16) | (q(c.g * a) << 8) | q(c.b * a);
 }
 
 // Paints a raster through a turn with our own blitter where pixman would take its slow path, under
 // the clip `cr` has; false (nothing painted) where it cannot: a clip that is no set of whole-pixel
-// rectangles, another kind of target or operator.
+// rectangles, another kind of target or operator. With `maskColor` the raster is text's coverage
+// (A8), painted in that colour.
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
-                const Renderer::Box& box) {
+                const Renderer::Box& box, const Color* maskColor = nullptr) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_format(raster) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        cairo_image_surface_get_format(raster) != (maskColor != nullptr ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32) ||
+        cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
@@ -1415,7 +1570,9 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
-            if (x1 > x0 && y1 > y0) blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
+            if (x1 <= x0 || y1 <= y0) continue;
+            if (maskColor != nullptr) blitAffineMaskOver(blit, premultiplied(*maskColor), data, stride, x0, y0, x1, y1);
+            else blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
     }
@@ -1507,10 +1664,28 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             }
             if (p.text.mask) {
                 const Color c = static_cast<const Label&>(*p.object).color();
+                cairo_matrix_t toTarget;
+                cairo_get_matrix(cr, &toTarget);
+                // Scaled or turned coverage has no fast path in pixman (10 ns a pixel and more, a
+                // headline growing over the whole frame took 10 ms): our blitter paints it.
+                if (!p.upright && (bilinearScale(toTarget) || p.restSized) &&
+                    blitTurned(cr, p.text.surface, toTarget, p.alpha, p.box, &c))
+                    break;
                 cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
-                cairo_mask_surface(cr, p.text.surface, 0, 0);
+                cairo_pattern_t* mask = cairo_pattern_create_for_surface(p.text.surface);
+                if (p.restSized) cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+                else if (!p.upright) shrinkBilinearly(mask, toTarget);
+                cairo_mask(cr, mask);
+                cairo_pattern_destroy(mask);
             } else {
                 cairo_set_source_surface(cr, p.text.surface, 0, 0);
+                if (p.restSized) {
+                    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                } else if (!p.upright) {
+                    cairo_matrix_t toTarget;
+                    cairo_get_matrix(cr, &toTarget);
+                    shrinkBilinearly(cr, toTarget);
+                }
                 cairo_paint_with_alpha(cr, p.alpha);
             }
             break;
@@ -1533,6 +1708,26 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
     cairo_restore(cr);
 }
 
+std::size_t Renderer::paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,
+                                      int height) const {
+    cairo_identity_matrix(cr);
+    if (!pieces.empty() && coversTarget(pieces.front(), width, height)) {
+        // Opaque art laid pixel for pixel over the whole target (a room's backdrop) hides the
+        // background and needs no blending: copied, it costs a full-frame repaint a millisecond less.
+        const Piece& p = pieces.front();
+        cairo_rectangle(cr, f.offsetX, f.offsetY, _options.referenceSize.x * f.scale, _options.referenceSize.y * f.scale);
+        cairo_clip(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, p.raster, std::round(p.matrix.x0), std::round(p.matrix.y0));
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return 1;
+    }
+    paintBackground(cr, f);
+    return 0;
+}
+
 void Renderer::paintBackground(cairo_t* cr, const Fit& f) const {
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, _options.letterbox.r, _options.letterbox.g, _options.letterbox.b, _options.letterbox.a);
@@ -1544,13 +1739,29 @@ void Renderer::paintBackground(cairo_t* cr, const Fit& f) const {
     cairo_paint(cr);
 }
 
+bool Renderer::coversTarget(const Piece& p, int width, int height) const {
+    if (p.kind != Piece::Kind::ART || p.clipped || p.alpha < 1 || _impl->opaque.count(p.raster) == 0) return false;
+    const auto& img = static_cast<const Image&>(*p.object);
+    if (img.color().a < 1 || img.fillMethod() != Image::FillMethod::NONE || img.hasMaterialFloat("_Amount"))
+        return false;
+    // Only a raster drawn at its own size on whole pixels is copied exactly as painting it would.
+    const cairo_matrix_t& m = p.matrix;
+    const double s = p.rasterScale;
+    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || std::fabs(m.xx / s - 1) > 1e-9 ||
+        std::fabs(m.yy / s - 1) > 1e-9 || std::fabs(m.x0 - std::round(m.x0)) > 1e-6 ||
+        std::fabs(m.y0 - std::round(m.y0)) > 1e-6)
+        return false;
+    const double x0 = std::round(m.x0), y0 = std::round(m.y0);
+    return x0 <= 0 && y0 <= 0 && x0 + cairo_image_surface_get_width(p.raster) >= width &&
+           y0 + cairo_image_surface_get_height(p.raster) >= height;
+}
+
 void Renderer::draw(const World& world, cairo_t* cr, int width, int height) const {
     std::vector<Piece> pieces;
     prepare(world, width, height, pieces);
     const Fit f = fit(width, height);
     cairo_save(cr);
-    paintBackground(cr, f);
-    for (const Piece& p : pieces) paint(cr, p);
+    for (std::size_t i = paintBackground(cr, f, pieces, width, height); i < pieces.size(); ++i) paint(cr, pieces[i]);
     cairo_restore(cr);
     extendIntoLetterbox(cr, f, width, height);
     _impl->trim();
@@ -1564,6 +1775,31 @@ void Renderer::forgetFrame() const {
     _impl->shown.clear();
     _impl->unsettled = true;
     _impl->shownWidth = _impl->shownHeight = 0;
+}
+
+bool Renderer::addParticleChanges(const Piece& p, bool fresh, int width, int height,
+                                  const std::function<void(const Box&)>& addBox) const {
+    const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
+    std::vector<Box>& now = _impl->particlesNow;
+    now.clear();
+    const Vec2 mn = emitter.rectMin();
+    for (const auto& q : emitter.particles()) {
+        // Where paint() puts each particle, clipped as the piece is.
+        const double px = q.position.x - mn.x, py = (mn.y + p.h) - q.position.y;
+        const double r = std::max(0.5f, q.size / 2);
+        Box b = deviceBox(p.matrix, px - r, py - r, px + r, py + r, width, height);
+        b = Box{std::max(b.x0, p.box.x0), std::max(b.y0, p.box.y0), std::min(b.x1, p.box.x1), std::min(b.y1, p.box.y1)};
+        if (!emptyBox(b)) now.push_back(b);
+    }
+    std::vector<Box>& before = _impl->particlesShown[p.object];
+    // Past a few hundred, the boxes cost more to join than the pixels they spare.
+    const bool each = !fresh && now.size() <= 400 && before.size() <= 400 && !before.empty();
+    if (each) {
+        for (const Box& b : before) addBox(b);
+        for (const Box& b : now) addBox(b);
+    }
+    before.swap(now);
+    return each;
 }
 
 std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr, int width, int height) const {
@@ -1624,8 +1860,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         }
         std::uint32_t changed = was.changed;
         if (fresh || was.hash != p.hash) {
-            addBox(p.box);
-            if (!fresh) addBox(was.box);
+            if (p.kind != Piece::Kind::PARTICLES || !addParticleChanges(p, fresh, width, height, addBox)) {
+                addBox(p.box);
+                if (!fresh) addBox(was.box);
+            }
             if (i == dim) dimChanged = true;
             if (i < dim) addNotBeneath(p.box);
             if (i < dim && !fresh) addNotBeneath(was.box);
@@ -1641,6 +1879,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         } else if (it->second.stamp != stamp) {
             addNotBeneath(it->second.box);
             addBox(it->second.box);
+            _impl->particlesShown.erase(it->first);
             it = _impl->shown.erase(it);
         } else {
             ++it;
@@ -1692,7 +1931,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             cairo_region_get_extents(damage, &e);
             if (4.0 * e.width * e.height >= static_cast<double>(width) * height) _impl->fadeUsed = _impl->worldFrame;
         }
-        if (first == 0) paintBackground(cr, f);
+        if (first == 0) first = paintBackground(cr, f, pieces, width, height);
         // Pieces under an opaque disc turning above them are painted only around it. covers[k]:
         // what the discs from the k-th up hide.
         std::vector<std::size_t> discs;
@@ -2053,6 +2292,12 @@ bool Renderer::warm(const Object& root, int width, int height, double budgetMs) 
 void Renderer::planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
                            bool hiddenOnly) const {
     const DrawContext dc{fit(width, height), _options.referenceSize.y};
+    // Warming asks again only for what is neither cached nor made ahead once before: most of a
+    // world's art is, and copying all of it into the plan every half second made a slow frame.
+    auto madeOnce = [this](const std::string& key) {
+        return _impl->index.count(key) != 0 ||
+               (_impl->worker && _impl->warmed.count(std::hash<std::string>{}(key)) != 0);
+    };
     for (const Object* o : objects) {
         // An object whose size is in motion would ask for a raster it never settles at; one on
         // screen has what it shows made as it is drawn (ahead, it would only chase its movements).
@@ -2064,10 +2309,12 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
             if (file.empty() || img->color().a <= 0.001f || !_impl->isReadable(file) ||
                 !rectMatrix(dc, *img, w, h, deviceScale, m))
                 continue;
-            ArtRequest request = artRequest(*img, file, w, h, deviceScale);
+            ArtRequest& request = _impl->artScratch;
+            fillArtRequest(request, *img, file, w, h, deviceScale);
+            const std::string& key = artKey(*img, request);
+            if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
-            std::string key = request.key();
-            out.items.push_back({std::move(key), std::move(request), bytes});
+            out.items.push_back({key, request, bytes});
         } else if (const auto* label = dynamic_cast<const Label*>(o)) {
             // Text is only made ahead where it costs this thread nothing.
             if (!_impl->worker || label->text().empty() || label->color().a <= 0.001f ||
@@ -2078,10 +2325,12 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
                 phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
                 phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
             }
-            TextRequest request = textRequest(*label, w, h, deviceScale, phaseX, phaseY);
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, w, h, deviceScale, phaseX, phaseY);
+            const std::string& key = textKey(*label, request);
+            if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(w * deviceScale * h * deviceScale);
-            std::string key = request.key();
-            out.items.push_back({std::move(key), std::move(request), bytes});
+            out.items.push_back({key, request, bytes});
         }
     }
 }
@@ -2159,8 +2408,10 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     if (_impl->index.count(key) != 0) return true;
     const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
     RasterWorker* worker = _impl->worker.get();
+    // A backdrop a tap away (the last room played) may use the whole bound, not only the part kept
+    // for art made in case: refused, its first frame rasterised it on this thread (140 ms at 2208).
     if (_impl->bytes + (worker != nullptr ? worker->bytesInFlight() : 0) + bytes >
-        _impl->restingBytes() + _impl->staleBytes())
+        _impl->capacity + _impl->staleBytes())
         return false;
     if (worker != nullptr) {
         worker->request(key, request, false);

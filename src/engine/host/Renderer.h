@@ -146,6 +146,14 @@ private:
     static TextRequest textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
                                    double phaseY);
     static ArtRequest artRequest(const Image& img, const std::string& file, double w, double h, double deviceScale);
+    static void fillArtRequest(ArtRequest& r, const Image& img, const std::string& file, double w, double h,
+                               double deviceScale);
+    static void fillTextRequest(TextRequest& r, const Label& label, double w, double h, double deviceScale,
+                                double phaseX, double phaseY);
+    // The cache key of what `o` shows with that request, kept with the object and formatted anew only
+    // when the request changes (text, size, colour, scale, phase, ...).
+    const std::string& artKey(const Object& o, const ArtRequest& request) const;
+    const std::string& textKey(const Object& o, const TextRequest& request) const;
     bool warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const;
     void planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,
                      bool hiddenOnly) const;
@@ -197,7 +205,16 @@ private:
     // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
     std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;
+    // The letterbox and background, or the first piece when it hides both; returns how many pieces
+    // that painted (0 or 1).
+    std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,
+                                int height) const;
     void paintBackground(cairo_t* cr, const Fit& f) const;
+    bool coversTarget(const Piece& p, int width, int height) const;
+    // A particle piece that changed adds the boxes of its particles now and as last shown; false
+    // (nothing added) where its common box is to be redrawn instead.
+    bool addParticleChanges(const Piece& p, bool fresh, int width, int height,
+                            const std::function<void(const Box&)>& addBox) const;
 
     struct Impl;
     std::unique_ptr<Impl> _impl;
