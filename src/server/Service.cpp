@@ -464,7 +464,20 @@ std::optional<Response> Service::queueProfileRead(const std::shared_ptr<const Re
         }
         done(profileReply(device, stored));
     };
-    if (!_storage.queueProfileRead(device, reply)) run(true, blocking);
+    if (!_storage.queueProfileRead(device, reply)) {
+        // This storage reads only in its caller's thread. The device is checked and charged already:
+        // going through the route again would charge its rate bucket twice for one restore.
+        run(true, [this, &route, device, done] {
+            StorageBudget::Scope later(_options.storageBudget);
+            Response response;
+            try {
+                response = profileReply(device, _storage.getProfile(device));
+            } catch (...) {
+                response = storageFailureReply(route, std::current_exception());
+            }
+            done(std::move(response));
+        });
+    }
     return std::nullopt;
 }
 
