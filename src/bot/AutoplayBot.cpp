@@ -180,9 +180,12 @@ bool AutoplayBot::handlePopups(Outcome& outcome) {
         _lastMessage = nullptr;
         return false;
     }
-    if (_popupSince < 0) _popupSince = _world.time().time;
     // The newest is on top and is what a finger reaches first.
     velmora::system::Popup* top = open.back();
+    // Patience is per popup: a chain of popups (goals, gifts, the wheel, its reward) can stay open
+    // for longer than any one of them may.
+    if (_popupSince < 0 || top != _popupTop) _popupSince = _world.time().time;
+    _popupTop = top;
     if (dynamic_cast<OutOfPopup*>(top) != nullptr) {
         outcome = outOfCoins();
         return true;

@@ -169,6 +169,8 @@ private:
     Step _step = Step::WAIT_LOBBY;
     double _stepSince = 0;
     double _popupSince = -1;
+    // The popup on top when the patience above started: each popup gets its own.
+    const velmora::system::Popup* _popupTop = nullptr;
 
     // A tap in progress: the pointer went down last frame and lifts this frame.
     bool _pointerHeld = false;
