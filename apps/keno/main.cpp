@@ -320,9 +320,12 @@ int runGame(const KenoOptions& options, const GameContent& content,
             MainGame* game = MainGame::instance();
             if (table != nullptr && table->backgroundImage != nullptr && game != nullptr &&
                 game->state() == GameState::MAIN_LOBBY) {
+                // The room --location names is opened straight from the lobby (autoplay, scenes),
+                // locked or not: it comes first.
+                const std::string& asked = options.location;
                 std::vector<const LocationContext*> rooms;
                 for (const LocationContext& room : content.locations) {
-                    if (!room.isLocked()) rooms.push_back(&room);
+                    if (!room.isLocked() || room.displayName() == asked) rooms.push_back(&room);
                 }
                 const int last = engine::Preferences::instance() != nullptr
                                      ? engine::Preferences::instance()->getInt(MainGame::LAST_LOCATION_KEY, -1)
@@ -330,6 +333,8 @@ int runGame(const KenoOptions& options, const GameContent& content,
                 std::stable_partition(rooms.begin(), rooms.end(), [last](const LocationContext* room) {
                     return static_cast<int>(room->location()) == last;
                 });
+                std::stable_partition(rooms.begin(), rooms.end(),
+                                      [&asked](const LocationContext* room) { return room->displayName() == asked; });
                 for (const LocationContext* room : rooms) {
                     if (!renderer.warmAs(*table->backgroundImage, room->background(), room->backgroundColor(), w, h))
                         break;
