@@ -2025,6 +2025,24 @@ bool plainImage(cairo_surface_t* s, int width, int height) {
 
 }  // namespace
 
+void Renderer::repaintInto(cairo_surface_t* surface, const std::vector<Piece>& pieces, std::size_t upTo,
+                           const cairo_region_t* region, int width, int height) const {
+    cairo_t* kc = cairo_create(surface);
+    for (int i = 0, count = cairo_region_num_rectangles(region); i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(kc);
+    paintBackground(kc, fit(width, height));
+    for (std::size_t i = 0; i < upTo; ++i) {
+        const Piece& p = pieces[i];
+        const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
+        if (cairo_region_contains_rectangle(region, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
+    }
+    cairo_destroy(kc);
+}
+
 void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                            const cairo_region_t* notBeneath, int width, int height) const {
     cairo_surface_t* target = cairo_get_target(cr);
@@ -2043,21 +2061,8 @@ void Renderer::keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::s
     std::memcpy(cairo_image_surface_get_data(kept.surface.get()), cairo_image_surface_get_data(target),
                 static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     cairo_surface_mark_dirty(kept.surface.get());
-    if (const int count = cairo_region_num_rectangles(notBeneath); count > 0) {
-        cairo_t* kc = cairo_create(kept.surface.get());
-        for (int i = 0; i < count; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(notBeneath, i, &r);
-            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
-        }
-        cairo_clip(kc);
-        paintBackground(kc, fit(width, height));
-        for (std::size_t i = 0; i < dim; ++i) {
-            const Piece& p = pieces[i];
-            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
-            if (cairo_region_contains_rectangle(notBeneath, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
-        }
-        cairo_destroy(kc);
+    if (cairo_region_num_rectangles(notBeneath) > 0) {
+        repaintInto(kept.surface.get(), pieces, dim, notBeneath, width, height);
         cairo_surface_flush(kept.surface.get());
     }
     kept.dim = pieces[dim].object;
@@ -2124,22 +2129,7 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
             ++it;
         }
     }
-    if (const int count = cairo_region_num_rectangles(damage); count > 0) {
-        cairo_t* kc = cairo_create(kept.surface.get());
-        for (int i = 0; i < count; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(damage, i, &r);
-            cairo_rectangle(kc, r.x, r.y, r.width, r.height);
-        }
-        cairo_clip(kc);
-        paintBackground(kc, fit(width, height));
-        for (std::size_t i = 0; i < held; ++i) {
-            const Piece& p = pieces[i];
-            const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
-            if (cairo_region_contains_rectangle(damage, &r) != CAIRO_REGION_OVERLAP_OUT) paint(kc, p);
-        }
-        cairo_destroy(kc);
-    }
+    if (cairo_region_num_rectangles(damage) > 0) repaintInto(kept.surface.get(), pieces, held, damage, width, height);
     if (held < keep) {
         cairo_region_union(added, damage);
         cairo_t* kc = cairo_create(kept.surface.get());

@@ -180,6 +180,9 @@ private:
     // that its frames repaint only the dim, what is above it and what changed beneath it. Taken from
     // the target before this frame paints, with `notBeneath` (what the target shows over them)
     // painted anew from the pieces beneath.
+    // Repaints the background and the first `upTo` pieces into a kept frame, inside `region` only.
+    void repaintInto(cairo_surface_t* surface, const std::vector<Piece>& pieces, std::size_t upTo,
+                     const cairo_region_t* region, int width, int height) const;
     void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                      const cairo_region_t* notBeneath, int width, int height) const;
     // How many pieces from the first the kept frame may hold: those beneath the dim, and the dim and
