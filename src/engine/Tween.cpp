@@ -277,6 +277,15 @@ void TweenRunner::cancelByName(const std::string& name) {
     }
 }
 
+bool TweenRunner::isMoving(const Object* owner) const {
+    auto it = _byOwner.find(owner);
+    if (it == _byOwner.end()) return false;
+    for (const Record* r : it->second) {
+        if (!r->done && r->started && r->owner.get() == owner) return true;
+    }
+    return false;
+}
+
 bool TweenRunner::isTweening(const Object* owner) const {
     for (auto* list : {&_running, &_added}) {
         for (auto& r : *list) {

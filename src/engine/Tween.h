@@ -96,6 +96,8 @@ public:
     void cancelOwner(const Object* owner, bool callOnComplete);
     void cancelByName(const std::string& name);
     bool isTweening(const Object* owner) const;
+    // A tween of this owner has passed its delay and not finished: what it drives changes next frame.
+    bool isMoving(const Object* owner) const;
     std::size_t activeCount() const;
     void clear();
 

@@ -70,6 +70,7 @@ public:
     const Time& time() const { return _time; }
     Input& input() { return _input; }
     TweenRunner& tweens() { return *_tweens; }
+    const TweenRunner& tweens() const { return *_tweens; }
 
     // How often a frame had to walk the tree for its active objects (the list is kept otherwise).
     std::size_t activeListWalks() const { return _activeListWalks; }

@@ -3,6 +3,7 @@
 #include "engine/Texture.h"
 
 #include "engine/Log.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
 #include "engine/host/FadeBlend.h"
@@ -269,8 +270,9 @@ struct Renderer::Impl {
         return it != groups.end() && it->second.surface && it->second.pictured + 1 == frame;
     }
     mutable std::vector<Piece> groupPieces;
-    // The world frame of the frame being prepared.
+    // The world frame of the frame being prepared, and the tweens of its world.
     mutable std::uint64_t worldFrame = 0;
+    mutable const TweenRunner* tweens = nullptr;
     mutable std::size_t groupRedraws = 0;
     // Set while a group appearing in a fade asks for its rasters: all of them may come later.
     mutable bool deferFading = false;
@@ -1279,6 +1281,13 @@ namespace {
 constexpr std::uint64_t kGroupWaitFrames = 20;
 }  // namespace
 
+bool Renderer::movesInside(const std::vector<Object*>& order, std::size_t from, std::size_t to) const {
+    if (_impl->tweens == nullptr) return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (_impl->tweens->isMoving(order[i])) return true;
+    return false;
+}
+
 Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& group,
                                            const std::vector<Object*>& order, std::size_t from,
                                            std::size_t to, float alpha, int width, int height,
@@ -1354,8 +1363,10 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         return GroupDraw::PIECES;
     }
     // While something inside changes, a new picture every frame would cost more than the pieces; a
-    // group appearing is pictured at once, as most fade in whole.
-    if (worldFrame == g.seenSince && !appearing) return GroupDraw::PIECES;
+    // group appearing is pictured at once, as most fade in whole, unless something inside it is
+    // already on the move (a big win's headline zooming in as it fades): that picture would serve
+    // one frame.
+    if (worldFrame == g.seenSince && (!appearing || movesInside(order, from, to))) return GroupDraw::PIECES;
     if (!g.surface || g.content != content.h) {
         if (!prepared) preparePieces(false);
         Box box{width, height, 0, 0};
@@ -1429,6 +1440,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const Object* below = nullptr;
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->worldFrame = worldFrame;
+    _impl->tweens = &world.tweens();
     _impl->forgetOldScales(worldFrame);
     _impl->forgetOldKeys();
     const std::vector<Object*> objects = DrawOrder::collect(world);

@@ -174,6 +174,8 @@ private:
     GroupDraw prepareGroup(const DrawContext& dc, const Object& group, const std::vector<Object*>& order,
                            std::size_t from, std::size_t to, float alpha, int width, int height,
                            std::uint64_t worldFrame, Piece& p) const;
+    // Some object of order[from, to) has a tween under way: it looks different next frame.
+    bool movesInside(const std::vector<Object*>& order, std::size_t from, std::size_t to) const;
     // A full-window flat piece of the frame (a popup's dim behind it): its index, or `pieces.size()`.
     std::size_t windowDim(const std::vector<Piece>& pieces, int width, int height) const;
     // The target's pixels as the pieces under a window dim left them, kept while that dim is up so
