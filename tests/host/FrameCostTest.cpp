@@ -1,6 +1,7 @@
 // What keeps the window cheap: the raster cache's byte bound, the frame fingerprint that lets an
 // unchanged frame go undrawn, redrawing only what changed, the letterbox, and the window placement
 // the game remembers.
+#include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/host/AffineBlit.h"
 #include "engine/host/FadeBlend.h"
@@ -530,6 +531,41 @@ TEST(GroupFade, APopupFadingAsAWholeIsPaintedFromOnePictureAndLooksLikeItsPieces
     cairo_surface_destroy(target);
 }
 
+TEST(GroupFade, AGroupAppearingWithSomethingInsideAlreadyMovingIsPaintedAsPiecesFromItsFirstFrame) {
+    // A big win fades in while its headline zooms: a picture of its first frame would serve that
+    // frame alone. A popup whose insides hold still is still pictured at once.
+    ArtDir art;
+    for (const bool moving : {true, false}) {
+        Renderer window(art.options()), pieces(art.options());
+        FadingPopup popup;
+        constexpr int W = 1104, H = 621;
+        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+        auto frame = [&] {
+            popup.world.tick(1.0 / 60);
+            cairo_t* cr = cairo_create(target);
+            window.drawChanges(popup.world, cr, W, H);
+            cairo_destroy(cr);
+            cairo_surface_t* reference = nullptr;
+            drawFrame(pieces, popup.world, W, H, &reference);
+            const double share = differentShare(target, reference, 24);
+            cairo_surface_destroy(reference);
+            return share;
+        };
+        popup.root->setActive(false);
+        frame();
+        popup.root->setActive(true);
+        popup.root->setAlpha(0.05f);
+        if (moving) {
+            popup.title->setLocalScale(3);
+            Tween::scale(popup.title, Vec3::one(), 0.75);
+        }
+        EXPECT_LT(frame(), 0.002) << "moving " << moving;
+        EXPECT_EQ(window.groupRedraws(), moving ? 0u : 1u) << "moving " << moving;
+        EXPECT_LT(frame(), 0.002) << "moving " << moving;
+        cairo_surface_destroy(target);
+    }
+}
+
 TEST(KeptFrame, WhatHoldsStillOnAnOpaquePopupIsKeptAndTheFrameStillLooksLikeItsPieces) {
     ArtDir art;
     Renderer window(art.options()), pieces(art.options());
@@ -868,6 +904,24 @@ TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
     ASSERT_TRUE(blitAffineOverInBands(blit, two.data(), W * 4, 90, 133, 710, 690));
     EXPECT_TRUE(one == two);
     cairo_surface_destroy(picture);
+
+    // Coverage in one colour (text), zoomed upright as a headline grows in and turned: the same.
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(S) * S);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x)
+            coverage[static_cast<std::size_t>(y) * S + x] =
+                (y / 40) % 3 == 1 ? 0 : static_cast<std::uint8_t>((x * 7 + y * 3) % 256);
+    cairo_matrix_t zoom;
+    cairo_matrix_init_translate(&zoom, -210.3, -95.6);
+    cairo_matrix_scale(&zoom, 2.61, 2.61);
+    for (const cairo_matrix_t& to : {zoom, m}) {
+        const AffineBlit text{coverage.data(), S, S, S, to.xx, to.yx, to.xy, to.yy, to.x0, to.y0, 0.7f};
+        std::fill(one.begin(), one.end(), 0x40);
+        two = one;
+        ASSERT_TRUE(blitAffineMaskOver(text, 0xffd0a020u, one.data(), W * 4, 0, 0, W, H));
+        ASSERT_TRUE(blitAffineMaskOverInBands(text, 0xffd0a020u, two.data(), W * 4, 0, 0, W, H));
+        EXPECT_TRUE(one == two) << (&to == &zoom ? "upright" : "turned");
+    }
 }
 
 TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {

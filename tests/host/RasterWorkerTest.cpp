@@ -152,6 +152,65 @@ TEST(RasterWorker, AScreenShownBeforeItsRastersAreDoneDrawsRight) {
     EXPECT_EQ(fading.rastersInFlight(), 0u) << "nothing is left waiting once it is drawn";
 }
 
+TEST(RasterWorker, ANumberCountingIsLaidOutOnTheWorkerAndComesToRestOnItsLastValue) {
+    // A win's "+N" and the coin counter change every frame: the value shown last stands in while the
+    // worker lays out the next, and the frame comes to rest on the right one with nothing else
+    // changing. Words are never stood in for.
+    Fixture f;
+    auto* count = f.group->addChild<Label>("count", "+100");
+    count->setSize(600, 120);
+    count->setFontSize(80);
+    count->setLocalPosition(0, 20);
+    Renderer inFrame(f.options(false)), window(f.options(true));
+    Frame shown;
+    shown.drawChanges(window, f.world);
+    waitForWorker(window);
+    struct Case {
+        Label* label;
+        const char* text;
+        bool standIn;
+    };
+    for (const Case& c :
+         {Case{count, "+1,250", true}, Case{f.text, "Daily <color=#ffd34d>Gifts</color>", false},
+          Case{count, "+2,500", true}}) {
+        c.label->setText(c.text);
+        Frame expected;
+        expected.draw(inFrame, f.world);
+        shown.drawChanges(window, f.world);
+        EXPECT_EQ(window.rastersInFlight() > 0, c.standIn) << c.text;
+        if (!c.standIn) {
+            EXPECT_TRUE(shown == expected) << c.text;
+        }
+        waitForWorker(window);
+        shown.drawChanges(window, f.world);
+        EXPECT_TRUE(shown == expected) << c.text;
+    }
+
+    // Growing from nothing, a count's first values are specks that wait for the worker like faint
+    // pieces, and stand in for the next once made.
+    auto* rising = f.group->addChild<Label>("rising", "+21");
+    rising->setSize(600, 120);
+    rising->setFontSize(80);
+    rising->setLocalPosition(0, -300);
+    rising->setLocalScale(0.02f);
+    shown.drawChanges(window, f.world);
+    EXPECT_TRUE(window.awaitingRasters());
+    waitForWorker(window);
+    rising->setLocalScale(0.5f);
+    rising->setText("+42");
+    shown.drawChanges(window, f.world);
+    EXPECT_GT(window.rastersInFlight(), 0u);
+    waitForWorker(window);
+    Frame expected;
+    expected.draw(inFrame, f.world);
+    for (int i = 0; i < 3; ++i) {
+        // Frames pass: a scale that holds still is drawn exact again.
+        f.world.tick(1.0 / 60);
+        shown.drawChanges(window, f.world);
+    }
+    EXPECT_TRUE(shown == expected);
+}
+
 TEST(RasterWorker, QueuesEachKeyOnceAndHandsBackWhatItWasAskedFor) {
     Fixture f;
     RasterWorker worker("DejaVu Sans");

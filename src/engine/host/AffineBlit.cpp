@@ -367,22 +367,42 @@ bool blitAffineMaskOver(const AffineBlit& b, std::uint32_t color, std::uint8_t* 
     return true;
 }
 
-bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
-                           int y1) {
+namespace {
+
+// Rows [y0, y1) cut into bands that this thread and the helper paint side by side; paint(from, to)
+// paints one band.
+template <typename Paint>
+bool paintInBands(int x0, int y0, int x1, int y1, Paint&& paint) {
     // Below this the hand-over costs more than the bands save.
     constexpr long kBandedPixels = 50000;
     constexpr int kBands = 8;
     BandPainter* painter = BandPainter::instance();
     if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels || y1 - y0 < kBands)
-        return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+        return paint(y0, y1);
     // Whether the map can be inverted is the same for every band.
     std::atomic<bool> painted{true};
     auto band = [&](int i) {
         const int from = y0 + (y1 - y0) * i / kBands, to = y0 + (y1 - y0) * (i + 1) / kBands;
-        if (!blitAffineOver(blit, dst, dstStride, x0, from, x1, to)) painted = false;
+        if (!paint(from, to)) painted = false;
     };
-    if (!painter->run(kBands, band)) return blitAffineOver(blit, dst, dstStride, x0, y0, x1, y1);
+    if (!painter->run(kBands, band)) return paint(y0, y1);
     return painted;
+}
+
+}  // namespace
+
+bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
+                           int y1) {
+    return paintInBands(x0, y0, x1, y1, [&](int from, int to) {
+        return blitAffineOver(blit, dst, dstStride, x0, from, x1, to);
+    });
+}
+
+bool blitAffineMaskOverInBands(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride,
+                               int x0, int y0, int x1, int y1) {
+    return paintInBands(x0, y0, x1, y1, [&](int from, int to) {
+        return blitAffineMaskOver(blit, color, dst, dstStride, x0, from, x1, to);
+    });
 }
 
 }  // namespace engine

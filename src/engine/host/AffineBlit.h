@@ -33,5 +33,8 @@ bool blitAffineMaskOver(const AffineBlit& blit, std::uint32_t color, std::uint8_
 // on a machine with a second core. Small areas and single-core machines stay on this thread.
 bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
                            int y1);
+// The same for coverage in one colour: a headline zooming in over the whole frame.
+bool blitAffineMaskOverInBands(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride,
+                               int x0, int y0, int x1, int y1);
 
 }  // namespace engine

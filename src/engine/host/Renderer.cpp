@@ -41,6 +41,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// Below this own scale, text too small to read may wait for its raster the same way.
+constexpr double kDeferScale = 0.05;
 
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
@@ -466,6 +468,33 @@ struct Renderer::Impl {
         had.phaseY = wanted.phaseY;
         return had == wanted ? &it->second : nullptr;
     }
+    // The last drawn raster of a number counting up or down (a win's "+N", the coin counter), the
+    // same in everything but its figures: it stands in for the frame or two the worker takes to lay
+    // out the next value, instead of this thread laying out every value the count passes through
+    // (and its last value once more as it comes to rest, upright and sharp).
+    const KeyMemo<TextRequest>* countingStandIn(const Object* o, const TextRequest& wanted) const {
+        auto it = textDrawn.find(o);
+        if (it == textDrawn.end() || textIndex.count(it->second.key) == 0) return nullptr;
+        auto figures = [](const std::string& text) {
+            bool digit = false;
+            for (const char c : text) {
+                if (c >= '0' && c <= '9')
+                    digit = true;
+                else if (c != '+' && c != '-' && c != ',' && c != '.' && c != ' ')
+                    return false;
+            }
+            return digit;
+        };
+        TextRequest had = it->second.request;
+        if (!figures(had.text) || !figures(wanted.text)) return nullptr;
+        had.text = wanted.text;
+        // Drawn scaled if need be; a sub-pixel phase off for a frame is not to be seen on a number
+        // that changes.
+        had.scale = wanted.scale;
+        had.phaseX = wanted.phaseX;
+        had.phaseY = wanted.phaseY;
+        return had == wanted ? &it->second : nullptr;
+    }
     // Objects not drawn or warmed for a while (most of them gone) give their keys back.
     void forgetOldKeys() const {
         if (frame % 600 != 0) return;
@@ -549,12 +578,16 @@ struct Renderer::Impl {
         return svg(file) != nullptr;
     }
     static constexpr std::uint32_t kParsedFrames = 120;
+    // A few a frame: a bonus game's dozens of files, parsed while warming and let go together,
+    // took 3 ms of one frame.
     void forgetOldParses() const {
-        if (frame % 60 != 0) return;
-        for (auto it = svgs.begin(); it != svgs.end();) {
+        constexpr int kPerFrame = 4;
+        int left = kPerFrame;
+        for (auto it = svgs.begin(); it != svgs.end() && left > 0;) {
             if (it->second.frame + kParsedFrames < frame) {
                 g_object_unref(it->second.handle);
                 it = svgs.erase(it);
+                --left;
             } else {
                 ++it;
             }
@@ -1057,8 +1090,12 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint =
-            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        // Text growing from nothing is a speck in its first frames (a count-up's first value would be
+        // laid out for them alone): it waits like a faint piece, and later values stand in for each other.
+        const Vec3 own = o->localScale();
+        const bool speck = std::sqrt(std::fabs(own.x * own.y)) < kDeferScale;
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                        alpha * label->color().a <= kDeferAlpha || speck);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
@@ -1072,11 +1109,32 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 }
             }
         }
+        if (mayDefer && _impl->worker && p.text.surface == nullptr) {
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const std::string& key = textKey(*label, request);
+            if (_impl->textIndex.count(key) == 0) {
+                if (const auto* standIn = _impl->countingStandIn(o, request)) {
+                    _impl->worker->request(key, request, true);
+                    p.text = _impl->textIndex.at(standIn->key);
+                    _impl->find(standIn->key);
+                    if (p.text.scale != layoutScale) {
+                        p.upright = false;
+                        p.phaseX = standIn->request.phaseX;
+                        p.phaseY = standIn->request.phaseY;
+                    }
+                    // Not awaited (a popup fading in does not wait for it): drawn again once it is made.
+                    _impl->unsettled = true;
+                }
+            }
+        }
         if (p.text.surface == nullptr) {
             p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
             if (p.text.surface != nullptr) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
         }
         if (p.text.surface == nullptr) {
+            // What it asked for stands in for the next value once it is made.
+            if (speck && _impl->worker) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
             _impl->unsettled = true;
             _impl->awaiting = true;
             return false;
@@ -1583,7 +1641,8 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
             const int y1 = std::min({box.y1, th, static_cast<int>(r.y + r.height)});
             if (x1 <= x0 || y1 <= y0) continue;
-            if (maskColor != nullptr) blitAffineMaskOver(blit, premultiplied(*maskColor), data, stride, x0, y0, x1, y1);
+            if (maskColor != nullptr)
+                blitAffineMaskOverInBands(blit, premultiplied(*maskColor), data, stride, x0, y0, x1, y1);
             else blitAffineOverInBands(blit, data, stride, x0, y0, x1, y1);
         }
         cairo_surface_mark_dirty(target);
