@@ -308,9 +308,22 @@ int runGame(const KenoOptions& options, const GameContent& content,
     PopupArtWarmer popupWarmer(renderer);
     bool popupsWarmed = false;
     std::uint64_t lastWarmFrame = 0;
+    std::uint64_t lastBigWinPlan = 0;
     auto warmAhead = [&](int w, int h) {
         if (!popupsWarmed) popupsWarmed = !popupWarmer.warmNext(w, h);
         const auto frame = static_cast<std::uint64_t>(world.time().frameCount);
+        // A big win shows its collect button as it fades out, four seconds after it starts: what the
+        // overlay shows is asked for as it starts, and again twice a second while it shows (its
+        // count-up's values pass through the raster cache meanwhile and may push it out).
+        if (KenoGame* table = KenoGame::instance(); table != nullptr && table->bigWinAnimation != nullptr &&
+                                                    table->bigWinAnimation->activeInHierarchy()) {
+            if (frame >= lastBigWinPlan + 30) {
+                lastBigWinPlan = frame;
+                renderer.prefetch(renderer.plan(*table->bigWinAnimation, w, h));
+            }
+        } else {
+            lastBigWinPlan = 0;
+        }
         if (frame >= lastWarmFrame + 30) {
             lastWarmFrame = frame;
             renderer.warm(world, w, h);
