@@ -1050,11 +1050,19 @@ TEST(GroupFade, TheFramesAFadeWorksInAreHeldAroundFadesOnlyAndItLooksTheSameWith
         cairo_surface_destroy(reference);
         return share;
     };
+    // A small light at half alpha for good (a pick not lit on the table's panel) is pictured with
+    // pixels of its own: it holds no window-sized frames.
+    auto* light = popup.world.instantiate<CanvasGroup>("light");
+    light->setSize(40, 40);
+    light->setLocalPosition(950, 500);
+    light->setAlpha(0.5f);
+    light->addChild<Image>("lamp", "tile.svg")->setSize(36, 36);
     // The popup's art made once, as a game has it made ahead; then the screen alone for a while.
     for (int i = 0; i < 200 && (i < 2 || window.prefetching()); ++i) frame(1);
     popup.root->setActive(false);
     for (int i = 0; i < 70; ++i) frame(0);
     EXPECT_FALSE(window.holdsFadeFrames()) << "nothing is held for a fade that may never come";
+    EXPECT_LT(frame(0), 0.002);
     popup.root->setActive(true);
 
     // Announced, fading in, shown, fading out: whether the frames are there yet or not, every frame

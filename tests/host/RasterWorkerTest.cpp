@@ -186,6 +186,18 @@ TEST(RasterWorker, ANumberCountingIsLaidOutOnTheWorkerAndComesToRestOnItsLastVal
         EXPECT_TRUE(shown == expected) << c.text;
     }
 
+    // Counting on while the worker is still behind: the latest value it has made is shown, not the
+    // first, and the count moves on at the worker's pace.
+    count->setText("+2,501");
+    shown.drawChanges(window, f.world);
+    waitForWorker(window);
+    count->setText("+2,502");
+    shown.drawChanges(window, f.world);
+    count->setText("+2,501");
+    Frame behind;
+    behind.draw(inFrame, f.world);
+    EXPECT_TRUE(shown == behind) << "the newest value made stands in";
+
     // Growing from nothing, a count's first values are specks that wait for the worker like faint
     // pieces, and stand in for the next once made.
     auto* rising = f.group->addChild<Label>("rising", "+21");

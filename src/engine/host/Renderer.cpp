@@ -32,6 +32,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -43,6 +44,18 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDeferAlpha = 0.06f;
 // Below this own scale, text too small to read may wait for its raster the same way.
 constexpr double kDeferScale = 0.05;
+
+// A number, as a count shows it: figures, signs, grouping and spaces.
+bool figuresOnly(const std::string& text) {
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '+' && c != '-' && c != ',' && c != '.' && c != ' ')
+            return false;
+    }
+    return digit;
+}
 
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
@@ -472,28 +485,33 @@ struct Renderer::Impl {
     // same in everything but its figures: it stands in for the frame or two the worker takes to lay
     // out the next value, instead of this thread laying out every value the count passes through
     // (and its last value once more as it comes to rest, upright and sharp).
-    const KeyMemo<TextRequest>* countingStandIn(const Object* o, const TextRequest& wanted) const {
-        auto it = textDrawn.find(o);
-        if (it == textDrawn.end() || textIndex.count(it->second.key) == 0) return nullptr;
-        auto figures = [](const std::string& text) {
-            bool digit = false;
-            for (const char c : text) {
-                if (c >= '0' && c <= '9')
-                    digit = true;
-                else if (c != '+' && c != '-' && c != ',' && c != '.' && c != ' ')
-                    return false;
-            }
-            return digit;
+    // The value shown last, or one made since for a later value, when it is the same in everything
+    // but its figures (none: no stand-in); it is from then on the one the label was drawn with.
+    std::optional<KeyMemo<TextRequest>> countingStandIn(const Object* o, const TextRequest& wanted) const {
+        auto like = [&](const KeyMemo<TextRequest>& m) {
+            if (textIndex.count(m.key) == 0 || !figuresOnly(m.request.text) || !figuresOnly(wanted.text))
+                return false;
+            TextRequest had = m.request;
+            had.text = wanted.text;
+            // Drawn scaled if need be; a sub-pixel phase off for a frame is not to be seen on a
+            // number that changes.
+            had.scale = wanted.scale;
+            had.phaseX = wanted.phaseX;
+            had.phaseY = wanted.phaseY;
+            return had == wanted;
         };
-        TextRequest had = it->second.request;
-        if (!figures(had.text) || !figures(wanted.text)) return nullptr;
-        had.text = wanted.text;
-        // Drawn scaled if need be; a sub-pixel phase off for a frame is not to be seen on a number
-        // that changes.
-        had.scale = wanted.scale;
-        had.phaseX = wanted.phaseX;
-        had.phaseY = wanted.phaseY;
-        return had == wanted ? &it->second : nullptr;
+        std::optional<KeyMemo<TextRequest>> found;
+        if (auto c = counted.find(o); c != counted.end()) {
+            for (auto m = c->second.rbegin(); m != c->second.rend() && !found; ++m)
+                if (like(*m)) found = *m;
+        }
+        if (auto d = textDrawn.find(o); !found && d != textDrawn.end() && like(d->second)) found = d->second;
+        if (found) {
+            KeyMemo<TextRequest>& drawn = textDrawn[o];
+            drawn = *found;
+            drawn.frame = frame;
+        }
+        return found;
     }
     // Objects not drawn or warmed for a while (most of them gone) give their keys back.
     void forgetOldKeys() const {
@@ -529,22 +547,56 @@ struct Renderer::Impl {
     // Above the resting level, rasters not drawn for a while go too (the values a count-up rolled
     // through, a screen left long ago): the bound is for a busy screen's working set, and memory
     // that sat at it all the time would only hold pictures nobody is looking at.
+    // While the fade's frames are held, what was not drawn for a few seconds makes room for them at
+    // once, so that a popup opening over a busy table does not add their memory on top of the cache.
     void trim() const {
         while (bytes > capacity && lru.size() > 1) dropOldest();
-        while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + kIdleFrames < frame) dropOldest();
+        const std::uint32_t idle = fade.held() ? kStaleFrames : kIdleFrames;
+        while (bytes > restingBytes() && lru.size() > 1 && lru.back().frame + idle < frame) dropOldest();
     }
     // What the cache settles back to once what is on screen fits in it, and what warming fills. The
-    // fade's two frames, while they are kept, take their room out of it (down to half the bound), so
-    // that memory at rest stays about the same with them.
+    // fade's two frames, while they are kept, take their room out of it (down to a quarter of the
+    // bound: what is on screen is drawn, or looked up, every frame and never goes for it), so that
+    // memory at rest stays about the same with them.
     std::size_t restingBytes() const {
         const std::size_t fadeBytes =
             fade.held() ? 2 * static_cast<std::size_t>(fadeWidth) * static_cast<std::size_t>(fadeHeight) * sizeof(std::uint32_t)
                         : 0;
         const std::size_t resting = capacity / 4 * 3;
-        return std::max(capacity / 2, resting > fadeBytes ? resting - fadeBytes : 0);
+        return std::max(capacity / 4, resting > fadeBytes ? resting - fadeBytes : 0);
     }
     // Not drawn for this long: not part of what the player is looking at now.
     static constexpr std::uint32_t kIdleFrames = 1200;
+    // The values a number counting showed or asked the worker for, by label: once it shows a later
+    // one they are of no more use, and a win's count-up would otherwise fill the cache with a raster
+    // per value while the fade's frames are held too.
+    mutable std::unordered_map<const Object*, std::vector<KeyMemo<TextRequest>>> counted;
+    void forgetCounted(const Object* o, const std::string& shown) const {
+        auto it = counted.find(o);
+        if (it == counted.end()) return;
+        std::vector<KeyMemo<TextRequest>>& keys = it->second;
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [&](const KeyMemo<TextRequest>& m) {
+                                      if (m.key == shown) return false;
+                                      auto at = index.find(m.key);
+                                      // Still being made: it goes once it is here.
+                                      if (at == index.end()) return false;
+                                      if (at->second->frame != frame) drop(at->second);
+                                      return true;
+                                  }),
+                   keys.end());
+        // Asked for and never made (the worker let it go): not looked for forever.
+        if (keys.size() > 256) keys.erase(keys.begin(), keys.end() - 128);
+        if (keys.empty()) counted.erase(it);
+    }
+    void drop(std::list<Entry>::iterator e) const {
+        blank.erase(e->surface.get());
+        opaque.erase(e->surface.get());
+        bytes -= e->bytes;
+        textIndex.erase(e->key);
+        index.erase(e->key);
+        lru.erase(e);
+    }
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
@@ -1114,8 +1166,13 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
             const std::string& key = textKey(*label, request);
             if (_impl->textIndex.count(key) == 0) {
-                if (const auto* standIn = _impl->countingStandIn(o, request)) {
-                    _impl->worker->request(key, request, true);
+                if (const auto standIn = _impl->countingStandIn(o, request)) {
+                    std::vector<Impl::KeyMemo<TextRequest>>& counted = _impl->counted[o];
+                    if (counted.empty() || counted.back().key != key) {
+                        _impl->worker->request(key, request, true);
+                        counted.push_back({request, key, _impl->frame});
+                    }
+                    _impl->forgetCounted(o, standIn->key);
                     p.text = _impl->textIndex.at(standIn->key);
                     _impl->find(standIn->key);
                     if (p.text.scale != layoutScale) {
@@ -1130,7 +1187,10 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         }
         if (p.text.surface == nullptr) {
             p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
-            if (p.text.surface != nullptr) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+            if (p.text.surface != nullptr) {
+                _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
+                _impl->forgetCounted(o, _impl->textDrawn[o].key);
+            }
         }
         if (p.text.surface == nullptr) {
             // What it asked for stands in for the next value once it is made.
@@ -1339,6 +1399,17 @@ namespace {
 constexpr std::uint64_t kGroupWaitFrames = 20;
 }  // namespace
 
+bool Renderer::needsFadeFrames(const Box& box, int width, int height) {
+    return 8.0 * (box.x1 - box.x0) * (box.y1 - box.y0) >= static_cast<double>(width) * height;
+}
+
+bool Renderer::fadesMuch(const DrawContext& dc, const Object& group, int width, int height) const {
+    double w = 0, h = 0, deviceScale = 1;
+    cairo_matrix_t m;
+    if (!rectMatrix(dc, group, w, h, deviceScale, m)) return false;
+    return needsFadeFrames(deviceBox(m, 0, 0, w, h, width, height), width, height);
+}
+
 bool Renderer::movesInside(const std::vector<Object*>& order, std::size_t from, std::size_t to) const {
     if (_impl->tweens == nullptr) return false;
     for (std::size_t i = from; i < to; ++i)
@@ -1434,14 +1505,17 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
         }
         if (emptyBox(box)) return GroupDraw::PIECES;
         // Fresh pixels would cost this frame more than painting the pieces: they are made meanwhile.
-        if (!_impl->fadeFramesFor(width, height, worldFrame)) return GroupDraw::PIECES;
+        // A small group (a light on a panel, half lit for good) has fresh pixels of its own: the
+        // full-window frames, held for it, would cost the whole table more memory than a popup.
+        const bool small = !needsFadeFrames(box, width, height);
+        if (!small && !_impl->fadeFramesFor(width, height, worldFrame)) return GroupDraw::PIECES;
         ++_impl->groupRedraws;
         g.content = content.h;
         g.box = box;
         const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
         g.surface.reset();
-        if ((_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) && _impl->fadeWidth >= bw &&
-            _impl->fadeHeight >= bh) {
+        if (!small && (_impl->pictureOwner == nullptr || _impl->pictureOwner == &group) &&
+            _impl->fadeWidth >= bw && _impl->fadeHeight >= bh) {
             // In the frame kept for it, cleared as far as the picture reaches.
             auto* data = reinterpret_cast<unsigned char*>(_impl->fade.picture());
             const int stride = _impl->fadeWidth * 4;
@@ -1470,7 +1544,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     }
     g.pictured = _impl->frame;
     // A picture kept after its fade ended does not hold the frames: they go as they would have.
-    if (alpha < 0.999f) _impl->fadeUsed = worldFrame;
+    if (alpha < 0.999f && needsFadeFrames(g.box, width, height)) _impl->fadeUsed = worldFrame;
     p = Piece{};
     p.object = &group;
     p.kind = Piece::Kind::GROUP;
@@ -1520,7 +1594,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         if (mayDefer && alpha > 0.001f && o->isKind(OBJECT_KIND_CANVAS_GROUP) &&
             (alpha < 0.999f || _impl->picturedLastFrame(o))) {
             // Opened with no notice ahead: what the fade works in is made while it waits for its art.
-            if (alpha < 0.999f) _impl->fade.request(width, height);
+            if (alpha < 0.999f && fadesMuch(dc, *o, width, height)) _impl->fade.request(width, height);
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
             // A dim over the whole window stays a piece of its own, faded over the kept frame beneath

@@ -174,6 +174,11 @@ private:
     GroupDraw prepareGroup(const DrawContext& dc, const Object& group, const std::vector<Object*>& order,
                            std::size_t from, std::size_t to, float alpha, int width, int height,
                            std::uint64_t worldFrame, Piece& p) const;
+    // A picture this large is made in the full-window frames a fade works in; a smaller one has its
+    // own pixels, so that a small group at half alpha does not hold those frames.
+    static bool needsFadeFrames(const Box& box, int width, int height);
+    // A group whose rect covers that much of the target (a popup's), worth making those frames for.
+    bool fadesMuch(const DrawContext& dc, const Object& group, int width, int height) const;
     // Some object of order[from, to) has a tween under way: it looks different next frame.
     bool movesInside(const std::vector<Object*>& order, std::size_t from, std::size_t to) const;
     // A full-window flat piece of the frame (a popup's dim behind it): its index, or `pieces.size()`.
