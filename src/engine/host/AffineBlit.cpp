@@ -369,15 +369,14 @@ bool blitAffineMaskOver(const AffineBlit& b, std::uint32_t color, std::uint8_t* 
 
 namespace {
 
-// Rows [y0, y1) cut into bands that this thread and the helper paint side by side; paint(from, to)
-// paints one band.
+// Rows [y0, y1) cut into bands that this thread and the helper paint side by side, when the area
+// has at least `banded` pixels (below, the hand-over costs more than the bands save); paint(from,
+// to) paints one band.
 template <typename Paint>
-bool paintInBands(int x0, int y0, int x1, int y1, Paint&& paint) {
-    // Below this the hand-over costs more than the bands save.
-    constexpr long kBandedPixels = 50000;
+bool paintInBands(int x0, int y0, int x1, int y1, long banded, Paint&& paint) {
     constexpr int kBands = 8;
     BandPainter* painter = BandPainter::instance();
-    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < kBandedPixels || y1 - y0 < kBands)
+    if (painter == nullptr || static_cast<long>(x1 - x0) * (y1 - y0) < banded || y1 - y0 < kBands)
         return paint(y0, y1);
     // Whether the map can be inverted is the same for every band.
     std::atomic<bool> painted{true};
@@ -393,14 +392,16 @@ bool paintInBands(int x0, int y0, int x1, int y1, Paint&& paint) {
 
 bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
                            int y1) {
-    return paintInBands(x0, y0, x1, y1, [&](int from, int to) {
+    return paintInBands(x0, y0, x1, y1, 50000, [&](int from, int to) {
         return blitAffineOver(blit, dst, dstStride, x0, from, x1, to);
     });
 }
 
 bool blitAffineMaskOverInBands(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride,
                                int x0, int y0, int x1, int y1) {
-    return paintInBands(x0, y0, x1, y1, [&](int from, int to) {
+    // Coverage costs a third of a picture a pixel: only a headline over much of the frame is worth
+    // a helper that may be slow to wake.
+    return paintInBands(x0, y0, x1, y1, 400000, [&](int from, int to) {
         return blitAffineMaskOver(blit, color, dst, dstStride, x0, from, x1, to);
     });
 }
