@@ -211,18 +211,69 @@ for _ in $(seq 100); do
 done
 
 # --- the matrix ---------------------------------------------------------------------------------
-run_wrk() {  # connections url mode [path] -> "rps p50_ms p99_ms errors"
+# CPU time of the measured cores and of what this script runs there, as "busy ours seconds": the rest
+# of busy is other programs on those cores, which the scheduler puts there whenever a measured thread
+# sleeps (idle-priority builds included).
+cpu_snapshot() {
+    python3 - "$cores" "$server_pid" "$nginx_pid" <<'PY'
+import os, sys, time
+cores, pids = sys.argv[1], [p for p in sys.argv[2:] if p]
+wanted = set()
+for part in cores.split(","):
+    low, _, high = part.partition("-")
+    wanted.update(range(int(low), int(high or low) + 1))
+busy = 0
+for line in open("/proc/stat"):
+    name, *fields = line.split()
+    if name.startswith("cpu") and name[3:].isdigit() and int(name[3:]) in wanted:
+        user, nice, system, idle, iowait, irq, softirq, steal = (int(x) for x in fields[:8])
+        # Ticks in interrupts count against the process they interrupted; time the host took (steal)
+        # counts against nobody here, and is the others' too.
+        busy += user + nice + system + irq + softirq + steal
+def with_children(pid):
+    found = [pid]
+    try:
+        for task in os.listdir("/proc/%s/task" % pid):
+            found += open("/proc/%s/task/%s/children" % (pid, task)).read().split()
+    except OSError:
+        pass
+    return found
+ours = 0
+for pid in {c for p in pids for c in with_children(p)}:
+    try:
+        fields = open("/proc/%s/stat" % pid).read().rsplit(")", 1)[1].split()
+        ours += int(fields[11]) + int(fields[12])
+    except OSError:
+        pass
+print(busy, ours, time.monotonic())
+PY
+}
+
+# Share of the measured cores that other programs took between two snapshots, in per cent.
+foreign_share() {
+    awk -v a="$1" -v b="$2" -v n="$(taskset -c "$cores" nproc)" -v hz="$(getconf CLK_TCK)" 'BEGIN {
+        split(a, x, " "); split(b, y, " ");
+        seconds = y[3] - x[3];
+        if (seconds <= 0) { print 0; exit }
+        share = 100 * ((y[1] - x[1]) - (y[2] - x[2])) / (n * hz * seconds);
+        printf "%.0f\n", share < 0 ? 0 : share }'
+}
+
+run_wrk() {  # connections url mode [path] -> "rps p50_ms p99_ms errors others%"
     local c="$1" url="$2" mode="$3" extra="${4:-$profile}" threads="$wrk_threads" line
     (( threads > c )) && threads=$c
     # The same connection count for a moment first: page cache, allocator and the server's statement
     # caches settle outside the measurement.
     "${load[@]}" wrk -t "$threads" -c "$c" -d "${warmup}s" --timeout 10s -s "$here/profile.lua" "$url" \
         -- "$mode" "$devices" "$extra" >/dev/null 2>&1 || true
+    local before="" after="" others="-"
+    [[ -n "$cores" ]] && before="$(cpu_snapshot)"
     line=$("${load[@]}" wrk -t "$threads" -c "$c" -d "${duration}s" --timeout 10s -s "$here/profile.lua" "$url" \
                -- "$mode" "$devices" "$extra" | grep '^RESULT ' || true)
-    [[ -n "$line" ]] || { echo "0 0 0 wrk-failed"; return; }
-    awk '{ errors = $6 + $7 + $8 + $9 + $10;
-           printf "%.0f %.2f %.2f %d\n", $2 / $3, $4 / 1000, $5 / 1000, errors }' <<<"$line"
+    [[ -n "$cores" ]] && after="$(cpu_snapshot)" && others="$(foreign_share "$before" "$after")"
+    [[ -n "$line" ]] || { echo "0 0 0 wrk-failed $others"; return; }
+    awk -v others="$others" '{ errors = $6 + $7 + $8 + $9 + $10;
+           printf "%.0f %.2f %.2f %d %s\n", $2 / $3, $4 / 1000, $5 / 1000, errors, others }' <<<"$line"
 }
 
 # Warm both servers (page cache, connection setup, SQLite statement caches) before measuring.
@@ -239,7 +290,8 @@ printf '\nkeno-server bench: nproc %s, load average %s, wrk %s threads, %s round
     "$machine_cores" "$(cut -d' ' -f1-3 /proc/loadavg)" "$wrk_threads" "$rounds" "$duration" "$devices" \
     "$profile_bytes" "$(wc -c < "$badge")" "$server_desc" "${TMPDIR:-/tmp}" "$pinned"
 
-# One line per measured cell: round, connections, what, req/s, p50 ms, p99 ms, errors.
+# One line per measured cell: round, connections, what, req/s, p50 ms, p99 ms, errors, the share of the
+# measured cores other programs took meanwhile.
 results="$work/results"
 : > "$results"
 for (( round = 1; round <= rounds; round++ )); do
@@ -247,7 +299,7 @@ for (( round = 1; round <= rounds; round++ )); do
     upsert_rps=$(KENO_BENCH_PROFILE="$profile" KENO_BENCH_DEVICES="$devices" KENO_BENCH_DIR="$work" \
         "${pin[@]}" "$upsert_bin" --benchmark_min_time="$duration" --benchmark_format=json 2>/dev/null |
         python3 -c 'import json,sys; print(int(json.load(sys.stdin)["benchmarks"][0]["items_per_second"]))')
-    echo "$round - upsert $upsert_rps 0 0 0" >> "$results"
+    echo "$round - upsert $upsert_rps 0 0 0 -" >> "$results"
     for c in $connections; do
         # nginx and keno-server alternate, so both sides of a ratio see the same minute of the machine.
         for cell in "nginx static http://127.0.0.1:$nginx_port" "get get $server" "put put $server" \
@@ -266,8 +318,8 @@ from collections import defaultdict
 
 rows = defaultdict(dict)
 for line in open(sys.argv[1]):
-    round_, conns, what, rps, p50, p99, errors = line.split()
-    rows[(conns, what)][int(round_)] = (float(rps), float(p50), float(p99), errors)
+    round_, conns, what, rps, p50, p99, errors, others = line.split()
+    rows[(conns, what)][int(round_)] = (float(rps), float(p50), float(p99), errors, others)
 upsert = {r: v[0] for r, v in rows[("-", "upsert")].items()}
 rounds = sorted(upsert)
 print("SQLite upsert loop (same documents, WAL, synchronous=NORMAL, one thread): %s saves/s (median %.0f)"
@@ -286,8 +338,9 @@ def errors_of(values):
     return ",".join(bad) if bad else "0"
 
 summary = []
-print("%-6s  %-22s  %-30s  %9s  %8s  %8s  %7s  %-24s  %s"
-      % ("conns", "what", "req/s per round", "median", "p50 ms", "p99 ms", "errors", "of ceiling per round", "median"))
+print("%-6s  %-22s  %-30s  %9s  %8s  %8s  %7s  %-24s  %-8s  %s"
+      % ("conns", "what", "req/s per round", "median", "p50 ms", "p99 ms", "errors", "of ceiling per round", "median",
+         "others on the measured cores, % per round"))
 for conns in sys.argv[2].split():
     for key, label, against, goal in cells:
         got = rows[(conns, key)]
@@ -301,10 +354,11 @@ for conns in sys.argv[2].split():
             if ratios:
                 median_ratio = statistics.median(ratios)
                 ratio_text = ", ".join("%.1f" % x for x in ratios)
-        print("%-6s  %-22s  %-30s  %9.0f  %8.2f  %8.2f  %7s  %-24s  %s"
+        print("%-6s  %-22s  %-30s  %9.0f  %8.2f  %8.2f  %7s  %-24s  %-8s  %s"
               % (conns, label, ", ".join("%.0f" % v[0] for v in values), statistics.median(v[0] for v in values),
                  statistics.median(v[1] for v in values), statistics.median(v[2] for v in values),
-                 errors_of(values), ratio_text, "-" if median_ratio is None else "%.1f %%" % median_ratio))
+                 errors_of(values), ratio_text, "-" if median_ratio is None else "%.1f %%" % median_ratio,
+                 ", ".join(v[4] for v in values)))
         summary.append((conns, key, median_ratio, [v[2] for v in values]))
 print()
 for conns in sys.argv[2].split():

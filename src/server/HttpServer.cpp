@@ -66,6 +66,8 @@ constexpr std::size_t DESCRIPTOR_RESERVE = 64;
 // Clients accepted in one go once the listener reports one ready.
 constexpr std::size_t ACCEPT_BURST = 256;
 
+class ReplySlot;
+
 struct Connection {
     Connection(tcp::socket socket, std::string peerAddress) : stream(std::move(socket)), peer(std::move(peerAddress)) {}
 
@@ -78,6 +80,9 @@ struct Connection {
     // Only touched on the connection's thread: between a complete request head and the reply being
     // written. stop() leaves such a connection alone until the reply is out.
     bool busy = false;
+    // The reply storage still owes this connection, if any; set and cleared on its thread. stop() looks
+    // at it only once every socket thread has ended.
+    std::shared_ptr<ReplySlot> waiting;
 };
 
 void logSpawnFailure(std::exception_ptr failure) {
@@ -219,10 +224,6 @@ struct HttpServer::Impl {
     // Declared before the io_context: destroyed after it, once every socket task is gone.
     asio::thread_pool workers;
     asio::thread_pool readers;
-
-    // Replies storage still owes: abandoned when the server stops before they come.
-    std::mutex slotsMutex;
-    std::set<std::shared_ptr<ReplySlot>> waitingSlots;
 
     std::mutex mutex;
     std::condition_variable connectionsChanged;
@@ -461,7 +462,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     // Bounded: a head, a chunk line or a trailer that does not fit is refused, never buffered on.
     beast::flat_buffer buffer(options.maxHeadBytes + BUFFER_SLACK);
     RequestFramer framer(FramingLimits{options.maxHeadBytes, options.maxHeaderFields},
-                         [this](const Request& head) { return service.bodyLimit(head); });
+                         [this](Request& head) { return service.routeHead(head); });
     // Reused by every reply on the connection.
     std::string head;
 
@@ -547,16 +548,10 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
                     // Only a plain pointer in the awaited expression: GCC 12 may destroy that expression's
                     // temporaries twice.
                     ReplySlot* waiting = slot.get();
-                    {
-                        std::lock_guard lock(slotsMutex);
-                        waitingSlots.insert(slot);
-                    }
+                    connection->waiting = slot;
                     response = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
                         [waiting](auto handler) { waiting->await(std::move(handler)); }, asio::use_awaitable);
-                    {
-                        std::lock_guard lock(slotsMutex);
-                        waitingSlots.erase(slot);
-                    }
+                    connection->waiting.reset();
                 }
             } catch (const std::exception& e) {
                 Log::error("request handling failed: {}", e.what());
@@ -679,10 +674,13 @@ void HttpServer::stop() {
     for (auto& context : impl.contexts) context->stop();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
-    std::set<std::shared_ptr<ReplySlot>> waiting;
+    // Replies storage still owes are abandoned: their connections' coroutines go while the event loops
+    // are still there.
+    std::vector<std::shared_ptr<ReplySlot>> waiting;
     {
-        std::lock_guard lock(impl.slotsMutex);
-        waiting.swap(impl.waitingSlots);
+        std::lock_guard lock(impl.mutex);
+        for (const auto& connection : impl.connections)
+            if (connection->waiting) waiting.push_back(std::move(connection->waiting));
     }
     for (const auto& slot : waiting) slot->abandon();
     impl.workers.join();
