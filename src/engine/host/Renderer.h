@@ -200,6 +200,14 @@ private:
     bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
                       bool mayDefer, Piece& p) const;
     bool clipToMask(const DrawContext& dc, const Object& o, int width, int height, Piece& p) const;
+    // A piece whose raster of the moment (`key`, not made yet) is a size it only passes through, or
+    // the size it has just come to rest at: drawn from another raster of its look, if one is cached
+    // (its last drawn one, or one made ahead at another size). NONE: none is, and the piece waits or
+    // is made here as before; WAITING: the worker makes `key` meanwhile; ENOUGH: a larger one serves
+    // while the piece moves, and nothing is made for it.
+    enum class StandIn { NONE, WAITING, ENOUGH };
+    StandIn standInArt(const Image& img, const std::string& key, const ArtRequest& request, Piece& p) const;
+    StandIn standInText(const Label& label, const std::string& key, const TextRequest& request, Piece& p) const;
     // A cached layer and the objects order[from, to) inside it, as one piece painted from its picture
     // (drawn anew only when what is inside changed); false: draw those objects as pieces of their own.
     bool prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
