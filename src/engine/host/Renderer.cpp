@@ -1497,8 +1497,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
             if (const RectMask* mask = RectMask::enclosing(*o)) content.frame(*mask);
         }
     }
-    // A group of one piece fades as that piece does: its picture would only be a copy of it.
-    if (drawable <= 1) return GroupDraw::PIECES;
+    if (drawable == 0) return GroupDraw::PIECES;
     Impl::GroupPicture& g = _impl->groups[&group];
     g.frame = _impl->frame;
     if (g.seen != content.h) {
@@ -2277,6 +2276,39 @@ std::size_t Renderer::settledAbove(const std::vector<Piece>& pieces, std::size_t
     return keep;
 }
 
+cairo_region_t* Renderer::joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target, const std::vector<Piece>& pieces,
+                                         std::size_t keep, const cairo_region_t* joining,
+                                         const cairo_region_t* keptChanged, const cairo_region_t* changed, int width,
+                                         int height) const {
+    cairo_region_t* copy = cairo_region_create();
+    // Bars beside the picture are painted over the pieces' edges afterwards: not the pieces' pixels.
+    const Fit f = fit(width, height);
+    if (f.offsetX > 0.5f || f.offsetY > 0.5f) return copy;
+    cairo_region_union(copy, joining);
+    cairo_region_subtract(copy, keptChanged);
+    cairo_region_subtract(copy, changed);
+    for (std::size_t i = keep; i < pieces.size() && !cairo_region_is_empty(copy); ++i) {
+        const Box& b = pieces[i].box;
+        if (emptyBox(b)) continue;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_subtract_rectangle(copy, &r);
+    }
+    if (cairo_region_is_empty(copy)) return copy;
+    cairo_surface_flush(target);
+    cairo_t* kc = cairo_create(kept);
+    for (int i = 0; i < cairo_region_num_rectangles(copy); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(copy, i, &r);
+        cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(kc);
+    cairo_set_operator(kc, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(kc, target, 0, 0);
+    cairo_paint(kc);
+    cairo_destroy(kc);
+    return copy;
+}
+
 std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                                      std::size_t keep, const cairo_region_t* changed, const cairo_region_t* hidden,
                                      bool whole, int width, int height) const {
@@ -2324,7 +2356,11 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     if (cairo_region_num_rectangles(damage) > 0) repaintInto(kept.surface.get(), pieces, held, damage, width, height);
     if (held < keep) {
+        cairo_region_t* copied = joinFromTarget(kept.surface.get(), target, pieces, keep, added, damage, changed,
+                                                width, height);
         cairo_region_union(added, damage);
+        cairo_region_subtract(added, copied);
+        cairo_region_destroy(copied);
         cairo_t* kc = cairo_create(kept.surface.get());
         for (int i = 0; i < cairo_region_num_rectangles(added); ++i) {
             cairo_rectangle_int_t r;

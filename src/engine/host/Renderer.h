@@ -183,6 +183,13 @@ private:
     // Repaints the background and the first `upTo` pieces into a kept frame, inside `region` only.
     void repaintInto(cairo_surface_t* surface, const std::vector<Piece>& pieces, std::size_t upTo,
                      const cairo_region_t* region, int width, int height) const;
+    // Pieces joining the kept frame (`joining`, where none was kept before) that have held still
+    // are on the target already, as it showed them last: their pixels are copied from it wherever
+    // nothing above them lies and nothing changed this frame, instead of being painted again.
+    // Returns the region copied (the caller owns it).
+    cairo_region_t* joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target, const std::vector<Piece>& pieces,
+                                   std::size_t keep, const cairo_region_t* joining, const cairo_region_t* keptChanged,
+                                   const cairo_region_t* changed, int width, int height) const;
     void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                      const cairo_region_t* notBeneath, int width, int height) const;
     // How many pieces from the first the kept frame may hold: those beneath the dim, and the dim and
