@@ -399,7 +399,8 @@ struct Renderer::Impl {
     static constexpr std::uint64_t kSettlingFrames = 20;
     bool settling(const Object* o, std::uint64_t worldFrame) const {
         auto it = lastScale.find(o);
-        return it != lastScale.end() && it->second.moved != 0 && worldFrame <= it->second.moved + kSettlingFrames;
+        return it != lastScale.end() && it->second.moved != 0 &&
+               worldFrame <= it->second.moved + kSettlingFrames;
     }
     // An object whose scale changed in its last drawn frames: its size now is not the one it settles at.
     bool scaleMoving(const Object* o) const {
@@ -544,14 +545,14 @@ struct Renderer::Impl {
     // growing or shrinking into view, whose size of the moment nobody made, can be drawn scaled
     // from one that is: the rasters a popup opens with were made ahead at the size it settles at.
     mutable std::unordered_map<std::string, std::vector<std::string>> alike;
-    // A raster key without its size: "svg|file|WxH|…" without WxH (its aspect is checked apart),
-    // "txt|…|scale|phase|…" without scale and phase. Empty for a key of another kind.
     // Where the n-th '|' of a key is (npos: it has fewer).
     static std::size_t bar(const std::string& key, std::size_t n) {
         std::size_t at = 0;
         for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = key.find('|', at + 1);
         return at;
     }
+    // A raster key without its size: "svg|file|WxH|…" without WxH (its aspect is checked apart),
+    // "txt|…|scale|phase|…" without scale and phase. Empty for a key of another kind.
     static std::string lookOf(const std::string& key) {
         auto field = [&key](std::size_t n) { return bar(key, n); };
         if (key.rfind("svg|", 0) == 0) {
@@ -598,7 +599,9 @@ struct Renderer::Impl {
         } else {
             int w = 0, h = 0;
             const std::size_t a = bar(key, 2);
-            if (a == std::string::npos || std::sscanf(key.c_str() + a + 1, "%dx%d", &w, &h) != 2 || w < 1 || h < 1) return nullptr;
+            if (a == std::string::npos || std::sscanf(key.c_str() + a + 1, "%dx%d", &w, &h) != 2 || w < 1 ||
+                h < 1)
+                return nullptr;
             wanted = w;
             wantedAspect = static_cast<double>(w) / h;
         }
@@ -625,7 +628,6 @@ struct Renderer::Impl {
         larger = best != nullptr && bestSize >= wanted * 0.999;
         return best;
     }
-
 
     // The parsed file, to rasterise it on this thread now; null when it cannot be read.
     RsvgHandle* svg(const std::string& file) const {
@@ -664,8 +666,8 @@ struct Renderer::Impl {
             if (it->second.frame + kParsedFrames < frame) {
                 g_object_unref(it->second.handle);
                 it = svgs.erase(it);
-                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >
-                    kParseSweepMs)
+                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count() > kParseSweepMs)
                     return;
             } else {
                 ++it;
@@ -1097,7 +1099,7 @@ bool smallPiece(const cairo_matrix_t& m, double w, double h) {
 }  // namespace
 
 Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key, const ArtRequest& request,
-                                      Piece& p) const {
+                                       Piece& p) const {
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&img);
@@ -1129,8 +1131,8 @@ Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key,
     return enough ? StandIn::ENOUGH : StandIn::WAITING;
 }
 
-Renderer::StandIn Renderer::standInText(const Label& label, const std::string& key, const TextRequest& request,
-                                        Piece& p) const {
+Renderer::StandIn Renderer::standInText(const Label& label, const std::string& key,
+                                        const TextRequest& request, Piece& p) const {
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&label);
@@ -1186,7 +1188,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 const std::string& key = artKey(*img, request);
                 if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
             }
-            if (p.raster == nullptr && mayDefer && _impl->worker && !faint && _impl->settling(o, worldFrame)) {
+            if (p.raster == nullptr && mayDefer && _impl->worker && !faint &&
+                _impl->settling(o, worldFrame)) {
                 ArtRequest& request = _impl->artScratch;
                 fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
                 const std::string& key = artKey(*img, request);
@@ -1251,7 +1254,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             const std::string& key = textKey(*label, request);
             if (_impl->textIndex.count(key) == 0) standIn = standInText(*label, key, request, p);
         }
-        if (p.text.surface == nullptr && mayDefer && _impl->worker && !faint && _impl->settling(o, worldFrame)) {
+        if (p.text.surface == nullptr && mayDefer && _impl->worker && !faint &&
+            _impl->settling(o, worldFrame)) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
             const std::string& key = textKey(*label, request);
@@ -2276,10 +2280,10 @@ std::size_t Renderer::settledAbove(const std::vector<Piece>& pieces, std::size_t
     return keep;
 }
 
-cairo_region_t* Renderer::joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target, const std::vector<Piece>& pieces,
-                                         std::size_t keep, const cairo_region_t* joining,
-                                         const cairo_region_t* keptChanged, const cairo_region_t* changed, int width,
-                                         int height) const {
+cairo_region_t* Renderer::joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target,
+                                         const std::vector<Piece>& pieces, std::size_t keep,
+                                         const cairo_region_t* joining, const cairo_region_t* keptChanged,
+                                         const cairo_region_t* changed, int width, int height) const {
     cairo_region_t* copy = cairo_region_create();
     // Bars beside the picture are painted over the pieces' edges afterwards: not the pieces' pixels.
     const Fit f = fit(width, height);
@@ -2356,8 +2360,8 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     if (cairo_region_num_rectangles(damage) > 0) repaintInto(kept.surface.get(), pieces, held, damage, width, height);
     if (held < keep) {
-        cairo_region_t* copied = joinFromTarget(kept.surface.get(), target, pieces, keep, added, damage, changed,
-                                                width, height);
+        cairo_region_t* copied =
+            joinFromTarget(kept.surface.get(), target, pieces, keep, added, damage, changed, width, height);
         cairo_region_union(added, damage);
         cairo_region_subtract(added, copied);
         cairo_region_destroy(copied);

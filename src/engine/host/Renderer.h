@@ -187,8 +187,9 @@ private:
     // are on the target already, as it showed them last: their pixels are copied from it wherever
     // nothing above them lies and nothing changed this frame, instead of being painted again.
     // Returns the region copied (the caller owns it).
-    cairo_region_t* joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target, const std::vector<Piece>& pieces,
-                                   std::size_t keep, const cairo_region_t* joining, const cairo_region_t* keptChanged,
+    cairo_region_t* joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target,
+                                   const std::vector<Piece>& pieces, std::size_t keep,
+                                   const cairo_region_t* joining, const cairo_region_t* keptChanged,
                                    const cairo_region_t* changed, int width, int height) const;
     void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                      const cairo_region_t* notBeneath, int width, int height) const;
@@ -214,7 +215,8 @@ private:
     // while the piece moves, and nothing is made for it.
     enum class StandIn { NONE, WAITING, ENOUGH };
     StandIn standInArt(const Image& img, const std::string& key, const ArtRequest& request, Piece& p) const;
-    StandIn standInText(const Label& label, const std::string& key, const TextRequest& request, Piece& p) const;
+    StandIn standInText(const Label& label, const std::string& key, const TextRequest& request,
+                        Piece& p) const;
     // A cached layer and the objects order[from, to) inside it, as one piece painted from its picture
     // (drawn anew only when what is inside changed); false: draw those objects as pieces of their own.
     bool prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
