@@ -909,6 +909,84 @@ TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
     }
 }
 
+TEST(ScaleTween, APopupGrowingIntoPlaceIsDrawnFromItsArtAtRestAndEndsExact) {
+    // A popup that grows into view, its art made ahead at the size it settles at (as a popup's is
+    // when it is asked to open), in a window's frames; beside it the plain frames of the same world.
+    ArtDir art;
+    std::ofstream(art.path / "detail.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="100">)"
+           R"(<rect width="160" height="100" rx="12" fill="#203060"/>)"
+           R"(<rect x="20" width="6" height="100" fill="#f0e040"/><rect x="50" width="3" height="100" fill="#40f0e0"/>)"
+           R"(<circle cx="100" cy="50" r="30" fill="none" stroke="#ff4080" stroke-width="4"/></svg>)";
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* popup = world.instantiate<Object>("popup");
+    auto* panel = popup->addChild<Image>("panel", "detail.svg");
+    panel->setSize(1200, 750);
+    auto* title = popup->addChild<Label>("title", "REWARD!");
+    title->setSize(900, 160);
+    title->setFontSize(110);
+    title->setBold(true);
+    title->setLocalPosition(0, 200);
+    constexpr int W = 1104, H = 621;
+    Renderer::Options options = art.options();
+    options.rasterWorker = true;
+    Renderer plain(art.options());
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto frame = [&](const Renderer& window, float scale) {
+        popup->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(plain, world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        cairo_surface_destroy(reference);
+        return share;
+    };
+    auto finish = [](const Renderer& window) {
+        // Not a timing check: only so that the next frame takes what the worker made.
+        for (int i = 0; i < 2000 && window.rastersInFlight() > 0; ++i) {
+            window.prefetch(RasterPlan{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    {
+        Renderer window(options);
+        EXPECT_LT(frame(window, 1), 0.002);
+        popup->setActive(false);
+        frame(window, 1);
+        window.prefetch(window.plan(*popup, W, H));
+        finish(window);
+        popup->setActive(true);
+        for (const float scale : {0.5f, 0.62f, 0.75f, 0.87f, 0.95f, 1.0f}) {
+            EXPECT_LT(frame(window, scale), 0.03) << "growing, at " << scale;
+            // Below its size at rest, its art at rest serves: nothing is asked for, nothing waits.
+            if (scale < 0.7f) {
+                EXPECT_EQ(window.rastersInFlight(), 0u) << "at " << scale;
+            }
+            EXPECT_FALSE(window.awaitingRasters()) << "at " << scale;
+        }
+        EXPECT_LT(frame(window, 1), 0.002) << "at rest, exactly as painted plainly";
+    }
+    {
+        // Nothing made ahead: once it holds still, the raster it grew with stands in while the
+        // worker makes the one it rests at, instead of this frame making it.
+        Renderer window(options);
+        for (const float scale : {0.5f, 0.62f, 0.75f}) frame(window, scale);
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.03);
+        EXPECT_LT(frame(window, 0.8f), 0.03) << "come to rest";
+        EXPECT_TRUE(window.awaitingRasters()) << "its raster at rest is on the way";
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.002) << "and then exact";
+        EXPECT_FALSE(window.awaitingRasters());
+    }
+    cairo_surface_destroy(target);
+}
+
 TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {
     ArtDir art;
     Renderer renderer(art.options());

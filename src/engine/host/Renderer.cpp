@@ -28,6 +28,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -365,6 +367,8 @@ struct Renderer::Impl {
         double scale = 0;
         double before = 0;
         std::uint64_t frame = 0;
+        // The last world frame it was drawn at a scale other than the frame before's (0: never).
+        std::uint64_t moved = 0;
     };
     mutable std::unordered_map<const Object*, ScaleSeen> lastScale;
     // Keyed by the world's frame, so that drawing one frame twice (a screenshot, a check) decides alike.
@@ -378,6 +382,7 @@ struct Renderer::Impl {
         seen.scale = deviceScale;
         const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
+        seen.moved = worldFrame;
         unsettled = true;
         return Renderer::movingRasterScale(deviceScale);
     }
@@ -388,6 +393,14 @@ struct Renderer::Impl {
         if (it == lastScale.end() || std::fabs(it->second.before - deviceScale) <= 1e-6 * deviceScale) return 0;
         const double step = std::ceil(std::log2(deviceScale) * 2) + (deviceScale > it->second.before ? 1 : -1);
         return std::exp2(step / 2);
+    }
+    // Came to rest a moment ago: while the worker makes its raster at the size it settled at, the
+    // one it grew or shrank with stands in, for this many frames at most.
+    static constexpr std::uint64_t kSettlingFrames = 20;
+    bool settling(const Object* o, std::uint64_t worldFrame) const {
+        auto it = lastScale.find(o);
+        return it != lastScale.end() && it->second.moved != 0 &&
+               worldFrame <= it->second.moved + kSettlingFrames;
     }
     // An object whose scale changed in its last drawn frames: its size now is not the one it settles at.
     bool scaleMoving(const Object* o) const {
@@ -490,6 +503,7 @@ struct Renderer::Impl {
                                  static_cast<std::size_t>(cairo_image_surface_get_height(s.get()));
         lru.push_front({key, std::move(s), size, frame});
         index[key] = lru.begin();
+        noteAlike(key);
         bytes += size;
         while (bytes > capacity && lru.size() > 1 && lru.back().frame != frame) dropOldest();
         return lru.front().surface.get();
@@ -514,13 +528,105 @@ struct Renderer::Impl {
     }
     // Not drawn for this long: not part of what the player is looking at now.
     static constexpr std::uint32_t kIdleFrames = 1200;
+    // Rasters this large are freed on the worker's thread.
+    static constexpr std::size_t kDiscardedBytes = 256 << 10;
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
         bytes -= lru.back().bytes;
         index.erase(lru.back().key);
         textIndex.erase(lru.back().key);
+        forgetAlike(lru.back().key);
+        if (worker && lru.back().bytes >= kDiscardedBytes) worker->discard(std::move(lru.back().surface));
         lru.pop_back();
+    }
+
+    // The cached rasters of each look (the same art or text at other pixel sizes), so that a piece
+    // growing or shrinking into view, whose size of the moment nobody made, can be drawn scaled
+    // from one that is: the rasters a popup opens with were made ahead at the size it settles at.
+    mutable std::unordered_map<std::string, std::vector<std::string>> alike;
+    // Where the n-th '|' of a key is (npos: it has fewer).
+    static std::size_t bar(const std::string& key, std::size_t n) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = key.find('|', at + 1);
+        return at;
+    }
+    // A raster key without its size: "svg|file|WxH|…" without WxH (its aspect is checked apart),
+    // "txt|…|scale|phase|…" without scale and phase. Empty for a key of another kind.
+    static std::string lookOf(const std::string& key) {
+        auto field = [&key](std::size_t n) { return bar(key, n); };
+        if (key.rfind("svg|", 0) == 0) {
+            const std::size_t a = field(2), b = field(3);
+            if (b == std::string::npos) return {};
+            return key.substr(0, a) + key.substr(b);
+        }
+        if (key.rfind("txt|", 0) == 0) {
+            const std::size_t a = field(6), b = field(8);
+            if (b == std::string::npos) return {};
+            return key.substr(0, a) + key.substr(b);
+        }
+        return {};
+    }
+    void noteAlike(const std::string& key) const {
+        std::string look = lookOf(key);
+        if (!look.empty()) alike[std::move(look)].push_back(key);
+    }
+    void forgetAlike(const std::string& key) const {
+        auto it = alike.find(lookOf(key));
+        if (it == alike.end()) return;
+        std::erase(it->second, key);
+        if (it->second.empty()) alike.erase(it);
+    }
+    // The cached raster of the same look as `key` nearest its size: the smallest at least as large
+    // (drawn smaller it stays sharp), else the largest. Art of another aspect does not stand in.
+    // `larger`: it is at least the size asked for.
+    const std::string* alikeRaster(const std::string& key, bool& larger) const {
+        auto it = alike.find(lookOf(key));
+        if (it == alike.end()) return nullptr;
+        const bool text = key[0] == 't';
+        double wanted = 0, wantedAspect = 0;
+        auto artSize = [](const cairo_surface_t* s, double& aspect) {
+            auto* surface = const_cast<cairo_surface_t*>(s);
+            const int h = cairo_image_surface_get_height(surface);
+            aspect = h > 0 ? static_cast<double>(cairo_image_surface_get_width(surface)) / h : 0;
+            return static_cast<double>(cairo_image_surface_get_width(surface));
+        };
+        if (text) {
+            const std::size_t a = bar(key, 6);
+            if (a == std::string::npos) return nullptr;
+            wanted = std::strtod(key.c_str() + a + 1, nullptr);
+            if (!(wanted > 0)) return nullptr;
+        } else {
+            int w = 0, h = 0;
+            const std::size_t a = bar(key, 2);
+            if (a == std::string::npos || std::sscanf(key.c_str() + a + 1, "%dx%d", &w, &h) != 2 || w < 1 ||
+                h < 1)
+                return nullptr;
+            wanted = w;
+            wantedAspect = static_cast<double>(w) / h;
+        }
+        const std::string* best = nullptr;
+        double bestSize = 0;
+        for (const std::string& k : it->second) {
+            double size = 0;
+            if (text) {
+                auto t = textIndex.find(k);
+                if (t == textIndex.end()) continue;
+                size = t->second.scale;
+            } else {
+                double aspect = 0;
+                size = artSize(index.at(k)->surface.get(), aspect);
+                if (std::fabs(aspect - wantedAspect) > 0.03 * wantedAspect) continue;
+            }
+            const bool better = best == nullptr || (size >= wanted ? bestSize < wanted || size < bestSize
+                                                                   : bestSize < wanted && size > bestSize);
+            if (better) {
+                best = &k;
+                bestSize = size;
+            }
+        }
+        larger = best != nullptr && bestSize >= wanted * 0.999;
+        return best;
     }
 
     // The parsed file, to rasterise it on this thread now; null when it cannot be read.
@@ -547,16 +653,27 @@ struct Renderer::Impl {
         return svg(file) != nullptr;
     }
     static constexpr std::uint32_t kParsedFrames = 120;
+    // Letting go of a parse costs a few hundredths of a millisecond, and the first sweep after the
+    // loading screen finds a couple of hundred of them: a frame lets go of them for this long at
+    // most, and the next frames go on until the sweep is through.
+    static constexpr double kParseSweepMs = 0.4;
+    mutable bool sweepingParses = false;
     void forgetOldParses() const {
-        if (frame % 60 != 0) return;
+        if (frame % 60 == 0) sweepingParses = true;
+        if (!sweepingParses) return;
+        const auto start = std::chrono::steady_clock::now();
         for (auto it = svgs.begin(); it != svgs.end();) {
             if (it->second.frame + kParsedFrames < frame) {
                 g_object_unref(it->second.handle);
                 it = svgs.erase(it);
+                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count() > kParseSweepMs)
+                    return;
             } else {
                 ++it;
             }
         }
+        sweepingParses = false;
     }
 };
 
@@ -970,12 +1087,85 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
     return 0;
 }
 
+namespace {
+
+// A piece covering at most this many target pixels is cheap to draw from a smaller raster, scaled up.
+constexpr double kSmallPiecePixels = 64 * 1024;
+
+bool smallPiece(const cairo_matrix_t& m, double w, double h) {
+    return std::fabs(m.xx * m.yy - m.xy * m.yx) * w * h <= kSmallPiecePixels;
+}
+
+}  // namespace
+
+Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key, const ArtRequest& request,
+                                       Piece& p) const {
+    bool larger = false;
+    const std::string* like = _impl->alikeRaster(key, larger);
+    const bool moving = _impl->scaleMoving(&img);
+    // While it moves, a smaller one only for a small piece: drawn larger, a large piece costs more
+    // than waiting a frame or two for its own.
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    const auto* drawn = _impl->artStandIn(&img, request);
+    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
+    // A larger raster of its look serves until it holds still.
+    const bool enough = like != nullptr && larger && moving;
+    if (!enough) {
+        _impl->worker->request(key, request, true);
+        _impl->awaiting = true;
+    }
+    _impl->unsettled = true;
+    const bool useLike = like != nullptr && (larger || drawn == nullptr);
+    const std::string use = useLike ? *like : drawn->key;
+    p.raster = _impl->find(use);
+    p.rasterScale = cairo_image_surface_get_width(p.raster) / p.w;
+    if (useLike) {
+        // Drawn from it, it is what stands in next, should the piece outgrow it.
+        auto& memo = _impl->artDrawn[&img];
+        memo.request = request;
+        memo.request.width = cairo_image_surface_get_width(p.raster);
+        memo.request.height = cairo_image_surface_get_height(p.raster);
+        memo.key = use;
+        memo.frame = _impl->frame;
+    }
+    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+}
+
+Renderer::StandIn Renderer::standInText(const Label& label, const std::string& key,
+                                        const TextRequest& request, Piece& p) const {
+    bool larger = false;
+    const std::string* like = _impl->alikeRaster(key, larger);
+    const bool moving = _impl->scaleMoving(&label);
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    const auto* drawn = _impl->textStandIn(&label, request);
+    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
+    const bool enough = like != nullptr && larger && moving;
+    if (!enough) {
+        _impl->worker->request(key, request, true);
+        _impl->awaiting = true;
+    }
+    _impl->unsettled = true;
+    const bool useLike = like != nullptr && (larger || drawn == nullptr);
+    const std::string use = useLike ? *like : drawn->key;
+    p.text = _impl->textIndex.at(use);
+    _impl->find(use);
+    if (useLike) {
+        auto& memo = _impl->textDrawn[&label];
+        memo.request = request;
+        memo.request.scale = p.text.scale;
+        memo.key = use;
+        memo.frame = _impl->frame;
+    }
+    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+}
+
 bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height,
                             std::uint64_t worldFrame, bool mayDefer, Piece& p) const {
     p = Piece{};
     p.object = o;
     p.alpha = alpha;
     double deviceScale = 1;
+    StandIn standIn = StandIn::NONE;
     Hasher hash;
     if (auto* img = dynamic_cast<const Image*>(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
@@ -996,14 +1186,14 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 ArtRequest& request = _impl->artScratch;
                 fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
                 const std::string& key = artKey(*img, request);
-                if (_impl->index.count(key) == 0) {
-                    if (const auto* standIn = _impl->artStandIn(o, request)) {
-                        _impl->worker->request(key, request, true);
-                        p.raster = _impl->find(standIn->key);
-                        p.rasterScale = standIn->request.width / p.w;
-                        _impl->awaiting = true;
-                    }
-                }
+                if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
+            }
+            if (p.raster == nullptr && mayDefer && _impl->worker && !faint &&
+                _impl->settling(o, worldFrame)) {
+                ArtRequest& request = _impl->artScratch;
+                fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
+                const std::string& key = artKey(*img, request);
+                if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
             }
             if (p.raster == nullptr) {
                 p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale, faint);
@@ -1015,7 +1205,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 _impl->awaiting = true;
                 return false;
             }
-            if (_impl->worker && p.rasterScale != deviceScale) {
+            // Standing in with a larger raster of its look, it needs nothing made ahead.
+            if (_impl->worker && p.rasterScale != deviceScale && standIn != StandIn::ENOUGH) {
                 if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                     const ArtRequest ahead = artRequest(*img, file, p.w, p.h, next);
                     const std::string key = ahead.key();
@@ -1061,13 +1252,18 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
             const std::string& key = textKey(*label, request);
-            if (_impl->textIndex.count(key) == 0) {
-                if (const auto* standIn = _impl->textStandIn(o, request)) {
-                    _impl->worker->request(key, request, true);
-                    p.text = _impl->textIndex.at(standIn->key);
-                    _impl->find(standIn->key);
-                    _impl->awaiting = true;
-                }
+            if (_impl->textIndex.count(key) == 0) standIn = standInText(*label, key, request, p);
+        }
+        if (p.text.surface == nullptr && mayDefer && _impl->worker && !faint &&
+            _impl->settling(o, worldFrame)) {
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const std::string& key = textKey(*label, request);
+            if (_impl->textIndex.count(key) == 0 &&
+                (standIn = standInText(*label, key, request, p)) != StandIn::NONE) {
+                // Drawn scaled from another raster, it is not on whole pixels.
+                p.upright = false;
+                p.phaseX = p.phaseY = 0;
             }
         }
         if (p.text.surface == nullptr) {
@@ -1079,7 +1275,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             _impl->awaiting = true;
             return false;
         }
-        if (_impl->worker && layoutScale != deviceScale && !p.restSized) {
+        if (_impl->worker && layoutScale != deviceScale && !p.restSized && standIn != StandIn::ENOUGH) {
             if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                 const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
                 const std::string key = ahead.key();
@@ -2084,6 +2280,39 @@ std::size_t Renderer::settledAbove(const std::vector<Piece>& pieces, std::size_t
     return keep;
 }
 
+cairo_region_t* Renderer::joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target,
+                                         const std::vector<Piece>& pieces, std::size_t keep,
+                                         const cairo_region_t* joining, const cairo_region_t* keptChanged,
+                                         const cairo_region_t* changed, int width, int height) const {
+    cairo_region_t* copy = cairo_region_create();
+    // Bars beside the picture are painted over the pieces' edges afterwards: not the pieces' pixels.
+    const Fit f = fit(width, height);
+    if (f.offsetX > 0.5f || f.offsetY > 0.5f) return copy;
+    cairo_region_union(copy, joining);
+    cairo_region_subtract(copy, keptChanged);
+    cairo_region_subtract(copy, changed);
+    for (std::size_t i = keep; i < pieces.size() && !cairo_region_is_empty(copy); ++i) {
+        const Box& b = pieces[i].box;
+        if (emptyBox(b)) continue;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_subtract_rectangle(copy, &r);
+    }
+    if (cairo_region_is_empty(copy)) return copy;
+    cairo_surface_flush(target);
+    cairo_t* kc = cairo_create(kept);
+    for (int i = 0; i < cairo_region_num_rectangles(copy); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(copy, i, &r);
+        cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(kc);
+    cairo_set_operator(kc, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(kc, target, 0, 0);
+    cairo_paint(kc);
+    cairo_destroy(kc);
+    return copy;
+}
+
 std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                                      std::size_t keep, const cairo_region_t* changed, const cairo_region_t* hidden,
                                      bool whole, int width, int height) const {
@@ -2131,7 +2360,11 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     if (cairo_region_num_rectangles(damage) > 0) repaintInto(kept.surface.get(), pieces, held, damage, width, height);
     if (held < keep) {
+        cairo_region_t* copied =
+            joinFromTarget(kept.surface.get(), target, pieces, keep, added, damage, changed, width, height);
         cairo_region_union(added, damage);
+        cairo_region_subtract(added, copied);
+        cairo_region_destroy(copied);
         cairo_t* kc = cairo_create(kept.surface.get());
         for (int i = 0; i < cairo_region_num_rectangles(added); ++i) {
             cairo_rectangle_int_t r;
