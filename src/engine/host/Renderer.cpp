@@ -1561,8 +1561,8 @@ std::uint32_t premultiplied(Color c) {
 // rectangles, another kind of target or operator. With `maskColor` the raster is text's coverage
 // (A8), painted in that colour.
 // Blends one disc of a premultiplied colour over the pixels of [x0, x1) × [y0, y1) it covers, each
-// by the share of it inside the disc (taken from the distance of its centre, as a path fill would
-// come out to within a few levels at its edge).
+// by the share of it inside the disc: whole inside, and counted on a 4×4 grid of points where the
+// edge crosses it, which comes out within a few levels of a path fill.
 void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4], int x0,
                int y0, int x1, int y1) {
     const double reach = radius + 0.5;
@@ -1578,8 +1578,21 @@ void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radi
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
         for (int x = from; x < to; ++x) {
             const double dx = x + 0.5 - cx;
-            const double cover = std::clamp(reach - std::sqrt(dx * dx + dy2), 0.0, 1.0);
-            if (cover <= 0) continue;
+            const double dist = std::sqrt(dx * dx + dy2);
+            double cover = 1;
+            if (dist > radius - 0.75) {
+                if (dist >= radius + 0.75) continue;
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    const double py = y + (sy + 0.5) / 4 - cy;
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double px = x + (sx + 0.5) / 4 - cx;
+                        inside += px * px + py * py < radius * radius;
+                    }
+                }
+                if (inside == 0) continue;
+                cover = inside / 16.0;
+            }
             const float k = static_cast<float>(cover);
             const float a = rgba[3] * k;
             const float keep = 1 - a;
@@ -1604,6 +1617,10 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
         return false;
     if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 || std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
         return false;
+    // Sparks a few pixels wide are all edge: a path fill says better how much of them shows.
+    for (const auto& q : emitter.particles()) {
+        if (std::max(0.5f, q.size / 2) * m.xx < 2) return false;
+    }
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
     if (ox != 0 || oy != 0) return false;
