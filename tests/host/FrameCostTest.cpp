@@ -1143,3 +1143,89 @@ TEST(FadeFrames, AreMadeAheadZeroedAndGivenBackToTheSystem) {
     }
     EXPECT_EQ(FadeFrames::bytesMapped(), before);
 }
+
+TEST(DrawChanges, ParticleDiscsBlendedStraightIntoTheFrameLookLikeCairosFills) {
+    // Large and small, opaque and fading: an image target takes the coverage blend, a target of
+    // another format still takes Cairo's path fills.
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* coins = world.instantiate<ParticleEmitter>("coins");
+    coins->setSize(1800, 1000);
+    coins->setLocalPosition(37.3f, -11.6f);
+    coins->setEmitArea({1600, 800});
+    coins->setStartSize(8, 90);
+    coins->setStartColor({1, 0.84f, 0.2f, 1});
+    coins->setEndColor({0.2f, 0.5f, 1, 0.3f});
+    coins->setLifetime(2);
+    coins->burst(60);
+    coins->simulate(0.7f);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1104, 621}, {2208, 1242}, {1280, 720}}) {
+        auto frame = [&](cairo_format_t format) {
+            cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+            cairo_t* cr = cairo_create(s);
+            renderer.draw(world, cr, w, h);
+            cairo_destroy(cr);
+            cairo_surface_flush(s);
+            return s;
+        };
+        cairo_surface_t* blended = frame(CAIRO_FORMAT_ARGB32);
+        cairo_surface_t* filled = frame(CAIRO_FORMAT_RGB24);
+        const int stride = cairo_image_surface_get_stride(blended);
+        const unsigned char* a = cairo_image_surface_get_data(blended);
+        const unsigned char* b = cairo_image_surface_get_data(filled);
+        int largest = 0;
+        long long off = 0, painted = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x + c;
+                    d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+                }
+                largest = std::max(largest, d);
+                off += d > 24;
+                const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x;
+                painted += a[i + 2] > 0x80;  // coins are red-heavy over a blue back
+            }
+        }
+        EXPECT_GT(painted, 1000) << w << "x" << h << ": the coins are drawn at all";
+        // Cairo's arcs are polygons within a tenth of a pixel: an edge pixel here and there differs
+        // by a few levels more than the screenshots allow; a disc half a pixel off would not.
+        EXPECT_LE(largest, 40) << w << "x" << h;
+        EXPECT_LT(off, painted / 500) << w << "x" << h;
+        cairo_surface_destroy(blended);
+        cairo_surface_destroy(filled);
+    }
+}
+
+TEST(RasterCache, AWarmSpreadOverCallsMakesEveryPictureAndSkipsWhatWasDestroyed) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    // A screen not shown: its art is what warming is for.
+    auto* screen = world.instantiate<Object>("screen");
+    std::vector<Image*> tiles;
+    for (int i = 0; i < 24; ++i) {
+        auto* tile = screen->addChild<Image>("tile" + std::to_string(i), "tile.svg");
+        tile->setSize(100.0f + static_cast<float>(i), 100);
+        tiles.push_back(tile);
+    }
+    screen->setActive(false);
+    world.tick(1.0 / 60);
+    constexpr int W = 1104, H = 621;
+    EXPECT_TRUE(renderer.warmPart(world, W, H, 4));
+    const std::size_t first = renderer.cachedRasters();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, tiles.size()) << "one call makes only its share";
+    // Destroyed in the middle of a round: the rest of the round passes it by.
+    for (int i = 0; i < 24; i += 2) tiles[i]->destroy();
+    world.tick(1.0 / 60);
+    for (int i = 0; i < 3; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_GE(renderer.cachedRasters(), 12u) << "every tile left is made within the round";
+    EXPECT_LE(renderer.cachedRasters(), first + 12u) << "and no destroyed one after it went";
+    const std::size_t made = renderer.cachedRasters();
+    for (int i = 0; i < 8; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_EQ(renderer.cachedRasters(), made) << "later rounds find everything made";
+}

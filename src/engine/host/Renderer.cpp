@@ -37,11 +37,26 @@
 #include <unordered_set>
 
 namespace engine {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// The grid, in target pixels, that the boxes of moving particles are widened to.
+constexpr int kParticleCell = 32;
+
+// Every frame asks each object what it is several times over; a dynamic_cast compares type names
+// across libraries, the kind tags do not.
+const Image* asImage(const Object* o) {
+    return o->isKind(OBJECT_KIND_IMAGE) ? static_cast<const Image*>(o) : nullptr;
+}
+const Label* asLabel(const Object* o) {
+    return o->isKind(OBJECT_KIND_LABEL) ? static_cast<const Label*>(o) : nullptr;
+}
+const ParticleEmitter* asEmitter(const Object* o) {
+    return o->isKind(OBJECT_KIND_PARTICLE_EMITTER) ? static_cast<const ParticleEmitter*>(o) : nullptr;
+}
 
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
@@ -195,14 +210,24 @@ struct Renderer::Impl {
         std::uint32_t changed = 0;
     };
     mutable std::unordered_map<const Object*, Shown> shown;
+    // The world's pictures as warmPart() last found them, and the first it has not looked at yet.
+    mutable std::vector<Ref<Object>> warmQueue;
+    mutable std::size_t warmNext = 0;
+    mutable std::vector<const Object*> warmObjectsScratch;
+    mutable RasterPlan warmPlanScratch;
     // Each particle emitter's particles as last shown, a box each: a shower of coins over the whole
     // table changes a few hundred small squares, not the whole frame under their common box.
     mutable std::unordered_map<const Object*, std::vector<Box>> particlesShown;
     mutable std::vector<Box> particlesNow;
+    mutable std::vector<char> ownDamage;
     mutable int shownWidth = 0;
     mutable int shownHeight = 0;
     mutable std::uint32_t shownStamp = 0;
     mutable std::uint64_t shownFingerprint = 0;
+    // shownFingerprint is that of the frame on the target (it is not when the last frame skipped it).
+    mutable bool fingerprintShown = false;
+    // How many frames in a row drawChanges() drew something.
+    mutable int changedFrames = 0;
     // Some object was drawn from a raster of an in-between scale in the last prepared frame.
     mutable bool unsettled = false;
     // Some piece of the last prepared frame was left out until the worker has its raster.
@@ -937,13 +962,13 @@ struct Hasher {
     // What decides a drawable object's own pixels, whatever its place; false for anything the
     // renderer does not draw.
     bool drawable(const Object& o) {
-        if (auto* img = dynamic_cast<const Image*>(&o)) {
+        if (auto* img = asImage(&o)) {
             add('i');
             image(*img);
-        } else if (auto* text = dynamic_cast<const Label*>(&o)) {
+        } else if (auto* text = asLabel(&o)) {
             add('l');
             label(*text);
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(&o)) {
+        } else if (auto* emitter = asEmitter(&o)) {
             add('p');
             for (const auto& q : emitter->particles()) {
                 add(q.position);
@@ -1061,7 +1086,7 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
     // before anything costly is worked out.
     const Vec2 canvas = _options.referenceSize * 0.999f;
     for (std::size_t i = objects.size(); i-- > 0;) {
-        const auto* img = dynamic_cast<const Image*>(objects[i]);
+        const auto* img = asImage(objects[i]);
         if (img == nullptr) continue;
         const Vec2 size = img->rectSize();
         if (size.x < canvas.x || size.y < canvas.y || img->color().a < 0.999f || img->texture() ||
@@ -1167,7 +1192,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
     double deviceScale = 1;
     StandIn standIn = StandIn::NONE;
     Hasher hash;
-    if (auto* img = dynamic_cast<const Image*>(o)) {
+    if (auto* img = asImage(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
         const std::string& file = artFile(img->sprite());
         hash.image(*img);
@@ -1218,7 +1243,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             hash.add(p.rasterScale);
         }
         p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
-    } else if (auto* label = dynamic_cast<const Label*>(o)) {
+    } else if (auto* label = asLabel(o)) {
         if (!(!label->text().empty() && label->color().a > 0.001f &&
               rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
             return false;
@@ -1300,7 +1325,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         hash.add(p.text.pixelY);
         hash.add(p.upright);
         hash.add(p.restSized);
-    } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+    } else if (auto* emitter = asEmitter(o)) {
         if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
         p.kind = Piece::Kind::PARTICLES;
         if (emitter->particles().empty()) return false;
@@ -1486,7 +1511,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     int drawable = 0;
     for (std::size_t i = from; i < to; ++i) {
         const Object* o = order[i];
-        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr)
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER))
             return GroupDraw::PIECES;
         const float a = effectiveAlphaBelow(o, &group);
         if (a <= 0.001f) continue;
@@ -1654,7 +1679,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             std::size_t from = i + 1;
             while (from < end) {
                 // Only flat colour is looked at: art would be rasterised here for nothing.
-                const auto* flat = dynamic_cast<const Image*>(objects[from]);
+                const auto* flat = asImage(objects[from]);
                 Piece dim;
                 if (flat == nullptr || flat->texture() || !artFile(flat->sprite()).empty() ||
                     !preparePiece(dc, objects[from], effectiveAlpha(objects[from]), width, height, worldFrame,
@@ -1673,7 +1698,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             i = how == GroupDraw::PIECES ? from - 1 : end - 1;
             continue;
         }
-        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr) {
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER)) {
             // Its subtree follows it in the order and goes into its picture, not onto the target.
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
@@ -1731,6 +1756,112 @@ std::uint32_t premultiplied(Color c) {
 // the clip `cr` has; false (nothing painted) where it cannot: a clip that is no set of whole-pixel
 // rectangles, another kind of target or operator. With `maskColor` the raster is text's coverage
 // (A8), painted in that colour.
+// Blends one disc of a premultiplied colour over the pixels of [x0, x1) × [y0, y1) it covers, each
+// by the share of it inside the disc: whole inside, and counted on a 4×4 grid of points where the
+// edge crosses it, which comes out within a few levels of a path fill.
+void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4], int x0,
+               int y0, int x1, int y1) {
+    const double reach = radius + 0.5;
+    y0 = std::max(y0, static_cast<int>(std::floor(cy - reach)));
+    y1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)));
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double dy2 = dy * dy;
+        if (dy2 >= reach * reach) continue;
+        const double half = std::sqrt(reach * reach - dy2);
+        const int from = std::max(x0, static_cast<int>(std::floor(cx - half)));
+        const int to = std::min(x1, static_cast<int>(std::ceil(cx + half)));
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = from; x < to; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dist = std::sqrt(dx * dx + dy2);
+            double cover = 1;
+            if (dist > radius - 0.75) {
+                if (dist >= radius + 0.75) continue;
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    const double py = y + (sy + 0.5) / 4 - cy;
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double px = x + (sx + 0.5) / 4 - cx;
+                        inside += px * px + py * py < radius * radius;
+                    }
+                }
+                if (inside == 0) continue;
+                cover = inside / 16.0;
+            }
+            const float k = static_cast<float>(cover);
+            const float a = rgba[3] * k;
+            const float keep = 1 - a;
+            const std::uint32_t d = row[x];
+            auto channel = [&](int shift, float src) {
+                const float v = src * k * 255.0f + static_cast<float>((d >> shift) & 0xff) * keep;
+                return static_cast<std::uint32_t>(std::min(255.0f, v + 0.5f)) << shift;
+            };
+            row[x] = channel(24, rgba[3]) | channel(16, rgba[0]) | channel(8, rgba[1]) | channel(0, rgba[2]);
+        }
+    }
+}
+
+// A particle piece's discs straight into an image target, under an upright frame of one scale:
+// a path fill each costs a hundred coins most of a millisecond. False: nothing is painted and the
+// caller fills paths.
+bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t& m, double h, float alpha,
+               const Renderer::Box& box) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 || std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
+        return false;
+    // Sparks a few pixels wide are all edge: a path fill says better how much of them shows.
+    for (const auto& q : emitter.particles()) {
+        if (std::max(0.5f, q.size / 2) * m.xx < 2) return false;
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool usable = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; usable && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                 r.height == std::floor(r.height);
+    }
+    if (usable) {
+        cairo_surface_flush(target);
+        std::uint8_t* data = cairo_image_surface_get_data(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        const Vec2 mn = emitter.rectMin();
+        for (const auto& q : emitter.particles()) {
+            const double lx = q.position.x - mn.x, ly = (mn.y + h) - q.position.y;
+            double cx = lx, cy = ly;
+            cairo_matrix_transform_point(&m, &cx, &cy);
+            const double radius = std::max(0.5f, q.size / 2) * m.xx;
+            const float a = q.color.a * alpha;
+            if (a <= 0) continue;
+            const float rgba[4] = {q.color.r * a, q.color.g * a, q.color.b * a, a};
+            const int bx0 = std::max({box.x0, 0, static_cast<int>(std::floor(cx - radius - 1))});
+            const int by0 = std::max({box.y0, 0, static_cast<int>(std::floor(cy - radius - 1))});
+            const int bx1 = std::min({box.x1, tw, static_cast<int>(std::ceil(cx + radius + 1))});
+            const int by1 = std::min({box.y1, th, static_cast<int>(std::ceil(cy + radius + 1))});
+            for (int i = 0; i < clips->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = clips->rectangles[i];
+                const int x0 = std::max(bx0, static_cast<int>(r.x)), y0 = std::max(by0, static_cast<int>(r.y));
+                const int x1 = std::min(bx1, static_cast<int>(r.x + r.width));
+                const int y1 = std::min(by1, static_cast<int>(r.y + r.height));
+                if (x1 > x0 && y1 > y0) blendDisc(data, stride, cx, cy, radius, rgba, x0, y0, x1, y1);
+            }
+        }
+        cairo_surface_mark_dirty(target);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return usable;
+}
+
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
                 const Renderer::Box& box, const Color* maskColor = nullptr) {
     cairo_surface_t* target = cairo_get_target(cr);
@@ -1890,6 +2021,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
+            if (!p.clipped && fillDiscs(cr, emitter, p.matrix, p.h, p.alpha, p.box)) break;
             const Vec2 mn = emitter.rectMin();
             for (const auto& q : emitter.particles()) {
                 // Particles live in the emitter's frame (y up); the rect frame is y down.
@@ -1985,7 +2117,14 @@ bool Renderer::addParticleChanges(const Piece& p, bool fresh, int width, int hei
         const double r = std::max(0.5f, q.size / 2);
         Box b = deviceBox(p.matrix, px - r, py - r, px + r, py + r, width, height);
         b = Box{std::max(b.x0, p.box.x0), std::max(b.y0, p.box.y0), std::min(b.x1, p.box.x1), std::min(b.y1, p.box.y1)};
-        if (!emptyBox(b)) now.push_back(b);
+        if (emptyBox(b)) continue;
+        // On a grid, a hundred coins' squares join into a few runs per row of cells instead of
+        // cutting the damage into a thousand slivers, each a clip box every piece beneath is
+        // painted through.
+        b = Box{b.x0 / kParticleCell * kParticleCell, b.y0 / kParticleCell * kParticleCell,
+                std::min(width, (b.x1 + kParticleCell - 1) / kParticleCell * kParticleCell),
+                std::min(height, (b.y1 + kParticleCell - 1) / kParticleCell * kParticleCell)};
+        now.push_back(b);
     }
     std::vector<Box>& before = _impl->particlesShown[p.object];
     // Past a few hundred, the boxes cost more to join than the pixels they spare.
@@ -2005,9 +2144,20 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     if (_impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount) &&
         _impl->fade.any())
         _impl->dropFadeFrames();
-    const std::uint64_t print = fingerprint(world, width, height);
-    if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
-    _impl->shownFingerprint = print;
+    // While the frames keep changing (a draw, a shower of coins) the next one almost surely does
+    // too: the walk is skipped, and the pieces themselves say whether anything changed. After one
+    // changed frame it is not, so that a single change is followed by a frame that costs nothing.
+    if (_impl->changedFrames < 2 || whole) {
+        const std::uint64_t print = fingerprint(world, width, height);
+        if (!whole && !_impl->unsettled && _impl->fingerprintShown && print == _impl->shownFingerprint) {
+            _impl->changedFrames = 0;
+            return {};
+        }
+        _impl->shownFingerprint = print;
+        _impl->fingerprintShown = true;
+    } else {
+        _impl->fingerprintShown = false;
+    }
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces, true);
     if (_impl->holdFrames > 0) {
@@ -2035,6 +2185,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         cairo_region_union_rectangle(notBeneath, &r);
     };
+    // Particles whose every box joined the damage this frame: painted without the damage's clip,
+    // which costs each of a hundred discs a walk over its boxes.
+    std::vector<char>& ownDamage = _impl->ownDamage;
+    ownDamage.assign(pieces.size(), 0);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
@@ -2055,6 +2209,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             }
         }
         std::uint32_t changed = was.changed;
+        if (p.kind == Piece::Kind::PARTICLES) ownDamage[i] = fresh || was.hash != p.hash;
         if (fresh || was.hash != p.hash) {
             if (p.kind != Piece::Kind::PARTICLES || !addParticleChanges(p, fresh, width, height, addBox)) {
                 addBox(p.box);
@@ -2146,7 +2301,12 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             while (above < discs.size() && discs[above] <= i) ++above;
             const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
             if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) continue;
-            if (above == discs.size()) {
+            if (above == discs.size() && ownDamage[i]) {
+                cairo_save(cr);
+                cairo_reset_clip(cr);
+                paint(cr, p);
+                cairo_restore(cr);
+            } else if (above == discs.size()) {
                 paint(cr, p);
             } else {
                 cairo_region_t* shows = cairo_region_create_rectangle(&r);
@@ -2187,6 +2347,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             changed.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
         }
     }
+    _impl->changedFrames = changed.empty() ? 0 : _impl->changedFrames + 1;
     cairo_region_destroy(damage);
     cairo_region_destroy(notBeneath);
     _impl->trim();
@@ -2492,7 +2653,14 @@ namespace {
 
 void collectPictures(const Object* o, std::vector<const Object*>& out) {
     if (o == nullptr || o->isDestroyed()) return;
-    if (dynamic_cast<const Image*>(o) != nullptr || dynamic_cast<const Label*>(o) != nullptr) out.push_back(o);
+    if (o->isKind(OBJECT_KIND_IMAGE) || o->isKind(OBJECT_KIND_LABEL)) out.push_back(o);
+    for (std::size_t i = 0; i < o->childCount(); ++i) collectPictures(o->child(i), out);
+}
+
+// The same as handles, for a list looked at over the next frames: what is destroyed meanwhile reads null.
+void collectPictures(Object* o, std::vector<Ref<Object>>& out) {
+    if (o == nullptr || o->isDestroyed()) return;
+    if (o->isKind(OBJECT_KIND_IMAGE) || o->isKind(OBJECT_KIND_LABEL)) out.push_back(o->ref());
     for (std::size_t i = 0; i < o->childCount(); ++i) collectPictures(o->child(i), out);
 }
 
@@ -2504,6 +2672,27 @@ bool Renderer::warm(const World& world, int width, int height, double budgetMs) 
     collectPictures(world.persistentRoot(), objects);
     collectPictures(world.sceneRoot(), objects);
     return warmObjects(objects, width, height, budgetMs);
+}
+
+bool Renderer::warmPart(const World& world, int width, int height, std::uint32_t parts) const {
+    std::vector<Ref<Object>>& queue = _impl->warmQueue;
+    std::size_t& next = _impl->warmNext;
+    if (next >= queue.size()) {
+        // A new round over the world: the walk itself is a tenth of what planning all of it costs.
+        queue.clear();
+        next = 0;
+        collectPictures(world.persistentRoot(), queue);
+        collectPictures(world.sceneRoot(), queue);
+        if (queue.empty()) return true;
+    }
+    const std::size_t share = (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
+    std::vector<const Object*>& objects = _impl->warmObjectsScratch;
+    objects.clear();
+    for (const std::size_t end = std::min(queue.size(), next + share); next < end; ++next) {
+        if (const Object* o = queue[next].get()) objects.push_back(o);
+    }
+    if (next >= queue.size()) queue.clear();
+    return warmObjects(objects, width, height, 1e12);
 }
 
 bool Renderer::warm(const Object& root, int width, int height, double budgetMs) const {
@@ -2527,7 +2716,7 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
         if (_impl->scaleMoving(o) || (hiddenOnly && _impl->shown.count(o) != 0)) continue;
         double w = 0, h = 0, deviceScale = 1;
         cairo_matrix_t m;
-        if (const auto* img = dynamic_cast<const Image*>(o)) {
+        if (const auto* img = asImage(o)) {
             const std::string& file = artFile(img->sprite());
             if (file.empty() || img->color().a <= 0.001f || !_impl->isReadable(file) ||
                 !rectMatrix(dc, *img, w, h, deviceScale, m))
@@ -2538,7 +2727,7 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
             if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
             out.items.push_back({key, request, bytes});
-        } else if (const auto* label = dynamic_cast<const Label*>(o)) {
+        } else if (const auto* label = asLabel(o)) {
             // Text is only made ahead where it costs this thread nothing.
             if (!_impl->worker || label->text().empty() || label->color().a <= 0.001f ||
                 !rectMatrix(dc, *label, w, h, deviceScale, m))
@@ -2585,8 +2774,10 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
     _impl->sizeFor(width, height);
     RasterWorker* worker = _impl->worker.get();
     if (worker != nullptr) _impl->adoptFinished();
-    RasterPlan wanted;
+    RasterPlan& wanted = _impl->warmPlanScratch;
+    wanted.items.clear();
     planObjects(objects, width, height, wanted, true);
+    if (wanted.items.empty()) return true;
     // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
     // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
     std::size_t budget = _impl->restingBytes() + _impl->staleBytes();

@@ -108,6 +108,10 @@ public:
     // With the worker, art and text are queued on it instead and this thread only looks them up.
     // The first call also makes the frames a popup's fade works in, for that target size.
     bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
+    // The same spread over calls: each looks at the next `parts`-th of the pictures the world held
+    // when the round began, so that `parts` calls in a row warm what one warm() does and each frame
+    // pays a small share of it.
+    bool warmPart(const World& world, int width, int height, std::uint32_t parts) const;
     // The same for one tree, which need not be in a world: a screen built ahead to learn what it shows.
     bool warm(const Object& root, int width, int height, double budgetMs = 1e12) const;
     // The art `like` would show with that sprite and colour (a backdrop a screen is about to switch
