@@ -74,23 +74,3 @@ AdminConnection::Reply AdminConnection::send(const std::string& method, const st
     return reply;
 }
 
-std::string percentEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    // "." and ".." would be folded away as dot segments on the way (device ".." would address the
-    // collection instead of a device).
-    if (text == "." || text == "..") return text == "." ? "%2E" : "%2E%2E";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}

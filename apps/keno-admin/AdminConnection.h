@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/PercentEncode.h"
+
 #include <string>
 
 // One blocking request at a time against the game server's admin API. The token goes into the
@@ -25,6 +27,5 @@ private:
     double _timeoutSeconds;
 };
 
-// One path segment or query value: RFC 3986 unreserved characters pass, everything else is %XX, so a
-// device id typed by an operator can never add a path segment or a query to the request.
-std::string percentEncode(const std::string& text);
+// Path segments and query values the operator types go through this.
+using wire::percentEncode;

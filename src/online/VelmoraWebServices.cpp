@@ -15,6 +15,7 @@
 #include "wire/BroadcastMessageResponse.h"
 #include "wire/Json.h"
 #include "wire/MessageResponse.h"
+#include "wire/PercentEncode.h"
 #include "wire/PlayerMessageResponse.h"
 
 #include <fmt/format.h>
@@ -35,20 +36,6 @@ using OnRequestError = VelmoraWebServices::OnRequestError;
 
 // Only the timed-challenge reply reports its own code and its own text for an unreadable body.
 enum class ReplyRules { STANDARD, TIMED_CHALLENGES };
-
-// Unreserved characters stay; everything else is %XX, so no text can add path segments or a query.
-std::string percentEncode(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += fmt::format("%{:02X}", u);
-        }
-    }
-    return out;
-}
 
 bool isSuccessStatus(int status) {
     return (status >= 200 && status < 300) || status == 304;
@@ -224,7 +211,7 @@ std::string VelmoraWebServices::BASE_URL() const {
 }
 
 std::string VelmoraWebServices::gameUrl() const {
-    return BASE_URL() + percentEncode(GAME);
+    return BASE_URL() + wire::percentEncode(GAME);
 }
 
 std::string VelmoraWebServices::RATE_URL() const {
@@ -290,7 +277,7 @@ WebRequest VelmoraWebServices::dispatch(engine::HttpRequest request, engine::Htt
 }
 
 std::string VelmoraWebServices::devicePath(const char* collection) const {
-    return gameUrl() + collection + percentEncode(UUIDManager::device());
+    return gameUrl() + collection + wire::percentEncode(UUIDManager::device());
 }
 
 // --- operations ------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "store/AnalyticsEvents.h"
 #include "store/AnalyticsManager.h"
 #include "util/Utils.h"
+#include "wire/PercentEncode.h"
 
 #include <fmt/format.h>
 
@@ -481,28 +482,9 @@ void UserInfo::incrementAchievement(const LocationContext& locationContext, cons
 
 // --- support -------------------------------------------------------------------------------
 
-namespace {
-
-// The identity goes into a query parameter; anything beyond the unreserved characters is encoded so
-// that it cannot end the subject or add recipients.
-std::string percentEncode(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += fmt::format("%{:02X}", u);
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 void UserInfo::sendEmail() {
     const std::string url = "mailto:" + AppSettings::instance()->supportEmail() +
-                            "?subject=Help%20Request%20-%20" + percentEncode(Device());
+                            "?subject=Help%20Request%20-%20" + wire::percentEncode(Device());
     if (!engine::AppInfo::instance()->openURL(url)) Utils::log("UserInfo::sendEmail: could not open {}", url);
 }
 

@@ -197,6 +197,28 @@ bool SqlitePreferences::moveAside(std::string* movedTo, std::string* reason) {
     return true;
 }
 
+bool SqlitePreferences::moveAsideAndReopen(std::string_view state, const std::string& reason,
+                                           std::string* movedTo) {
+    std::string moveError;
+    if (!moveAside(movedTo, &moveError)) {
+        Log::error(
+            "preferences file {} is {} ({}) and cannot be moved aside ({}); keeping preferences in memory "
+            "for this run",
+            _path, state, reason, moveError);
+        return false;
+    }
+    std::string reopenError;
+    if (openDatabase(&reopenError) != OpenResult::OK) {
+        closeDatabase();
+        Log::error(
+            "preferences file {} was {} ({}); moved it to {} but cannot start a new one ({}); keeping "
+            "preferences in memory for this run",
+            _path, state, reason, *movedTo, reopenError);
+        return false;
+    }
+    return true;
+}
+
 void SqlitePreferences::startOverAfterOpenFailure(OpenResult result, const std::string& reason) {
     _values.deleteAll();
     if (result == OpenResult::FAILED) {
@@ -206,23 +228,7 @@ void SqlitePreferences::startOverAfterOpenFailure(OpenResult result, const std::
         return;
     }
     std::string movedTo;
-    std::string moveError;
-    if (!moveAside(&movedTo, &moveError)) {
-        Log::error(
-            "preferences file {} is unreadable ({}) and cannot be moved aside ({}); keeping preferences "
-            "in memory for this run",
-            _path, reason, moveError);
-        return;
-    }
-    std::string reopenError;
-    if (openDatabase(&reopenError) != OpenResult::OK) {
-        closeDatabase();
-        Log::error(
-            "preferences file {} was unreadable ({}); moved it to {} but cannot start a new one ({}); "
-            "keeping preferences in memory for this run",
-            _path, reason, movedTo, reopenError);
-        return;
-    }
+    if (!moveAsideAndReopen("unreadable", reason, &movedTo)) return;
     Log::warn("preferences file {} was unreadable ({}); moved it to {} and started empty", _path, reason,
               movedTo);
 }
@@ -277,23 +283,7 @@ void SqlitePreferences::commitTransaction() {
 
 void SqlitePreferences::recoverFromDamageOutsideTransaction(const std::string& reason) {
     std::string movedTo;
-    std::string moveError;
-    if (!moveAside(&movedTo, &moveError)) {
-        Log::error(
-            "preferences file {} is damaged ({}) and cannot be moved aside ({}); keeping preferences in "
-            "memory for this run",
-            _path, reason, moveError);
-        return;
-    }
-    std::string reopenError;
-    if (openDatabase(&reopenError) != OpenResult::OK) {
-        closeDatabase();
-        Log::error(
-            "preferences file {} was damaged ({}); moved it to {} but cannot start a new one ({}); "
-            "keeping preferences in memory for this run",
-            _path, reason, movedTo, reopenError);
-        return;
-    }
+    if (!moveAsideAndReopen("damaged", reason, &movedTo)) return;
     // Everything in memory came from the file while it still passed its check, or from writes since,
     // so it is the best copy of the player's data there is: put it into the new file.
     int rc = runSql(_db, "BEGIN");

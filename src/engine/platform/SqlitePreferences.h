@@ -4,6 +4,7 @@
 #include "engine/platform/Preferences.h"
 
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,6 +51,9 @@ class SqlitePreferences final : public Preferences {
     void closeDatabase();
     // Closes the file and renames it (and its journal files) out of the way; false if it stays put.
     bool moveAside(std::string* movedTo, std::string* reason);
+    // Moves the file aside and opens a fresh one in its place; on failure logs why (the file being
+    // `state`, "unreadable" or "damaged") and leaves the preferences in memory only.
+    bool moveAsideAndReopen(std::string_view state, const std::string& reason, std::string* movedTo);
     void startOverAfterOpenFailure(OpenResult result, const std::string& reason);
     void recoverFromDamage(const std::string& reason);
     void recoverFromDamageOutsideTransaction(const std::string& reason);
