@@ -318,29 +318,35 @@ inline std::uint32_t bilinear(const AffineBlit& b, std::int64_t fu, std::int64_t
 }  // namespace
 
 AffineOutline outlineOf(const std::uint8_t* src, int srcStride, int srcWidth, int srcHeight) {
+    std::vector<int> first(static_cast<std::size_t>(std::max(0, srcHeight))), last(first.size());
+    for (int y = 0; y < srcHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * srcStride);
+        int f = 0, l = srcWidth - 1;
+        while (f < srcWidth && (row[f] >> 24) == 0) ++f;
+        while (l > f && (row[l] >> 24) == 0) --l;
+        first[static_cast<std::size_t>(y)] = f;
+        last[static_cast<std::size_t>(y)] = f < srcWidth ? l : -1;
+    }
+    return outlineOfRows(first.data(), last.data(), srcWidth, srcHeight);
+}
+
+AffineOutline outlineOfRows(const int* first, const int* last, int srcWidth, int srcHeight) {
     AffineOutline outline;
     constexpr int n = AffineOutline::kMaxPlanes;
     static const auto directions = [] {
         std::array<std::pair<double, double>, n> d{};
-        for (int k = 0; k < n; ++k)
-            d[k] = {std::cos(k * 2 * std::numbers::pi / n), std::sin(k * 2 * std::numbers::pi / n)};
+        for (int k = 0; k < n; ++k) d[k] = {std::cos(k * 2 * std::numbers::pi / n), std::sin(k * 2 * std::numbers::pi / n)};
         return d;
     }();
     std::array<double, n> support;
     support.fill(-1e300);
     bool any = false;
     for (int y = 0; y < srcHeight; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * srcStride);
-        int first = 0;
-        while (first < srcWidth && (row[first] >> 24) == 0) ++first;
-        if (first == srcWidth) continue;
-        int last = srcWidth - 1;
-        while ((row[last] >> 24) == 0) --last;
+        if (first[y] > last[y]) continue;
         any = true;
         for (int k = 0; k < n; ++k) {
             const auto [nx, ny] = directions[k];
-            const double x = nx >= 0 ? last + 1 : first, yy = ny >= 0 ? y + 1 : y;
+            const double x = nx >= 0 ? last[y] + 1 : first[y], yy = ny >= 0 ? y + 1 : y;
             support[k] = std::max(support[k], nx * x + ny * yy);
         }
     }
@@ -354,8 +360,7 @@ AffineOutline outlineOf(const std::uint8_t* src, int srcStride, int srcWidth, in
         const double d = support[k] + 1.5;
         const double whole = std::max(0.0, nx * srcWidth) + std::max(0.0, ny * srcHeight);
         if (d < whole - 1)
-            outline.planes[outline.count++] = {static_cast<float>(nx), static_cast<float>(ny),
-                                               static_cast<float>(d)};
+            outline.planes[outline.count++] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(d)};
     }
     return outline;
 }

@@ -24,6 +24,9 @@ struct AffineOutline {
 
 // The outline of a premultiplied ARGB32 raster.
 AffineOutline outlineOf(const std::uint8_t* src, int srcStride, int srcWidth, int srcHeight);
+// The same from where each row's first and last pixel that shows are (first[y] > last[y]: none
+// shows), for a caller that has walked the raster already.
+AffineOutline outlineOfRows(const int* first, const int* last, int srcWidth, int srcHeight);
 
 struct AffineBlit {
     const std::uint8_t* src = nullptr;

@@ -222,6 +222,8 @@ struct Renderer::Impl {
         cairo_matrix_t matrix{};
         double moved = 0;
         double movedBefore = 0;
+        // The first world frame of its current run of frames.
+        std::uint64_t since = 0;
     };
     mutable std::unordered_map<const Object*, Motion> motion;
     // Only in the window's frames: a screenshot is always drawn filtered.
@@ -231,8 +233,8 @@ struct Renderer::Impl {
                            std::uint64_t worldFrame) const {
         auto [it, fresh] = motion.try_emplace(o);
         Motion& seen = it->second;
-        if (fresh) {
-            seen = {worldFrame, m, 0, 0};
+        if (fresh || (seen.frame != worldFrame && seen.frame + 1 != worldFrame)) {
+            seen = {worldFrame, m, 0, 0, worldFrame};
         } else if (seen.frame != worldFrame) {
             double far = 0;
             for (const auto& [x, y] :
@@ -242,7 +244,7 @@ struct Renderer::Impl {
                 cairo_matrix_transform_point(&m, &bx, &by);
                 far = std::max(far, std::hypot(bx - ax, by - ay));
             }
-            seen.movedBefore = worldFrame == seen.frame + 1 ? seen.moved : 0;
+            seen.movedBefore = seen.moved;
             seen.moved = far;
             seen.matrix = m;
             seen.frame = worldFrame;
@@ -257,7 +259,8 @@ struct Renderer::Impl {
         if (layer == nullptr) layer = CachedLayer::enclosing(*o);
         p.fast = windowFrame && layer != nullptr && layer->coarseWhileFast() &&
                  std::max(seen.moved, seen.movedBefore) >= kFastPixels;
-        p.still = windowFrame && seen.moved == 0 && seen.movedBefore == 0 && seen.frame > 0;
+        // Not in the first frames it is seen turned: it may have only started to turn.
+        p.still = windowFrame && seen.moved == 0 && seen.movedBefore == 0 && worldFrame >= seen.since + 2;
     }
     // A turned piece that holds still is painted from a copy of itself turned once, at its place on
     // the target: the wheel's slices while only their contents grow, the wheel at rest after a spin.
@@ -1001,13 +1004,14 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
 // The radii around a picture's centre inside which every pixel is opaque, and outside which none
-// shows (in its pixels).
-void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+// shows (in its pixels), and its outline.
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible, AffineOutline& outline) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const double cx = w / 2.0, cy = h / 2.0;
     double nearestSeeThrough = 1e300, farthestShown = 0;
+    std::vector<int> firsts(static_cast<std::size_t>(h)), lasts(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -1022,6 +1026,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
         int first = 0, last = w - 1;
         while (first < w && (row[first] >> 24) == 0) ++first;
         while (last > first && (row[last] >> 24) == 0) --last;
+        firsts[static_cast<std::size_t>(y)] = first;
+        lasts[static_cast<std::size_t>(y)] = first < w ? last : -1;
         if (first >= w) continue;
         for (const int x : {first, last}) {
             const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
@@ -1032,6 +1038,7 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
     opaque =
         nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
     visible = std::sqrt(farthestShown);
+    outline = outlineOfRows(firsts.data(), lasts.data(), w, h);
 }
 
 // The inside of a disc as whole-pixel strips of rows, added to `region`.
@@ -1300,6 +1307,8 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     for (const Object* o = &layer; o != nullptr; o = o->parent()) scales *= o->localScale().x * o->localScale().y;
     deviceScale = std::sqrt(std::fabs(scales));
     const double scale = _impl->rasterScaleFor(&layer, deviceScale, worldFrame);
+    // Followed also while it is painted as pieces, so that a picture taking over mid-spin knows it spins.
+    _impl->motionOf(&layer, frame, p.w, p.h, worldFrame);
     const int pw = static_cast<int>(std::ceil(p.w * scale)) + 2, ph = static_cast<int>(std::ceil(p.h * scale)) + 2;
     if (pw > 8192 || ph > 8192) return false;
     // The layer's own space → the picture's pixels: its rect frame (y down), its scale, past the border.
@@ -1385,9 +1394,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
-        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
-        shown.outline = outlineOf(cairo_image_surface_get_data(shown.surface.get()),
-                                  cairo_image_surface_get_stride(shown.surface.get()), pw, ph);
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible, shown.outline);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
@@ -1573,7 +1580,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     hash.add(p.raster);
     hash.add(static_cast<int>(p.kind));
     hash.add(std::array<int, 4>{p.box.x0, p.box.y0, p.box.x1, p.box.y1});
-    hash.add(p.alpha);
+    // As Cairo paints it, in 256 steps: a slow fade (the wheel's rays dimming over five seconds)
+    // repaints only in the frames where its pixels change.
+    hash.add(cairoByte(p.alpha));
     p.hash = hash.h;
     return GroupDraw::PICTURE;
 }
