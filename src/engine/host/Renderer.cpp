@@ -40,6 +40,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// Nor is text this small, its letters a few pixels high (amounts popping in from nothing): laying
+// it out here cost a millisecond or two for each new size. Nor art this small.
+constexpr double kDeferTextPixels = 8;
+constexpr double kDeferArtPixels = 24;
 
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
@@ -1121,8 +1125,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint =
-                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
+            const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                            alpha * img->color().a <= kDeferAlpha ||
+                                            std::max(p.w, p.h) * p.rasterScale < kDeferArtPixels);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
@@ -1191,8 +1196,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint =
-            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                        alpha * label->color().a <= kDeferAlpha ||
+                                        label->fontSize() * layoutScale < kDeferTextPixels);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
