@@ -43,6 +43,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// Nor is text this small, its letters a few pixels high (amounts popping in from nothing): laying
+// it out here cost a millisecond or two for each new size. Nor art this small.
+constexpr double kDeferTextPixels = 8;
+constexpr double kDeferArtPixels = 24;
 // The grid, in target pixels, that the boxes of moving particles are widened to.
 constexpr int kParticleCell = 32;
 
@@ -118,6 +122,12 @@ struct Renderer::Piece {
     double coverRadius = 0;
     double coverX = 0;
     double coverY = 0;
+    // Turned and moving fast enough that its edges blur: painted from the nearest raster pixels.
+    bool fast = false;
+    // Turned, and where it was in the last two frames: painted from a copy turned once.
+    bool still = false;
+    // A layer's picture's outline (art's is looked up by its raster).
+    const AffineOutline* outline = nullptr;
 };
 
 struct Renderer::Impl {
@@ -167,11 +177,42 @@ struct Renderer::Impl {
         fade.request(shownWidth, shownHeight);
         fadeUsed = worldFrame;
     }
+    // A group on screen from its picture in the fade's frame keeps a copy of it when some raster of
+    // its pieces has left the cache meanwhile: given back to its pieces, it would need them made
+    // again (the wheel's rays took 20 ms to make a second after the popup had opened).
+    template <class Picture>
+    bool piecesCached(const Picture& g) const {
+        for (const Object* o : g.insideObjects) {
+            if (auto a = artKeys.find(o); a != artKeys.end() && index.count(a->second.key) == 0) return false;
+            if (auto t = textKeys.find(o); t != textKeys.end() && textIndex.count(t->second.key) == 0)
+                return false;
+        }
+        return true;
+    }
+    template <class Picture>
+    bool keepPicture(Picture& g) const {
+        cairo_surface_t* inFade = g.surface.get();
+        const int w = cairo_image_surface_get_width(inFade), h = cairo_image_surface_get_height(inFade);
+        Surface own(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(own.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(own.get());
+        const int from = cairo_image_surface_get_stride(inFade),
+                  to = cairo_image_surface_get_stride(own.get());
+        const unsigned char* src = cairo_image_surface_get_data(inFade);
+        unsigned char* dst = cairo_image_surface_get_data(own.get());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * to,
+                        src + static_cast<std::ptrdiff_t>(y) * from, static_cast<std::size_t>(w) * 4);
+        cairo_surface_mark_dirty(own.get());
+        g.surface = std::move(own);
+        return true;
+    }
     void dropFadeFrames() const {
         beneath = {};
         for (auto& [group, g] : groups) {
             if (g.surface && fade.picture() != nullptr &&
                 cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture())) {
+                if (g.pictured == frame && !piecesCached(g) && keepPicture(g)) continue;
                 if (g.pictured == frame) retire(group, g);
                 g.surface.reset();
             }
@@ -185,6 +226,93 @@ struct Renderer::Impl {
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
     // Large art with no transparent pixel: what lies under it when it covers the target is not drawn.
     mutable std::unordered_set<const cairo_surface_t*> opaque;
+    // Where each raster painted turned shows, found the first time it is painted so.
+    mutable std::unordered_map<const cairo_surface_t*, AffineOutline> outlines;
+    const AffineOutline* outlineFor(cairo_surface_t* raster) const {
+        auto [it, fresh] = outlines.try_emplace(raster);
+        if (fresh)
+            it->second =
+                outlineOf(cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
+                          cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster));
+        return &it->second;
+    }
+    // How far each turned piece moved on the target in its last two world frames, at most (a frame
+    // without a physics step between two with one does not count as holding still).
+    struct Motion {
+        std::uint64_t frame = 0;
+        cairo_matrix_t matrix{};
+        double moved = 0;
+        double movedBefore = 0;
+        // The first world frame of its current run of frames.
+        std::uint64_t since = 0;
+    };
+    mutable std::unordered_map<const Object*, Motion> motion;
+    // Only in the window's frames: a screenshot is always drawn filtered.
+    mutable bool windowFrame = false;
+    static constexpr double kFastPixels = 3;
+    const Motion& motionOf(const Object* o, const cairo_matrix_t& m, double w, double h,
+                           std::uint64_t worldFrame) const {
+        auto [it, fresh] = motion.try_emplace(o);
+        Motion& seen = it->second;
+        if (fresh || (seen.frame != worldFrame && seen.frame + 1 != worldFrame)) {
+            seen = {worldFrame, m, 0, 0, worldFrame};
+        } else if (seen.frame != worldFrame) {
+            double far = 0;
+            for (const auto& [x, y] :
+                 std::array<std::pair<double, double>, 4>{{{0, 0}, {w, 0}, {0, h}, {w, h}}}) {
+                double ax = x, ay = y, bx = x, by = y;
+                cairo_matrix_transform_point(&seen.matrix, &ax, &ay);
+                cairo_matrix_transform_point(&m, &bx, &by);
+                far = std::max(far, std::hypot(bx - ax, by - ay));
+            }
+            seen.movedBefore = seen.moved;
+            seen.moved = far;
+            seen.matrix = m;
+            seen.frame = worldFrame;
+        }
+        return seen;
+    }
+    // Sets p.fast and p.still from how the turned piece `o` moved, at its frame p.matrix (fast only in
+    // or as a layer that allows it).
+    void noteMotion(Piece& p, const Object* o, std::uint64_t worldFrame) const {
+        const Motion& seen = motionOf(o, p.matrix, p.w, p.h, worldFrame);
+        const auto* layer = dynamic_cast<const CachedLayer*>(o);
+        if (layer == nullptr) layer = CachedLayer::enclosing(*o);
+        p.fast = windowFrame && layer != nullptr && layer->coarseWhileFast() &&
+                 std::max(seen.moved, seen.movedBefore) >= kFastPixels;
+        // Not in the first frames it is seen turned: it may have only started to turn.
+        p.still = windowFrame && seen.moved == 0 && seen.movedBefore == 0 && worldFrame >= seen.since + 2;
+    }
+    // A turned piece that holds still is painted from a copy of itself turned once, at its place on
+    // the target: the wheel's slices while only their contents grow, the wheel at rest after a spin.
+    struct TurnedCopy {
+        const cairo_surface_t* raster = nullptr;
+        cairo_matrix_t toTarget{};
+        float alpha = 0;
+        Renderer::Box box;
+        Surface surface;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, TurnedCopy> turnedCopies;
+    mutable std::size_t turnedCopyBytes = 0;
+    static constexpr std::size_t kTurnedCopyBytes = 24u << 20;
+    void forgetOldTurnedCopies() const {
+        for (auto it = turnedCopies.begin(); it != turnedCopies.end();) {
+            if (it->second.frame + 30 < frame) {
+                turnedCopyBytes -=
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                    static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()));
+                it = turnedCopies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void forgetOldMotion(std::uint64_t worldFrame) const {
+        if (worldFrame % 600 != 0) return;
+        for (auto it = motion.begin(); it != motion.end();)
+            it = it->second.frame + 600 < worldFrame ? motion.erase(it) : std::next(it);
+    }
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     // Parsed art of this thread, with the frame it last rasterised: a parsed file takes about twenty
@@ -251,6 +379,9 @@ struct Renderer::Impl {
         // and none farther than `visible` shows. A disc turning stays inside both circles.
         double opaque = 0;
         double visible = 0;
+        AffineOutline outline;
+        // The world frame since which its next picture waits for the worker's rasters (0: it does not).
+        std::uint64_t waitFrom = 0;
     };
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
@@ -558,6 +689,7 @@ struct Renderer::Impl {
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
+        outlines.erase(lru.back().surface.get());
         bytes -= lru.back().bytes;
         index.erase(lru.back().key);
         textIndex.erase(lru.back().key);
@@ -1018,13 +1150,14 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
 // The radii around a picture's centre inside which every pixel is opaque, and outside which none
-// shows (in its pixels).
-void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+// shows (in its pixels), and its outline.
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible, AffineOutline& outline) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const double cx = w / 2.0, cy = h / 2.0;
     double nearestSeeThrough = 1e300, farthestShown = 0;
+    std::vector<int> firsts(static_cast<std::size_t>(h)), lasts(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -1039,6 +1172,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
         int first = 0, last = w - 1;
         while (first < w && (row[first] >> 24) == 0) ++first;
         while (last > first && (row[last] >> 24) == 0) --last;
+        firsts[static_cast<std::size_t>(y)] = first;
+        lasts[static_cast<std::size_t>(y)] = first < w ? last : -1;
         if (first >= w) continue;
         for (const int x : {first, last}) {
             const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
@@ -1049,6 +1184,7 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
     opaque =
         nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
     visible = std::sqrt(farthestShown);
+    outline = outlineOfRows(firsts.data(), lasts.data(), w, h);
 }
 
 // The inside of a disc as whole-pixel strips of rows, added to `region`.
@@ -1204,8 +1340,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint =
-                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
+            const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                            alpha * img->color().a <= kDeferAlpha ||
+                                            std::max(p.w, p.h) * p.rasterScale < kDeferArtPixels);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
@@ -1241,6 +1378,10 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             if (_impl->blank.count(p.raster) != 0) return false;
             hash.add(p.raster);
             hash.add(p.rasterScale);
+            if (dc.within == nullptr && (std::fabs(p.matrix.xy) > 1e-9 || std::fabs(p.matrix.yx) > 1e-9)) {
+                _impl->noteMotion(p, o, worldFrame);
+                hash.add(p.fast);
+            }
         }
         p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
     } else if (auto* label = asLabel(o)) {
@@ -1271,8 +1412,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint =
-            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                        alpha * label->color().a <= kDeferAlpha ||
+                                        label->fontSize() * layoutScale < kDeferTextPixels);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
@@ -1392,6 +1534,8 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     for (const Object* o = &layer; o != nullptr; o = o->parent()) scales *= o->localScale().x * o->localScale().y;
     deviceScale = std::sqrt(std::fabs(scales));
     const double scale = _impl->rasterScaleFor(&layer, deviceScale, worldFrame);
+    // Followed also while it is painted as pieces, so that a picture taking over mid-spin knows it spins.
+    _impl->motionOf(&layer, frame, p.w, p.h, worldFrame);
     const int pw = static_cast<int>(std::ceil(p.w * scale)) + 2, ph = static_cast<int>(std::ceil(p.h * scale)) + 2;
     if (pw > 8192 || ph > 8192) return false;
     // The layer's own space → the picture's pixels: its rect frame (y down), its scale, past the border.
@@ -1434,6 +1578,32 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     // frame twice decides alike.
     if (worldFrame == shown.seenSince) return false;
     if (!shown.surface || shown.content != content.h) {
+        // Its pieces at rest want rasters of their exact size, which the frames that drew them moving
+        // did not make: the worker makes them while the pieces go on being painted as they were
+        // (once the wheel's slices had settled, making them here cost one frame 7 ms).
+        constexpr std::uint64_t kLayerWaitFrames = 20;
+        if (_impl->worker && _impl->windowFrame &&
+            (shown.waitFrom == 0 || worldFrame < shown.waitFrom + kLayerWaitFrames)) {
+            const bool awaiting = _impl->awaiting;
+            _impl->awaiting = false;
+            _impl->deferFading = true;
+            for (std::size_t i = from; i < to; ++i) {
+                Object* o = order[i];
+                const float a = effectiveAlphaBelow(o, &layer);
+                Piece q;
+                if (a > 0.001f) preparePiece(inner, o, a, pw, ph, worldFrame, true, q);
+                // Everything was asked for in the first frame it waited.
+                if (_impl->awaiting && shown.waitFrom != 0) break;
+            }
+            _impl->deferFading = false;
+            const bool missing = _impl->awaiting;
+            _impl->awaiting = awaiting || missing;
+            if (missing) {
+                if (shown.waitFrom == 0) shown.waitFrom = worldFrame;
+                return false;
+            }
+        }
+        shown.waitFrom = 0;
         shown.content = content.h;
         ++_impl->layerRedraws;
         std::vector<Piece>& pieces = _impl->layerPieces;
@@ -1451,11 +1621,13 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
-        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible, shown.outline);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
     p.matrix = frame;
+    p.outline = &shown.outline;
+    _impl->noteMotion(p, &layer, worldFrame);
     // Picture pixels → target pixels.
     cairo_matrix_t unpicture;
     cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
@@ -1491,6 +1663,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     hash.add(static_cast<int>(p.kind));
     hash.add(p.matrix);
     hash.add(p.alpha);
+    hash.add(p.fast);
     p.hash = hash.h;
     return true;
 }
@@ -1634,7 +1807,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     hash.add(p.raster);
     hash.add(static_cast<int>(p.kind));
     hash.add(std::array<int, 4>{p.box.x0, p.box.y0, p.box.x1, p.box.y1});
-    hash.add(p.alpha);
+    // As Cairo paints it, in 256 steps: a slow fade (the wheel's rays dimming over five seconds)
+    // repaints only in the frames where its pixels change.
+    hash.add(cairoByte(p.alpha));
     p.hash = hash.h;
     return GroupDraw::PICTURE;
 }
@@ -1651,7 +1826,9 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
+    _impl->forgetOldMotion(worldFrame);
     _impl->forgetOldKeys();
+    _impl->windowFrame = mayDefer;
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
@@ -1714,6 +1891,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         stack(p, o);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldTurnedCopies();
     _impl->forgetOldGroups();
     _impl->forgetOldParses();
 }
@@ -1863,7 +2041,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
 }
 
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
-                const Renderer::Box& box, const Color* maskColor = nullptr) {
+                const Renderer::Box& box, const Color* maskColor = nullptr,
+                const AffineOutline* outline = nullptr, bool nearest = false) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
@@ -1884,9 +2063,19 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
                  r.height == std::floor(r.height);
     }
     if (usable) {
-        const AffineBlit blit{cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
-                              cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster),
-                              toTarget.xx, toTarget.yx, toTarget.xy, toTarget.yy, toTarget.x0, toTarget.y0, alpha};
+        AffineBlit blit{cairo_image_surface_get_data(raster),
+                        cairo_image_surface_get_stride(raster),
+                        cairo_image_surface_get_width(raster),
+                        cairo_image_surface_get_height(raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0,
+                        toTarget.y0,
+                        alpha};
+        blit.outline = outline;
+        blit.nearest = nearest;
         cairo_surface_flush(target);
         std::uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
@@ -1908,6 +2097,69 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
 }
 
 }  // namespace
+
+bool Renderer::paintTurnedCopy(cairo_t* cr, const Piece& p, float alpha) const {
+    if (!p.still || p.fast || emptyBox(p.box) ||
+        cairo_image_surface_get_format(p.raster) != CAIRO_FORMAT_ARGB32)
+        return false;
+    // Raster pixels → target pixels, as painting the piece straight onto the target has it.
+    cairo_matrix_t toTarget;
+    cairo_matrix_t unraster;
+    const double s = 1 / p.rasterScale;
+    if (p.kind == Piece::Kind::LAYER)
+        cairo_matrix_init(&unraster, s, 0, 0, s, -s, -s);
+    else
+        cairo_matrix_init_scale(&unraster, s, s);
+    cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
+    auto it = _impl->turnedCopies.find(p.object);
+    const bool same =
+        it != _impl->turnedCopies.end() && it->second.raster == p.raster && it->second.alpha == alpha &&
+        it->second.box.x0 == p.box.x0 && it->second.box.y0 == p.box.y0 && it->second.box.x1 == p.box.x1 &&
+        it->second.box.y1 == p.box.y1 && std::memcmp(&it->second.toTarget, &toTarget, sizeof toTarget) == 0;
+    if (!same) {
+        const int bw = p.box.x1 - p.box.x0, bh = p.box.y1 - p.box.y0;
+        const std::size_t bytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4;
+        const std::size_t had =
+            it != _impl->turnedCopies.end()
+                ? static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                      static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()))
+                : 0;
+        if (_impl->turnedCopyBytes - had + bytes > Impl::kTurnedCopyBytes) return false;
+        Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+        if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(copy.get());
+        // The same samples as painting it straight onto the target, shifted to the copy's corner.
+        AffineBlit blit{cairo_image_surface_get_data(p.raster),
+                        cairo_image_surface_get_stride(p.raster),
+                        cairo_image_surface_get_width(p.raster),
+                        cairo_image_surface_get_height(p.raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0 - p.box.x0,
+                        toTarget.y0 - p.box.y0,
+                        alpha};
+        blit.outline = p.outline != nullptr ? p.outline : _impl->outlineFor(p.raster);
+        if (!blitAffineOverInBands(blit, cairo_image_surface_get_data(copy.get()),
+                                   cairo_image_surface_get_stride(copy.get()), 0, 0, bw, bh))
+            return false;
+        cairo_surface_mark_dirty(copy.get());
+        Impl::TurnedCopy& kept = _impl->turnedCopies[p.object];
+        _impl->turnedCopyBytes = _impl->turnedCopyBytes - had +
+                                 static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) * bh;
+        kept = {p.raster, toTarget, alpha, p.box, std::move(copy), _impl->frame};
+        it = _impl->turnedCopies.find(p.object);
+    }
+    it->second.frame = _impl->frame;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, it->second.surface.get(), p.box.x0, p.box.y0);
+    cairo_rectangle(cr, p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
 
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
     if (p.kind == Piece::Kind::GROUP) {
@@ -1934,7 +2186,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
         cairo_matrix_t unpicture;
         cairo_matrix_init(&unpicture, 1 / p.rasterScale, 0, 0, 1 / p.rasterScale, -1 / p.rasterScale, -1 / p.rasterScale);
         cairo_matrix_multiply(&toTarget, &unpicture, &p.matrix);
-        if (!turned(p.matrix) || !bilinearScale(toTarget) || !blitTurned(cr, p.raster, toTarget, p.alpha, p.box)) {
+        if (!turned(p.matrix) || !bilinearScale(toTarget) ||
+            !(paintTurnedCopy(cr, p, p.alpha) ||
+              blitTurned(cr, p.raster, toTarget, p.alpha, p.box, nullptr, p.outline, p.fast))) {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
@@ -1972,7 +2226,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
                 const bool filled = img.fillMethod() != Image::FillMethod::NONE || img.hasMaterialFloat("_Amount");
                 if (filled || !turned(p.matrix) || !bilinearScale(toTarget) ||
-                    !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
+                    !(paintTurnedCopy(cr, p, p.alpha * img.color().a) ||
+                      blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box, nullptr,
+                                 _impl->outlineFor(p.raster), p.fast))) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
                     shrinkBilinearly(cr, toTarget);

@@ -229,6 +229,8 @@ private:
     // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
     std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;
+    // A turned piece holding still, from its copy turned once (made now when it has none); false: not so.
+    bool paintTurnedCopy(cairo_t* cr, const Piece& piece, float alpha) const;
     // The letterbox and background, or the first piece when it hides both; returns how many pieces
     // that painted (0 or 1).
     std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,
