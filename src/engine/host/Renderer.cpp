@@ -232,7 +232,8 @@ struct Renderer::Impl {
     mutable std::unordered_map<const Object*, Motion> motion;
     // Only in the window's frames: a screenshot is always drawn filtered.
     mutable bool windowFrame = false;
-    static constexpr double kFastPixels = 3;
+    // Pixels a frame at the rect's corners: a wheel's rim then moves five or more, too fast to follow.
+    static constexpr double kFastPixels = 8;
     const Motion& motionOf(const Object* o, const cairo_matrix_t& m, double w, double h,
                            std::uint64_t worldFrame) const {
         auto [it, fresh] = motion.try_emplace(o);
