@@ -1135,6 +1135,84 @@ TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
     }
 }
 
+TEST(ScaleTween, APopupGrowingIntoPlaceIsDrawnFromItsArtAtRestAndEndsExact) {
+    // A popup that grows into view, its art made ahead at the size it settles at (as a popup's is
+    // when it is asked to open), in a window's frames; beside it the plain frames of the same world.
+    ArtDir art;
+    std::ofstream(art.path / "detail.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="100">)"
+           R"(<rect width="160" height="100" rx="12" fill="#203060"/>)"
+           R"(<rect x="20" width="6" height="100" fill="#f0e040"/><rect x="50" width="3" height="100" fill="#40f0e0"/>)"
+           R"(<circle cx="100" cy="50" r="30" fill="none" stroke="#ff4080" stroke-width="4"/></svg>)";
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* popup = world.instantiate<Object>("popup");
+    auto* panel = popup->addChild<Image>("panel", "detail.svg");
+    panel->setSize(1200, 750);
+    auto* title = popup->addChild<Label>("title", "REWARD!");
+    title->setSize(900, 160);
+    title->setFontSize(110);
+    title->setBold(true);
+    title->setLocalPosition(0, 200);
+    constexpr int W = 1104, H = 621;
+    Renderer::Options options = art.options();
+    options.rasterWorker = true;
+    Renderer plain(art.options());
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto frame = [&](const Renderer& window, float scale) {
+        popup->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(plain, world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        cairo_surface_destroy(reference);
+        return share;
+    };
+    auto finish = [](const Renderer& window) {
+        // Not a timing check: only so that the next frame takes what the worker made.
+        for (int i = 0; i < 2000 && window.rastersInFlight() > 0; ++i) {
+            window.prefetch(RasterPlan{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    {
+        Renderer window(options);
+        EXPECT_LT(frame(window, 1), 0.002);
+        popup->setActive(false);
+        frame(window, 1);
+        window.prefetch(window.plan(*popup, W, H));
+        finish(window);
+        popup->setActive(true);
+        for (const float scale : {0.5f, 0.62f, 0.75f, 0.87f, 0.95f, 1.0f}) {
+            EXPECT_LT(frame(window, scale), 0.03) << "growing, at " << scale;
+            // Below its size at rest, its art at rest serves: nothing is asked for, nothing waits.
+            if (scale < 0.7f) {
+                EXPECT_EQ(window.rastersInFlight(), 0u) << "at " << scale;
+            }
+            EXPECT_FALSE(window.awaitingRasters()) << "at " << scale;
+        }
+        EXPECT_LT(frame(window, 1), 0.002) << "at rest, exactly as painted plainly";
+    }
+    {
+        // Nothing made ahead: once it holds still, the raster it grew with stands in while the
+        // worker makes the one it rests at, instead of this frame making it.
+        Renderer window(options);
+        for (const float scale : {0.5f, 0.62f, 0.75f}) frame(window, scale);
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.03);
+        EXPECT_LT(frame(window, 0.8f), 0.03) << "come to rest";
+        EXPECT_TRUE(window.awaitingRasters()) << "its raster at rest is on the way";
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.002) << "and then exact";
+        EXPECT_FALSE(window.awaitingRasters());
+    }
+    cairo_surface_destroy(target);
+}
+
 TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {
     ArtDir art;
     Renderer renderer(art.options());
@@ -1290,4 +1368,90 @@ TEST(FadeFrames, AreMadeAheadZeroedAndGivenBackToTheSystem) {
         EXPECT_EQ(settles(before), before);
     }
     EXPECT_EQ(FadeFrames::bytesMapped(), before);
+}
+
+TEST(DrawChanges, ParticleDiscsBlendedStraightIntoTheFrameLookLikeCairosFills) {
+    // Large and small, opaque and fading: an image target takes the coverage blend, a target of
+    // another format still takes Cairo's path fills.
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* coins = world.instantiate<ParticleEmitter>("coins");
+    coins->setSize(1800, 1000);
+    coins->setLocalPosition(37.3f, -11.6f);
+    coins->setEmitArea({1600, 800});
+    coins->setStartSize(8, 90);
+    coins->setStartColor({1, 0.84f, 0.2f, 1});
+    coins->setEndColor({0.2f, 0.5f, 1, 0.3f});
+    coins->setLifetime(2);
+    coins->burst(60);
+    coins->simulate(0.7f);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1104, 621}, {2208, 1242}, {1280, 720}}) {
+        auto frame = [&](cairo_format_t format) {
+            cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+            cairo_t* cr = cairo_create(s);
+            renderer.draw(world, cr, w, h);
+            cairo_destroy(cr);
+            cairo_surface_flush(s);
+            return s;
+        };
+        cairo_surface_t* blended = frame(CAIRO_FORMAT_ARGB32);
+        cairo_surface_t* filled = frame(CAIRO_FORMAT_RGB24);
+        const int stride = cairo_image_surface_get_stride(blended);
+        const unsigned char* a = cairo_image_surface_get_data(blended);
+        const unsigned char* b = cairo_image_surface_get_data(filled);
+        int largest = 0;
+        long long off = 0, painted = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x + c;
+                    d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+                }
+                largest = std::max(largest, d);
+                off += d > 24;
+                const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x;
+                painted += a[i + 2] > 0x80;  // coins are red-heavy over a blue back
+            }
+        }
+        EXPECT_GT(painted, 1000) << w << "x" << h << ": the coins are drawn at all";
+        // Cairo's arcs are polygons within a tenth of a pixel: an edge pixel here and there differs
+        // by a few levels more than the screenshots allow; a disc half a pixel off would not.
+        EXPECT_LE(largest, 40) << w << "x" << h;
+        EXPECT_LT(off, painted / 500) << w << "x" << h;
+        cairo_surface_destroy(blended);
+        cairo_surface_destroy(filled);
+    }
+}
+
+TEST(RasterCache, AWarmSpreadOverCallsMakesEveryPictureAndSkipsWhatWasDestroyed) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    // A screen not shown: its art is what warming is for.
+    auto* screen = world.instantiate<Object>("screen");
+    std::vector<Image*> tiles;
+    for (int i = 0; i < 24; ++i) {
+        auto* tile = screen->addChild<Image>("tile" + std::to_string(i), "tile.svg");
+        tile->setSize(100.0f + static_cast<float>(i), 100);
+        tiles.push_back(tile);
+    }
+    screen->setActive(false);
+    world.tick(1.0 / 60);
+    constexpr int W = 1104, H = 621;
+    EXPECT_TRUE(renderer.warmPart(world, W, H, 4));
+    const std::size_t first = renderer.cachedRasters();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, tiles.size()) << "one call makes only its share";
+    // Destroyed in the middle of a round: the rest of the round passes it by.
+    for (int i = 0; i < 24; i += 2) tiles[i]->destroy();
+    world.tick(1.0 / 60);
+    for (int i = 0; i < 3; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_GE(renderer.cachedRasters(), 12u) << "every tile left is made within the round";
+    EXPECT_LE(renderer.cachedRasters(), first + 12u) << "and no destroyed one after it went";
+    const std::size_t made = renderer.cachedRasters();
+    for (int i = 0; i < 8; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_EQ(renderer.cachedRasters(), made) << "later rounds find everything made";
 }
