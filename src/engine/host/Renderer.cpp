@@ -277,8 +277,8 @@ struct Renderer::Impl {
     // or as a layer that allows it).
     void noteMotion(Piece& p, const Object* o, std::uint64_t worldFrame) const {
         const Motion& seen = motionOf(o, p.matrix, p.w, p.h, worldFrame);
-        const auto* layer = dynamic_cast<const CachedLayer*>(o);
-        if (layer == nullptr) layer = CachedLayer::enclosing(*o);
+        const CachedLayer* layer = o->isKind(OBJECT_KIND_CACHED_LAYER) ? static_cast<const CachedLayer*>(o)
+                                                                         : CachedLayer::enclosing(*o);
         p.fast = windowFrame && layer != nullptr && layer->coarseWhileFast() &&
                  std::max(seen.moved, seen.movedBefore) >= kFastPixels;
         // Not in the first frames it is seen turned: it may have only started to turn.
