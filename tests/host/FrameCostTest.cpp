@@ -1096,6 +1096,39 @@ TEST(DrawChanges, TurnedArtHoldingStillUnderSomethingThatChangesLooksAsPaintedSt
     }
 }
 
+TEST(DrawChanges, TextShrinkingToNothingLeavesTheWindowDrawable) {
+    // A hint line shrinking away as a spin starts, with the worker making its sizes: the frames go on
+    // being drawn, and look like the pieces, once it has gone.
+    ArtDir art;
+    Renderer::Options options = art.options();
+    options.rasterWorker = true;
+    Renderer window(options), whole(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* hint = world.instantiate<Label>("hint");
+    hint->setSize(1400, 90);
+    hint->setFontSize(56);
+    hint->setText("TAP SPIN OR FLICK THE WHEEL!");
+    auto* tile = world.instantiate<Image>("tile", "tile.svg");
+    tile->setSize(200, 200);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    // Its shrink as the game eases it: a quarter of a second, fast at first, then down to nothing.
+    for (int frame = 0; frame <= 16; ++frame) {
+        const float scale = frame < 2 ? 1.0f : std::pow(1.0f - static_cast<float>(frame - 1) / 15, 5.0f);
+        hint->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, 2208, 1242);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_status(target), CAIRO_STATUS_SUCCESS) << "at scale " << scale;
+    }
+    hint->setActive(false);
+    tile->setLocalPosition(300, 100);
+    world.tick(1.0 / 60);
+    EXPECT_LT(windowAgainstWhole(window, world, target, whole, world).first, 0.002);
+    cairo_surface_destroy(target);
+}
+
 TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
     // Drawn from the raster of the scale above while it shrinks, down to 0.72 of it, where Cairo
     // would otherwise convolve: stripes and a ring show any blur or shift.

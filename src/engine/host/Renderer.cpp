@@ -47,6 +47,8 @@ constexpr float kDeferAlpha = 0.06f;
 // it out here cost a millisecond or two for each new size. Nor art this small.
 constexpr double kDeferTextPixels = 8;
 constexpr double kDeferArtPixels = 24;
+// The smallest a raster is drawn at against its own size.
+constexpr double kSmallestShrink = 1.0 / 48;
 // The grid, in target pixels, that the boxes of moving particles are widened to.
 constexpr int kParticleCell = 32;
 
@@ -1376,7 +1378,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                     if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
                 }
             }
-            if (_impl->blank.count(p.raster) != 0) return false;
+            if (_impl->blank.count(p.raster) != 0 || deviceScale < p.rasterScale * kSmallestShrink) return false;
             hash.add(p.raster);
             hash.add(p.rasterScale);
             if (dc.within == nullptr && (std::fabs(p.matrix.xy) > 1e-9 || std::fabs(p.matrix.yx) > 1e-9)) {
@@ -1450,6 +1452,10 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
             }
         }
+        // A stand-in far larger than the text has shrunk to (a line shrinking to nothing while the
+        // worker makes its size) would be painted through a map pixman cannot filter, which leaves the
+        // target in an error state for good, every later frame blank: at that size it shows nothing.
+        if (deviceScale < p.text.scale * kSmallestShrink) return false;
         const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
         if (p.upright) {
             const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
