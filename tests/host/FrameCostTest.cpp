@@ -50,6 +50,12 @@ struct ArtDir {
         o.resolveArt = [dir = path](const std::string& sprite) { return (dir / sprite).string(); };
         return o;
     }
+    // As the game's window has it: rasters made ahead on the worker.
+    Renderer::Options withWorker(bool worker = true) const {
+        Renderer::Options o = options();
+        o.rasterWorker = worker;
+        return o;
+    }
 };
 
 void drawFrame(const Renderer& renderer, const World& world, int w, int h, cairo_surface_t** keep = nullptr) {
@@ -1031,13 +1037,8 @@ struct WheelBeside {
     Wheel shown;
     Wheel plain{false};
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1104, 621);
-    WheelBeside(bool cached, bool worker) : window(options(worker)), shown(cached) {}
+    WheelBeside(bool cached, bool worker) : window(art.withWorker(worker)), shown(cached) {}
     ~WheelBeside() { cairo_surface_destroy(target); }
-    Renderer::Options options(bool worker) const {
-        Renderer::Options o = art.options();
-        o.rasterWorker = worker;
-        return o;
-    }
     // Both wheels changed alike, then a frame: see windowAgainstWhole.
     std::pair<double, int> frame(const std::function<void(Wheel&)>& change) {
         for (Wheel* w : {&shown, &plain}) {
@@ -1100,9 +1101,7 @@ TEST(DrawChanges, TextShrinkingToNothingLeavesTheWindowDrawable) {
     // A hint line shrinking away as a spin starts, with the worker making its sizes: the frames go on
     // being drawn, and look like the pieces, once it has gone.
     ArtDir art;
-    Renderer::Options options = art.options();
-    options.rasterWorker = true;
-    Renderer window(options), whole(art.options());
+    Renderer window(art.withWorker()), whole(art.options());
     World world;
     world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
     auto* hint = world.instantiate<Label>("hint");
