@@ -114,7 +114,9 @@ private:
         lock.unlock();
         auto until = std::chrono::steady_clock::now() + _watch;
         bool seen = false;
-        while (!(seen = _postedSeen.load(std::memory_order_acquire)) && std::chrono::steady_clock::now() < until) {
+        for (;;) {
+            seen = _postedSeen.load(std::memory_order_acquire);
+            if (seen || std::chrono::steady_clock::now() >= until) break;
 #if defined(__x86_64__)
             __builtin_ia32_pause();
 #endif
