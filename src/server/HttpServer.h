@@ -18,7 +18,8 @@ struct HttpServerOptions {
     std::string host = "127.0.0.1";
     // 0 picks a free port; port() tells which.
     std::uint16_t port = 8787;
-    // Socket threads.
+    // Socket threads, each with an event loop of its own; accepted connections are dealt to them in
+    // turn and stay on theirs.
     int threads = 2;
     // Threads that run the storage work of writes, off the socket threads.
     int workerThreads = 4;

@@ -200,3 +200,34 @@ TEST(GroupCommitTest, PostedSavesHearBackOnlyOnceTheirBatchIsWritten) {
     EXPECT_THROW(std::rethrow_exception(expired.failure), StorageBusy);
     EXPECT_EQ(commit.queued(), 0u);
 }
+
+// A writer that watches for the next job before sleeping takes one posted while it watches, one posted
+// once it has gone to sleep, and still ends when closed.
+TEST(GroupCommitTest, AWatchingWriterMissesNoJobBeforeOrAfterItSleeps) {
+    GroupCommit<PostedJob> commit(64, std::chrono::microseconds(200'000));
+    std::atomic<int> batches{0};
+    auto write = [&](const std::vector<PostedJob*>& batch) {
+        ++batches;
+        for (PostedJob* job : batch) job->written = true;
+    };
+    std::thread writer([&] { commit.drain(write); });
+    auto heard = [](PostedJob* job) { job->heard.fetch_add(1); };
+    auto hearsBack = [](PostedJob& job) {
+        for (int i = 0; i < 500 && job.heard == 0; ++i) std::this_thread::sleep_for(10ms);
+        return job.heard == 1 && job.written;
+    };
+
+    PostedJob first{1}, whileWatching{2}, whileAsleep{3};
+    for (PostedJob* job : {&first, &whileWatching, &whileAsleep}) job->then = heard;
+    commit.post(first);
+    EXPECT_TRUE(hearsBack(first));
+    commit.post(whileWatching);
+    EXPECT_TRUE(hearsBack(whileWatching));
+    std::this_thread::sleep_for(300ms);
+    commit.post(whileAsleep);
+    EXPECT_TRUE(hearsBack(whileAsleep));
+
+    commit.close();
+    writer.join();
+    EXPECT_EQ(batches, 3);
+}

@@ -3,6 +3,8 @@
 #include "server/storage/StorageBudget.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -29,7 +31,9 @@ namespace server {
 template <class Job>
 class GroupCommit {
 public:
-    explicit GroupCommit(std::size_t maxBatch = 64) : _maxBatch(std::max<std::size_t>(1, maxBatch)) {}
+    // With `watch`, drain() looks out that long for the next posted job before it goes to sleep.
+    explicit GroupCommit(std::size_t maxBatch = 64, std::chrono::microseconds watch = {})
+        : _maxBatch(std::max<std::size_t>(1, maxBatch)), _watch(watch) {}
 
     // Blocks until `job` is written; rethrows its failure. A job still queued when the caller's storage
     // budget runs out is taken back and reported busy (nothing of it was written).
@@ -68,6 +72,7 @@ public:
         std::lock_guard lock(_mutex);
         _queue.push_back(&job);
         ++_posted;
+        _postedSeen.store(true, std::memory_order_release);
         if (!_writing) _changed.notify_all();
     }
 
@@ -76,8 +81,10 @@ public:
     template <class Writer>
     void drain(Writer&& write) {
         std::unique_lock lock(_mutex);
+        auto ready = [&] { return (_posted > 0 && !_writing) || (_closed && _queue.empty()); };
         for (;;) {
-            _changed.wait(lock, [&] { return (_posted > 0 && !_writing) || (_closed && _queue.empty()); });
+            if (!ready() && spinFor(lock)) continue;
+            _changed.wait(lock, ready);
             if (_posted == 0 && _closed && _queue.empty()) return;
             writeBatch(lock, write);
         }
@@ -98,6 +105,26 @@ public:
     }
 
 private:
+    // Under load the next job comes within microseconds of a batch: watching for it a moment keeps the
+    // writer from going to sleep and being woken again for every batch, which on a busy or virtual
+    // machine costs far more than the watch. True when a job was posted meanwhile.
+    bool spinFor(std::unique_lock<std::mutex>& lock) {
+        if (_watch.count() <= 0) return false;
+        _postedSeen.store(false, std::memory_order_relaxed);
+        lock.unlock();
+        auto until = std::chrono::steady_clock::now() + _watch;
+        bool seen = false;
+        for (;;) {
+            seen = _postedSeen.load(std::memory_order_acquire);
+            if (seen || std::chrono::steady_clock::now() >= until) break;
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lock.lock();
+        return seen;
+    }
+
     template <class Writer>
     void writeBatch(std::unique_lock<std::mutex>& lock, Writer& write) {
         _writing = true;
@@ -143,11 +170,14 @@ private:
     }
 
     std::size_t _maxBatch;
+    std::chrono::microseconds _watch;
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     std::vector<Job*> _queue;
     // Posted jobs among the queued ones.
     std::size_t _posted = 0;
+    // Set by post(), for the writer watching without the lock.
+    std::atomic<bool> _postedSeen{false};
     bool _writing = false;
     bool _closed = false;
 };

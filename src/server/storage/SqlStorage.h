@@ -144,7 +144,10 @@ private:
     std::once_flag _profileWriterStarted;
     std::thread _profileWriter;
     // The same for queued reads, with a thread of their own so that reads never wait behind a commit.
-    GroupCommit<ProfileRead> _profileReads{256};
+    // Restores come in a steady stream under load and each is quick, so the reader watches for the
+    // next a moment instead of sleeping between them. (A save's commit is long next to the gap to the
+    // next save; there the watch gains nothing.)
+    GroupCommit<ProfileRead> _profileReads{256, std::chrono::microseconds(50)};
     std::once_flag _profileReaderStarted;
     std::thread _profileReader;
     // Wall-clock milliseconds of the last committed write and the last write the database refused.
