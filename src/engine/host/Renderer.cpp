@@ -377,7 +377,8 @@ struct Renderer::Impl {
     mutable std::unordered_map<const Object*, ScaleSeen> lastScale;
     // Keyed by the world's frame, so that drawing one frame twice (a screenshot, a check) decides alike.
     double rasterScaleFor(const Object* o, double deviceScale, std::uint64_t worldFrame) const {
-        auto [it, fresh] = lastScale.try_emplace(o, ScaleSeen{deviceScale, deviceScale, worldFrame, 0, worldFrame});
+        auto [it, fresh] =
+            lastScale.try_emplace(o, ScaleSeen{deviceScale, deviceScale, worldFrame, 0, worldFrame});
         ScaleSeen& seen = it->second;
         if (!fresh && seen.frame != worldFrame) {
             seen.before = seen.scale;
@@ -1213,8 +1214,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                     return false;
                 }
             }
-            if (p.raster == nullptr && faint && _impl->deferFading && _impl->worker && _impl->firstSeen(o, worldFrame) &&
-                !smallPiece(p.matrix, p.w, p.h)) {
+            if (p.raster == nullptr && faint && _impl->deferFading && _impl->worker &&
+                _impl->firstSeen(o, worldFrame) && !smallPiece(p.matrix, p.w, p.h)) {
                 // A large piece of a popup waiting for its art, first seen at a size not made while
                 // another of its look is: a frame tells whether it is on its way to that one (a popup
                 // that shrinks into place) before the worker is asked for this size.
