@@ -73,6 +73,34 @@ void BM_TurnedPicture_Blit(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnedPicture_Blit)->Unit(benchmark::kMillisecond);
 
+// The same, walking only the disc's outline instead of its whole square, and with the nearest pixel
+// instead of four filtered (as a wheel spinning fast is drawn).
+void BM_TurnedPicture_BlitOutline(benchmark::State& state) {
+    Frame f;
+    const engine::AffineOutline outline = engine::outlineOf(
+        cairo_image_surface_get_data(f.picture), cairo_image_surface_get_stride(f.picture), 900, 900);
+    double angle = 0.1;
+    for (auto _ : state) {
+        const cairo_matrix_t m = Frame::turn(angle += 0.013);
+        engine::AffineBlit blit{cairo_image_surface_get_data(f.picture),
+                                cairo_image_surface_get_stride(f.picture),
+                                900,
+                                900,
+                                m.xx,
+                                m.yx,
+                                m.xy,
+                                m.yy,
+                                m.x0,
+                                m.y0,
+                                1};
+        blit.nearest = state.range(0) != 0;
+        blit.outline = &outline;
+        engine::blitAffineOver(blit, cairo_image_surface_get_data(f.target),
+                               cairo_image_surface_get_stride(f.target), 0, 0, 2208, 1242);
+    }
+}
+BENCHMARK(BM_TurnedPicture_BlitOutline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The same, in bands shared with the renderer's helper thread (real time: the frame waits for both).
 void BM_TurnedPicture_Bands(benchmark::State& state) {
     Frame f;

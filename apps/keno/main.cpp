@@ -311,9 +311,11 @@ int runGame(const KenoOptions& options, const GameContent& content,
     auto warmAhead = [&](int w, int h) {
         if (!popupsWarmed) popupsWarmed = !popupWarmer.warmNext(w, h);
         const auto frame = static_cast<std::uint64_t>(world.time().frameCount);
+        // Every screen's art, a thirtieth of it a frame: all of it at once cost one frame in thirty
+        // most of a millisecond.
+        renderer.warmPart(world, w, h, 30);
         if (frame >= lastWarmFrame + 30) {
             lastWarmFrame = frame;
-            renderer.warm(world, w, h);
             // A tap on a room's tile opens its table in that frame: its backdrop, tinted for the
             // room, is made ahead for the rooms the player can open, the last one played first.
             KenoGame* table = KenoGame::instance();

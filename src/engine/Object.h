@@ -18,6 +18,11 @@ struct Time;
 enum ObjectKind : unsigned {
     OBJECT_KIND_CANVAS = 1u << 0,
     OBJECT_KIND_CANVAS_GROUP = 1u << 1,
+    OBJECT_KIND_IMAGE = 1u << 2,
+    OBJECT_KIND_LABEL = 1u << 3,
+    OBJECT_KIND_PARTICLE_EMITTER = 1u << 4,
+    OBJECT_KIND_CACHED_LAYER = 1u << 5,
+    OBJECT_KIND_RECT_MASK = 1u << 6,
 };
 
 // A scene node: it owns its children, has an active flag and a 2D rect transform, and receives the
@@ -89,6 +94,14 @@ public:
     T* findInParents() const {
         for (Object* p = _parent; p != nullptr; p = p->_parent) {
             if (auto* hit = dynamic_cast<T*>(p)) return hit;
+        }
+        return nullptr;
+    }
+    // The same for a class that tags its objects with `kind`, without a dynamic_cast per parent.
+    template <class T>
+    T* findKindInParents(ObjectKind kind) const {
+        for (Object* p = _parent; p != nullptr; p = p->_parent) {
+            if (p->isKind(kind)) return static_cast<T*>(p);
         }
         return nullptr;
     }

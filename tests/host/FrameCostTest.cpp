@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -870,6 +871,231 @@ TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
     cairo_surface_destroy(picture);
 }
 
+namespace {
+
+// `shown` drawn as the window draws it (only what changed, into `target`) against `plain` drawn
+// whole by a renderer of its own: the share of pixels some channel of which differs by more than
+// 24, and the largest difference.
+std::pair<double, int> windowAgainstWhole(const Renderer& window, const World& shown, cairo_surface_t* target,
+                                          const Renderer& whole, const World& plain) {
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    cairo_t* cr = cairo_create(target);
+    window.drawChanges(shown, cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_t* reference = nullptr;
+    drawFrame(whole, plain, w, h, &reference);
+    const std::pair<double, int> result{differentShare(target, reference, 24),
+                                        largestDifference(target, reference)};
+    cairo_surface_destroy(reference);
+    return result;
+}
+
+}  // namespace
+
+TEST(AffineBlit, AnOutlineSparesNoPixelThatShowsAndTheNearestPixelStaysCloseToTheFilteredOne) {
+    // A wheel's slice (a wedge from the bottom centre to an arc, shaded top to bottom, with a rim)
+    // and a disc with see-through corners: most of each square shows nothing.
+    constexpr int W = 190, H = 420, D = 300, TW = 900, TH = 700;
+    cairo_surface_t* wedge = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_t* wc = cairo_create(wedge);
+    cairo_move_to(wc, W / 2.0, H);
+    cairo_line_to(wc, 3, 9);
+    cairo_curve_to(wc, 60, -3, 130, -3, W - 3, 9);
+    cairo_close_path(wc);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, H);
+    cairo_pattern_add_color_stop_rgb(shade, 0, 0.23, 0.29, 0.84);
+    cairo_pattern_add_color_stop_rgb(shade, 1, 0.08, 0.1, 0.42);
+    cairo_set_source(wc, shade);
+    cairo_fill_preserve(wc);
+    cairo_set_source_rgb(wc, 1, 0.83, 0.35);
+    cairo_set_line_width(wc, 4);
+    cairo_stroke(wc);
+    cairo_pattern_destroy(shade);
+    cairo_destroy(wc);
+    cairo_surface_flush(wedge);
+    cairo_surface_t* disc = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, D, D);
+    cairo_t* dc = cairo_create(disc);
+    for (int i = 0; i < 8; ++i) {
+        cairo_move_to(dc, D / 2.0, D / 2.0);
+        cairo_arc(dc, D / 2.0, D / 2.0, D / 2.0 - 2, i * M_PI / 4, (i + 1) * M_PI / 4);
+        cairo_close_path(dc);
+        cairo_set_source_rgba(dc, i % 2 ? 0.9 : 0.2, 0.5, i % 2 ? 0.1 : 0.8, 1);
+        cairo_fill(dc);
+    }
+    cairo_destroy(dc);
+    cairo_surface_flush(disc);
+
+    struct Case {
+        const char* what;
+        cairo_surface_t* picture;
+        double degrees, scale;
+        float alpha;
+    };
+    for (const Case& c : {Case{"slice upright", wedge, 0, 1, 1}, Case{"slice turned", wedge, 33.75, 1, 1},
+                          Case{"slice turned, shrunk, faded", wedge, -157.5, 0.74, 0.6},
+                          Case{"slice nearly upside down", wedge, 179.3, 1.2, 1},
+                          Case{"disc", disc, 71, 1, 1}, Case{"disc, grown", disc, 200, 1.3, 0.9}}) {
+        const int pw = cairo_image_surface_get_width(c.picture),
+                  ph = cairo_image_surface_get_height(c.picture);
+        const AffineOutline outline = outlineOf(cairo_image_surface_get_data(c.picture),
+                                                cairo_image_surface_get_stride(c.picture), pw, ph);
+        EXPECT_FALSE(outline.empty) << c.what;
+        EXPECT_GT(outline.count, 0) << c.what << ": its empty corners are cut off";
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 431.3, 377.6);
+        cairo_matrix_rotate(&m, c.degrees * M_PI / 180);
+        cairo_matrix_scale(&m, c.scale, c.scale);
+        cairo_matrix_translate(&m, -pw / 2.0, -ph / 2.0);
+        AffineBlit blit{cairo_image_surface_get_data(c.picture),
+                        cairo_image_surface_get_stride(c.picture),
+                        pw,
+                        ph,
+                        m.xx,
+                        m.yx,
+                        m.xy,
+                        m.yy,
+                        m.x0,
+                        m.y0,
+                        c.alpha};
+        std::vector<std::uint8_t> plain(static_cast<std::size_t>(TW) * TH * 4, 0x50), outlined = plain,
+                                                                                      nearest = plain;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 0, 0, TW, TH));
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOver(blit, outlined.data(), TW * 4, 0, 0, TW, TH));
+        EXPECT_TRUE(plain == outlined) << c.what << ": walking only its outline changes no pixel";
+        // In a clip that starts inside the picture, too.
+        std::fill(plain.begin(), plain.end(), 0x50);
+        outlined = plain;
+        blit.outline = nullptr;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 420, 300, 700, 650));
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOver(blit, outlined.data(), TW * 4, 420, 300, 700, 650));
+        EXPECT_TRUE(plain == outlined) << c.what << ", clipped";
+
+        // The nearest pixel is the raster's pixel under the sample, and differs from the filtered
+        // one along edges and detail only.
+        std::fill(plain.begin(), plain.end(), 0x50);
+        blit.outline = nullptr;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 0, 0, TW, TH));
+        blit.nearest = true;
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOverInBands(blit, nearest.data(), TW * 4, 0, 0, TW, TH));
+        cairo_matrix_t toRaster = m;
+        cairo_matrix_invert(&toRaster);
+        long painted = 0, far = 0, wrong = 0;
+        for (int y = 0; y < TH; ++y) {
+            for (int x = 0; x < TW; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * TW + x) * 4;
+                int largest = 0;
+                for (int k = 0; k < 4; ++k)
+                    largest = std::max(largest, std::abs(int(plain[i + k]) - int(nearest[i + k])));
+                painted += std::memcmp(&plain[i], "\x50\x50\x50\x50", 4) != 0;
+                far += largest > 24;
+                double u = x + 0.5, v = y + 0.5;
+                cairo_matrix_transform_point(&toRaster, &u, &v);
+                const bool nearBorder =
+                    std::fabs(u - std::floor(u) - 0.5) > 0.49 || std::fabs(v - std::floor(v) - 0.5) > 0.49;
+                if (c.alpha < 1 || nearBorder || u < 0 || v < 0 || u >= pw || v >= ph) continue;
+                std::uint32_t under, shown;
+                std::memcpy(&under,
+                            cairo_image_surface_get_data(c.picture) +
+                                static_cast<std::ptrdiff_t>(v) * cairo_image_surface_get_stride(c.picture) +
+                                static_cast<std::ptrdiff_t>(u) * 4,
+                            4);
+                std::memcpy(&shown, &nearest[i], 4);
+                wrong += (under >> 24) == 255 && under != shown;
+            }
+        }
+        ASSERT_GT(painted, 20000) << c.what;
+        EXPECT_LT(static_cast<double>(far) / painted, 0.06) << c.what;
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+
+    // A picture with nothing in it has an empty outline, and paints nothing through it.
+    cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    const AffineOutline none =
+        outlineOf(cairo_image_surface_get_data(empty), cairo_image_surface_get_stride(empty), 40, 40);
+    EXPECT_TRUE(none.empty);
+    cairo_surface_destroy(empty);
+    cairo_surface_destroy(wedge);
+    cairo_surface_destroy(disc);
+}
+
+namespace {
+
+// A wheel drawn as the window draws it, beside the same wheel of plain pieces drawn whole.
+struct WheelBeside {
+    ArtDir art;
+    Renderer window;
+    Renderer whole{art.options()};
+    Wheel shown;
+    Wheel plain{false};
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1104, 621);
+    WheelBeside(bool cached, bool worker) : window(options(worker)), shown(cached) {}
+    ~WheelBeside() { cairo_surface_destroy(target); }
+    Renderer::Options options(bool worker) const {
+        Renderer::Options o = art.options();
+        o.rasterWorker = worker;
+        return o;
+    }
+    // Both wheels changed alike, then a frame: see windowAgainstWhole.
+    std::pair<double, int> frame(const std::function<void(Wheel&)>& change) {
+        for (Wheel* w : {&shown, &plain}) {
+            change(*w);
+            w->world.tick(1.0 / 60);
+        }
+        return windowAgainstWhole(window, shown.world, target, whole, plain.world);
+    }
+};
+
+}  // namespace
+
+TEST(CachedLayer, AFastSpinIsPaintedFromTheNearestPixelsAndFilteredAgainOnceItStops) {
+    WheelBeside wheels(true, true);
+    static_cast<CachedLayer*>(wheels.shown.turning)->setCoarseWhileFast(true);
+    float hub = 0;
+    // The hub on top of the disc changes in every frame, so the disc under it is painted again
+    // even in frames where it does not turn.
+    auto frame = [&](float degrees) {
+        hub += 0.05f;
+        return wheels
+            .frame([&](Wheel& w) {
+                w.turning->setLocalEulerAngles({0, 0, degrees});
+                static_cast<Image*>(w.world.findByName("hub"))
+                    ->setColor({0.9f, std::fmod(hub, 1.0f), 0.2f, 1});
+            })
+            .first;
+    };
+    // At rest: drawn into its picture once the worker has made what is in it.
+    for (int i = 0; i < 60 && wheels.window.layerRedraws() == 0; ++i)
+        EXPECT_LT(frame(0), 0.002) << "frame " << i;
+    ASSERT_EQ(wheels.window.layerRedraws(), 1u);
+    // Spinning fast, a wheel's edges blur: the nearest pixels differ from filtered ones there only.
+    double spinning = 0;
+    for (int i = 1; i <= 12; ++i) spinning = std::max(spinning, frame(25.0f * static_cast<float>(i)));
+    EXPECT_LT(spinning, 0.02);
+    // Stopped, it is filtered again, and stays so while what lies on it changes.
+    for (int i = 0; i < 4; ++i) frame(300);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(frame(300), 0.002) << "frame " << i << " at rest";
+    EXPECT_EQ(wheels.window.layerRedraws(), 1u) << "only turned, never drawn again";
+}
+
+TEST(DrawChanges, TurnedArtHoldingStillUnderSomethingThatChangesLooksAsPaintedStraight) {
+    // The wheel's slices as pieces, while what lies on them changes every frame.
+    WheelBeside wheels(false, false);
+    for (int i = 0; i < 8; ++i) {
+        const int largest =
+            wheels
+                .frame([&](Wheel& w) {
+                    w.turning->setLocalEulerAngles({0, 0, i < 3 ? 10.0f * static_cast<float>(i) : 30.0f});
+                    static_cast<Image*>(w.world.findByName("hub"))
+                        ->setSize(160.0f + 40.0f * static_cast<float>(i % 3), 160);
+                })
+                .second;
+        EXPECT_LE(largest, 2) << "frame " << i;
+    }
+}
+
 TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
     // Drawn from the raster of the scale above while it shrinks, down to 0.72 of it, where Cairo
     // would otherwise convolve: stripes and a ring show any blur or shift.
@@ -1164,4 +1390,90 @@ TEST(FadeFrames, AreMadeAheadZeroedAndGivenBackToTheSystem) {
         EXPECT_EQ(settles(before), before);
     }
     EXPECT_EQ(FadeFrames::bytesMapped(), before);
+}
+
+TEST(DrawChanges, ParticleDiscsBlendedStraightIntoTheFrameLookLikeCairosFills) {
+    // Large and small, opaque and fading: an image target takes the coverage blend, a target of
+    // another format still takes Cairo's path fills.
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* coins = world.instantiate<ParticleEmitter>("coins");
+    coins->setSize(1800, 1000);
+    coins->setLocalPosition(37.3f, -11.6f);
+    coins->setEmitArea({1600, 800});
+    coins->setStartSize(8, 90);
+    coins->setStartColor({1, 0.84f, 0.2f, 1});
+    coins->setEndColor({0.2f, 0.5f, 1, 0.3f});
+    coins->setLifetime(2);
+    coins->burst(60);
+    coins->simulate(0.7f);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1104, 621}, {2208, 1242}, {1280, 720}}) {
+        auto frame = [&](cairo_format_t format) {
+            cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+            cairo_t* cr = cairo_create(s);
+            renderer.draw(world, cr, w, h);
+            cairo_destroy(cr);
+            cairo_surface_flush(s);
+            return s;
+        };
+        cairo_surface_t* blended = frame(CAIRO_FORMAT_ARGB32);
+        cairo_surface_t* filled = frame(CAIRO_FORMAT_RGB24);
+        const int stride = cairo_image_surface_get_stride(blended);
+        const unsigned char* a = cairo_image_surface_get_data(blended);
+        const unsigned char* b = cairo_image_surface_get_data(filled);
+        int largest = 0;
+        long long off = 0, painted = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x + c;
+                    d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+                }
+                largest = std::max(largest, d);
+                off += d > 24;
+                const std::size_t i = static_cast<std::size_t>(y) * stride + 4 * x;
+                painted += a[i + 2] > 0x80;  // coins are red-heavy over a blue back
+            }
+        }
+        EXPECT_GT(painted, 1000) << w << "x" << h << ": the coins are drawn at all";
+        // Cairo's arcs are polygons within a tenth of a pixel: an edge pixel here and there differs
+        // by a few levels more than the screenshots allow; a disc half a pixel off would not.
+        EXPECT_LE(largest, 40) << w << "x" << h;
+        EXPECT_LT(off, painted / 500) << w << "x" << h;
+        cairo_surface_destroy(blended);
+        cairo_surface_destroy(filled);
+    }
+}
+
+TEST(RasterCache, AWarmSpreadOverCallsMakesEveryPictureAndSkipsWhatWasDestroyed) {
+    ArtDir art;
+    Renderer renderer(art.options());
+    World world;
+    // A screen not shown: its art is what warming is for.
+    auto* screen = world.instantiate<Object>("screen");
+    std::vector<Image*> tiles;
+    for (int i = 0; i < 24; ++i) {
+        auto* tile = screen->addChild<Image>("tile" + std::to_string(i), "tile.svg");
+        tile->setSize(100.0f + static_cast<float>(i), 100);
+        tiles.push_back(tile);
+    }
+    screen->setActive(false);
+    world.tick(1.0 / 60);
+    constexpr int W = 1104, H = 621;
+    EXPECT_TRUE(renderer.warmPart(world, W, H, 4));
+    const std::size_t first = renderer.cachedRasters();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, tiles.size()) << "one call makes only its share";
+    // Destroyed in the middle of a round: the rest of the round passes it by.
+    for (int i = 0; i < 24; i += 2) tiles[i]->destroy();
+    world.tick(1.0 / 60);
+    for (int i = 0; i < 3; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_GE(renderer.cachedRasters(), 12u) << "every tile left is made within the round";
+    EXPECT_LE(renderer.cachedRasters(), first + 12u) << "and no destroyed one after it went";
+    const std::size_t made = renderer.cachedRasters();
+    for (int i = 0; i < 8; ++i) renderer.warmPart(world, W, H, 4);
+    EXPECT_EQ(renderer.cachedRasters(), made) << "later rounds find everything made";
 }

@@ -37,11 +37,30 @@
 #include <unordered_set>
 
 namespace engine {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// Nor is text this small, its letters a few pixels high (amounts popping in from nothing): laying
+// it out here cost a millisecond or two for each new size. Nor art this small.
+constexpr double kDeferTextPixels = 8;
+constexpr double kDeferArtPixels = 24;
+// The grid, in target pixels, that the boxes of moving particles are widened to.
+constexpr int kParticleCell = 32;
+
+// Every frame asks each object what it is several times over; a dynamic_cast compares type names
+// across libraries, the kind tags do not.
+const Image* asImage(const Object* o) {
+    return o->isKind(OBJECT_KIND_IMAGE) ? static_cast<const Image*>(o) : nullptr;
+}
+const Label* asLabel(const Object* o) {
+    return o->isKind(OBJECT_KIND_LABEL) ? static_cast<const Label*>(o) : nullptr;
+}
+const ParticleEmitter* asEmitter(const Object* o) {
+    return o->isKind(OBJECT_KIND_PARTICLE_EMITTER) ? static_cast<const ParticleEmitter*>(o) : nullptr;
+}
 
 // A decoded picture scaled to its rect: straight RGBA to Cairo's premultiplied ARGB, once per draw
 // (downloaded pictures are few and small).
@@ -103,6 +122,12 @@ struct Renderer::Piece {
     double coverRadius = 0;
     double coverX = 0;
     double coverY = 0;
+    // Turned and moving fast enough that its edges blur: painted from the nearest raster pixels.
+    bool fast = false;
+    // Turned, and where it was in the last two frames: painted from a copy turned once.
+    bool still = false;
+    // A layer's picture's outline (art's is looked up by its raster).
+    const AffineOutline* outline = nullptr;
 };
 
 struct Renderer::Impl {
@@ -152,11 +177,42 @@ struct Renderer::Impl {
         fade.request(shownWidth, shownHeight);
         fadeUsed = worldFrame;
     }
+    // A group on screen from its picture in the fade's frame keeps a copy of it when some raster of
+    // its pieces has left the cache meanwhile: given back to its pieces, it would need them made
+    // again (the wheel's rays took 20 ms to make a second after the popup had opened).
+    template <class Picture>
+    bool piecesCached(const Picture& g) const {
+        for (const Object* o : g.insideObjects) {
+            if (auto a = artKeys.find(o); a != artKeys.end() && index.count(a->second.key) == 0) return false;
+            if (auto t = textKeys.find(o); t != textKeys.end() && textIndex.count(t->second.key) == 0)
+                return false;
+        }
+        return true;
+    }
+    template <class Picture>
+    bool keepPicture(Picture& g) const {
+        cairo_surface_t* inFade = g.surface.get();
+        const int w = cairo_image_surface_get_width(inFade), h = cairo_image_surface_get_height(inFade);
+        Surface own(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(own.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(own.get());
+        const int from = cairo_image_surface_get_stride(inFade),
+                  to = cairo_image_surface_get_stride(own.get());
+        const unsigned char* src = cairo_image_surface_get_data(inFade);
+        unsigned char* dst = cairo_image_surface_get_data(own.get());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * to,
+                        src + static_cast<std::ptrdiff_t>(y) * from, static_cast<std::size_t>(w) * 4);
+        cairo_surface_mark_dirty(own.get());
+        g.surface = std::move(own);
+        return true;
+    }
     void dropFadeFrames() const {
         beneath = {};
         for (auto& [group, g] : groups) {
             if (g.surface && fade.picture() != nullptr &&
                 cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture())) {
+                if (g.pictured == frame && !piecesCached(g) && keepPicture(g)) continue;
                 if (g.pictured == frame) retire(group, g);
                 g.surface.reset();
             }
@@ -170,6 +226,93 @@ struct Renderer::Impl {
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
     // Large art with no transparent pixel: what lies under it when it covers the target is not drawn.
     mutable std::unordered_set<const cairo_surface_t*> opaque;
+    // Where each raster painted turned shows, found the first time it is painted so.
+    mutable std::unordered_map<const cairo_surface_t*, AffineOutline> outlines;
+    const AffineOutline* outlineFor(cairo_surface_t* raster) const {
+        auto [it, fresh] = outlines.try_emplace(raster);
+        if (fresh)
+            it->second =
+                outlineOf(cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
+                          cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster));
+        return &it->second;
+    }
+    // How far each turned piece moved on the target in its last two world frames, at most (a frame
+    // without a physics step between two with one does not count as holding still).
+    struct Motion {
+        std::uint64_t frame = 0;
+        cairo_matrix_t matrix{};
+        double moved = 0;
+        double movedBefore = 0;
+        // The first world frame of its current run of frames.
+        std::uint64_t since = 0;
+    };
+    mutable std::unordered_map<const Object*, Motion> motion;
+    // Only in the window's frames: a screenshot is always drawn filtered.
+    mutable bool windowFrame = false;
+    static constexpr double kFastPixels = 3;
+    const Motion& motionOf(const Object* o, const cairo_matrix_t& m, double w, double h,
+                           std::uint64_t worldFrame) const {
+        auto [it, fresh] = motion.try_emplace(o);
+        Motion& seen = it->second;
+        if (fresh || (seen.frame != worldFrame && seen.frame + 1 != worldFrame)) {
+            seen = {worldFrame, m, 0, 0, worldFrame};
+        } else if (seen.frame != worldFrame) {
+            double far = 0;
+            for (const auto& [x, y] :
+                 std::array<std::pair<double, double>, 4>{{{0, 0}, {w, 0}, {0, h}, {w, h}}}) {
+                double ax = x, ay = y, bx = x, by = y;
+                cairo_matrix_transform_point(&seen.matrix, &ax, &ay);
+                cairo_matrix_transform_point(&m, &bx, &by);
+                far = std::max(far, std::hypot(bx - ax, by - ay));
+            }
+            seen.movedBefore = seen.moved;
+            seen.moved = far;
+            seen.matrix = m;
+            seen.frame = worldFrame;
+        }
+        return seen;
+    }
+    // Sets p.fast and p.still from how the turned piece `o` moved, at its frame p.matrix (fast only in
+    // or as a layer that allows it).
+    void noteMotion(Piece& p, const Object* o, std::uint64_t worldFrame) const {
+        const Motion& seen = motionOf(o, p.matrix, p.w, p.h, worldFrame);
+        const auto* layer = dynamic_cast<const CachedLayer*>(o);
+        if (layer == nullptr) layer = CachedLayer::enclosing(*o);
+        p.fast = windowFrame && layer != nullptr && layer->coarseWhileFast() &&
+                 std::max(seen.moved, seen.movedBefore) >= kFastPixels;
+        // Not in the first frames it is seen turned: it may have only started to turn.
+        p.still = windowFrame && seen.moved == 0 && seen.movedBefore == 0 && worldFrame >= seen.since + 2;
+    }
+    // A turned piece that holds still is painted from a copy of itself turned once, at its place on
+    // the target: the wheel's slices while only their contents grow, the wheel at rest after a spin.
+    struct TurnedCopy {
+        const cairo_surface_t* raster = nullptr;
+        cairo_matrix_t toTarget{};
+        float alpha = 0;
+        Renderer::Box box;
+        Surface surface;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, TurnedCopy> turnedCopies;
+    mutable std::size_t turnedCopyBytes = 0;
+    static constexpr std::size_t kTurnedCopyBytes = 24u << 20;
+    void forgetOldTurnedCopies() const {
+        for (auto it = turnedCopies.begin(); it != turnedCopies.end();) {
+            if (it->second.frame + 30 < frame) {
+                turnedCopyBytes -=
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                    static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()));
+                it = turnedCopies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void forgetOldMotion(std::uint64_t worldFrame) const {
+        if (worldFrame % 600 != 0) return;
+        for (auto it = motion.begin(); it != motion.end();)
+            it = it->second.frame + 600 < worldFrame ? motion.erase(it) : std::next(it);
+    }
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     // Parsed art of this thread, with the frame it last rasterised: a parsed file takes about twenty
@@ -195,14 +338,24 @@ struct Renderer::Impl {
         std::uint32_t changed = 0;
     };
     mutable std::unordered_map<const Object*, Shown> shown;
+    // The world's pictures as warmPart() last found them, and the first it has not looked at yet.
+    mutable std::vector<Ref<Object>> warmQueue;
+    mutable std::size_t warmNext = 0;
+    mutable std::vector<const Object*> warmObjectsScratch;
+    mutable RasterPlan warmPlanScratch;
     // Each particle emitter's particles as last shown, a box each: a shower of coins over the whole
     // table changes a few hundred small squares, not the whole frame under their common box.
     mutable std::unordered_map<const Object*, std::vector<Box>> particlesShown;
     mutable std::vector<Box> particlesNow;
+    mutable std::vector<char> ownDamage;
     mutable int shownWidth = 0;
     mutable int shownHeight = 0;
     mutable std::uint32_t shownStamp = 0;
     mutable std::uint64_t shownFingerprint = 0;
+    // shownFingerprint is that of the frame on the target (it is not when the last frame skipped it).
+    mutable bool fingerprintShown = false;
+    // How many frames in a row drawChanges() drew something.
+    mutable int changedFrames = 0;
     // Some object was drawn from a raster of an in-between scale in the last prepared frame.
     mutable bool unsettled = false;
     // Some piece of the last prepared frame was left out until the worker has its raster.
@@ -226,6 +379,9 @@ struct Renderer::Impl {
         // and none farther than `visible` shows. A disc turning stays inside both circles.
         double opaque = 0;
         double visible = 0;
+        AffineOutline outline;
+        // The world frame since which its next picture waits for the worker's rasters (0: it does not).
+        std::uint64_t waitFrom = 0;
     };
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
@@ -548,6 +704,7 @@ struct Renderer::Impl {
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
+        outlines.erase(lru.back().surface.get());
         bytes -= lru.back().bytes;
         index.erase(lru.back().key);
         textIndex.erase(lru.back().key);
@@ -952,13 +1109,13 @@ struct Hasher {
     // What decides a drawable object's own pixels, whatever its place; false for anything the
     // renderer does not draw.
     bool drawable(const Object& o) {
-        if (auto* img = dynamic_cast<const Image*>(&o)) {
+        if (auto* img = asImage(&o)) {
             add('i');
             image(*img);
-        } else if (auto* text = dynamic_cast<const Label*>(&o)) {
+        } else if (auto* text = asLabel(&o)) {
             add('l');
             label(*text);
-        } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(&o)) {
+        } else if (auto* emitter = asEmitter(&o)) {
             add('p');
             for (const auto& q : emitter->particles()) {
                 add(q.position);
@@ -1008,13 +1165,14 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
 // The radii around a picture's centre inside which every pixel is opaque, and outside which none
-// shows (in its pixels).
-void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+// shows (in its pixels), and its outline.
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible, AffineOutline& outline) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const double cx = w / 2.0, cy = h / 2.0;
     double nearestSeeThrough = 1e300, farthestShown = 0;
+    std::vector<int> firsts(static_cast<std::size_t>(h)), lasts(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -1029,6 +1187,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
         int first = 0, last = w - 1;
         while (first < w && (row[first] >> 24) == 0) ++first;
         while (last > first && (row[last] >> 24) == 0) --last;
+        firsts[static_cast<std::size_t>(y)] = first;
+        lasts[static_cast<std::size_t>(y)] = first < w ? last : -1;
         if (first >= w) continue;
         for (const int x : {first, last}) {
             const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
@@ -1039,6 +1199,7 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
     opaque =
         nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
     visible = std::sqrt(farthestShown);
+    outline = outlineOfRows(firsts.data(), lasts.data(), w, h);
 }
 
 // The inside of a disc as whole-pixel strips of rows, added to `region`.
@@ -1076,7 +1237,7 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
     // before anything costly is worked out.
     const Vec2 canvas = _options.referenceSize * 0.999f;
     for (std::size_t i = objects.size(); i-- > 0;) {
-        const auto* img = dynamic_cast<const Image*>(objects[i]);
+        const auto* img = asImage(objects[i]);
         if (img == nullptr) continue;
         const Vec2 size = img->rectSize();
         if (size.x < canvas.x || size.y < canvas.y || img->color().a < 0.999f || img->texture() ||
@@ -1188,7 +1349,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
     double deviceScale = 1;
     StandIn standIn = StandIn::NONE;
     Hasher hash;
-    if (auto* img = dynamic_cast<const Image*>(o)) {
+    if (auto* img = asImage(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
         const std::string& file = artFile(img->sprite());
         hash.image(*img);
@@ -1200,8 +1361,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint =
-                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
+            const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                            alpha * img->color().a <= kDeferAlpha ||
+                                            std::max(p.w, p.h) * p.rasterScale < kDeferArtPixels);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
@@ -1257,9 +1419,13 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             if (_impl->blank.count(p.raster) != 0) return false;
             hash.add(p.raster);
             hash.add(p.rasterScale);
+            if (dc.within == nullptr && (std::fabs(p.matrix.xy) > 1e-9 || std::fabs(p.matrix.yx) > 1e-9)) {
+                _impl->noteMotion(p, o, worldFrame);
+                hash.add(p.fast);
+            }
         }
         p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
-    } else if (auto* label = dynamic_cast<const Label*>(o)) {
+    } else if (auto* label = asLabel(o)) {
         if (!(!label->text().empty() && label->color().a > 0.001f &&
               rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
             return false;
@@ -1287,8 +1453,9 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint =
-            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                        alpha * label->color().a <= kDeferAlpha ||
+                                        label->fontSize() * layoutScale < kDeferTextPixels);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
@@ -1354,7 +1521,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         hash.add(p.text.pixelY);
         hash.add(p.upright);
         hash.add(p.restSized);
-    } else if (auto* emitter = dynamic_cast<const ParticleEmitter*>(o)) {
+    } else if (auto* emitter = asEmitter(o)) {
         if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
         p.kind = Piece::Kind::PARTICLES;
         if (emitter->particles().empty()) return false;
@@ -1421,6 +1588,8 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     for (const Object* o = &layer; o != nullptr; o = o->parent()) scales *= o->localScale().x * o->localScale().y;
     deviceScale = std::sqrt(std::fabs(scales));
     const double scale = _impl->rasterScaleFor(&layer, deviceScale, worldFrame);
+    // Followed also while it is painted as pieces, so that a picture taking over mid-spin knows it spins.
+    _impl->motionOf(&layer, frame, p.w, p.h, worldFrame);
     const int pw = static_cast<int>(std::ceil(p.w * scale)) + 2, ph = static_cast<int>(std::ceil(p.h * scale)) + 2;
     if (pw > 8192 || ph > 8192) return false;
     // The layer's own space → the picture's pixels: its rect frame (y down), its scale, past the border.
@@ -1463,6 +1632,32 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     // frame twice decides alike.
     if (worldFrame == shown.seenSince) return false;
     if (!shown.surface || shown.content != content.h) {
+        // Its pieces at rest want rasters of their exact size, which the frames that drew them moving
+        // did not make: the worker makes them while the pieces go on being painted as they were
+        // (once the wheel's slices had settled, making them here cost one frame 7 ms).
+        constexpr std::uint64_t kLayerWaitFrames = 20;
+        if (_impl->worker && _impl->windowFrame &&
+            (shown.waitFrom == 0 || worldFrame < shown.waitFrom + kLayerWaitFrames)) {
+            const bool awaiting = _impl->awaiting;
+            _impl->awaiting = false;
+            _impl->deferFading = true;
+            for (std::size_t i = from; i < to; ++i) {
+                Object* o = order[i];
+                const float a = effectiveAlphaBelow(o, &layer);
+                Piece q;
+                if (a > 0.001f) preparePiece(inner, o, a, pw, ph, worldFrame, true, q);
+                // Everything was asked for in the first frame it waited.
+                if (_impl->awaiting && shown.waitFrom != 0) break;
+            }
+            _impl->deferFading = false;
+            const bool missing = _impl->awaiting;
+            _impl->awaiting = awaiting || missing;
+            if (missing) {
+                if (shown.waitFrom == 0) shown.waitFrom = worldFrame;
+                return false;
+            }
+        }
+        shown.waitFrom = 0;
         shown.content = content.h;
         ++_impl->layerRedraws;
         std::vector<Piece>& pieces = _impl->layerPieces;
@@ -1480,11 +1675,13 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
-        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible, shown.outline);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
     p.matrix = frame;
+    p.outline = &shown.outline;
+    _impl->noteMotion(p, &layer, worldFrame);
     // Picture pixels → target pixels.
     cairo_matrix_t unpicture;
     cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
@@ -1520,6 +1717,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     hash.add(static_cast<int>(p.kind));
     hash.add(p.matrix);
     hash.add(p.alpha);
+    hash.add(p.fast);
     p.hash = hash.h;
     return true;
 }
@@ -1540,7 +1738,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     int drawable = 0;
     for (std::size_t i = from; i < to; ++i) {
         const Object* o = order[i];
-        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr)
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER))
             return GroupDraw::PIECES;
         const float a = effectiveAlphaBelow(o, &group);
         if (a <= 0.001f) continue;
@@ -1671,7 +1869,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     hash.add(p.raster);
     hash.add(static_cast<int>(p.kind));
     hash.add(std::array<int, 4>{p.box.x0, p.box.y0, p.box.x1, p.box.y1});
-    hash.add(p.alpha);
+    // As Cairo paints it, in 256 steps: a slow fade (the wheel's rays dimming over five seconds)
+    // repaints only in the frames where its pixels change.
+    hash.add(cairoByte(p.alpha));
     p.hash = hash.h;
     return GroupDraw::PICTURE;
 }
@@ -1688,7 +1888,9 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
+    _impl->forgetOldMotion(worldFrame);
     _impl->forgetOldKeys();
+    _impl->windowFrame = mayDefer;
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
@@ -1716,7 +1918,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             std::size_t from = i + 1;
             while (from < end) {
                 // Only flat colour is looked at: art would be rasterised here for nothing.
-                const auto* flat = dynamic_cast<const Image*>(objects[from]);
+                const auto* flat = asImage(objects[from]);
                 Piece dim;
                 if (flat == nullptr || flat->texture() || !artFile(flat->sprite()).empty() ||
                     !preparePiece(dc, objects[from], effectiveAlpha(objects[from]), width, height, worldFrame,
@@ -1735,7 +1937,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
             i = how == GroupDraw::PIECES ? from - 1 : end - 1;
             continue;
         }
-        if (CachedLayer::liveCount() > 0 && dynamic_cast<const CachedLayer*>(o) != nullptr) {
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER)) {
             // Its subtree follows it in the order and goes into its picture, not onto the target.
             std::size_t end = i + 1;
             while (end < objects.size() && isInside(*objects[end], *o)) ++end;
@@ -1751,6 +1953,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         stack(p, o);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldTurnedCopies();
     _impl->forgetOldGroups();
     _impl->forgetOldParses();
 }
@@ -1793,8 +1996,115 @@ std::uint32_t premultiplied(Color c) {
 // the clip `cr` has; false (nothing painted) where it cannot: a clip that is no set of whole-pixel
 // rectangles, another kind of target or operator. With `maskColor` the raster is text's coverage
 // (A8), painted in that colour.
+// Blends one disc of a premultiplied colour over the pixels of [x0, x1) × [y0, y1) it covers, each
+// by the share of it inside the disc: whole inside, and counted on a 4×4 grid of points where the
+// edge crosses it, which comes out within a few levels of a path fill.
+void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4], int x0,
+               int y0, int x1, int y1) {
+    const double reach = radius + 0.5;
+    y0 = std::max(y0, static_cast<int>(std::floor(cy - reach)));
+    y1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)));
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double dy2 = dy * dy;
+        if (dy2 >= reach * reach) continue;
+        const double half = std::sqrt(reach * reach - dy2);
+        const int from = std::max(x0, static_cast<int>(std::floor(cx - half)));
+        const int to = std::min(x1, static_cast<int>(std::ceil(cx + half)));
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = from; x < to; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dist = std::sqrt(dx * dx + dy2);
+            double cover = 1;
+            if (dist > radius - 0.75) {
+                if (dist >= radius + 0.75) continue;
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    const double py = y + (sy + 0.5) / 4 - cy;
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double px = x + (sx + 0.5) / 4 - cx;
+                        inside += px * px + py * py < radius * radius;
+                    }
+                }
+                if (inside == 0) continue;
+                cover = inside / 16.0;
+            }
+            const float k = static_cast<float>(cover);
+            const float a = rgba[3] * k;
+            const float keep = 1 - a;
+            const std::uint32_t d = row[x];
+            auto channel = [&](int shift, float src) {
+                const float v = src * k * 255.0f + static_cast<float>((d >> shift) & 0xff) * keep;
+                return static_cast<std::uint32_t>(std::min(255.0f, v + 0.5f)) << shift;
+            };
+            row[x] = channel(24, rgba[3]) | channel(16, rgba[0]) | channel(8, rgba[1]) | channel(0, rgba[2]);
+        }
+    }
+}
+
+// A particle piece's discs straight into an image target, under an upright frame of one scale:
+// a path fill each costs a hundred coins most of a millisecond. False: nothing is painted and the
+// caller fills paths.
+bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t& m, double h, float alpha,
+               const Renderer::Box& box) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 || std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
+        return false;
+    // Sparks a few pixels wide are all edge: a path fill says better how much of them shows.
+    for (const auto& q : emitter.particles()) {
+        if (std::max(0.5f, q.size / 2) * m.xx < 2) return false;
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool usable = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; usable && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                 r.height == std::floor(r.height);
+    }
+    if (usable) {
+        cairo_surface_flush(target);
+        std::uint8_t* data = cairo_image_surface_get_data(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+        const Vec2 mn = emitter.rectMin();
+        for (const auto& q : emitter.particles()) {
+            const double lx = q.position.x - mn.x, ly = (mn.y + h) - q.position.y;
+            double cx = lx, cy = ly;
+            cairo_matrix_transform_point(&m, &cx, &cy);
+            const double radius = std::max(0.5f, q.size / 2) * m.xx;
+            const float a = q.color.a * alpha;
+            if (a <= 0) continue;
+            const float rgba[4] = {q.color.r * a, q.color.g * a, q.color.b * a, a};
+            const int bx0 = std::max({box.x0, 0, static_cast<int>(std::floor(cx - radius - 1))});
+            const int by0 = std::max({box.y0, 0, static_cast<int>(std::floor(cy - radius - 1))});
+            const int bx1 = std::min({box.x1, tw, static_cast<int>(std::ceil(cx + radius + 1))});
+            const int by1 = std::min({box.y1, th, static_cast<int>(std::ceil(cy + radius + 1))});
+            for (int i = 0; i < clips->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = clips->rectangles[i];
+                const int x0 = std::max(bx0, static_cast<int>(r.x)), y0 = std::max(by0, static_cast<int>(r.y));
+                const int x1 = std::min(bx1, static_cast<int>(r.x + r.width));
+                const int y1 = std::min(by1, static_cast<int>(r.y + r.height));
+                if (x1 > x0 && y1 > y0) blendDisc(data, stride, cx, cy, radius, rgba, x0, y0, x1, y1);
+            }
+        }
+        cairo_surface_mark_dirty(target);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return usable;
+}
+
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
-                const Renderer::Box& box, const Color* maskColor = nullptr) {
+                const Renderer::Box& box, const Color* maskColor = nullptr,
+                const AffineOutline* outline = nullptr, bool nearest = false) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
@@ -1815,9 +2125,19 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
                  r.height == std::floor(r.height);
     }
     if (usable) {
-        const AffineBlit blit{cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
-                              cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster),
-                              toTarget.xx, toTarget.yx, toTarget.xy, toTarget.yy, toTarget.x0, toTarget.y0, alpha};
+        AffineBlit blit{cairo_image_surface_get_data(raster),
+                        cairo_image_surface_get_stride(raster),
+                        cairo_image_surface_get_width(raster),
+                        cairo_image_surface_get_height(raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0,
+                        toTarget.y0,
+                        alpha};
+        blit.outline = outline;
+        blit.nearest = nearest;
         cairo_surface_flush(target);
         std::uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
@@ -1839,6 +2159,69 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
 }
 
 }  // namespace
+
+bool Renderer::paintTurnedCopy(cairo_t* cr, const Piece& p, float alpha) const {
+    if (!p.still || p.fast || emptyBox(p.box) ||
+        cairo_image_surface_get_format(p.raster) != CAIRO_FORMAT_ARGB32)
+        return false;
+    // Raster pixels → target pixels, as painting the piece straight onto the target has it.
+    cairo_matrix_t toTarget;
+    cairo_matrix_t unraster;
+    const double s = 1 / p.rasterScale;
+    if (p.kind == Piece::Kind::LAYER)
+        cairo_matrix_init(&unraster, s, 0, 0, s, -s, -s);
+    else
+        cairo_matrix_init_scale(&unraster, s, s);
+    cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
+    auto it = _impl->turnedCopies.find(p.object);
+    const bool same =
+        it != _impl->turnedCopies.end() && it->second.raster == p.raster && it->second.alpha == alpha &&
+        it->second.box.x0 == p.box.x0 && it->second.box.y0 == p.box.y0 && it->second.box.x1 == p.box.x1 &&
+        it->second.box.y1 == p.box.y1 && std::memcmp(&it->second.toTarget, &toTarget, sizeof toTarget) == 0;
+    if (!same) {
+        const int bw = p.box.x1 - p.box.x0, bh = p.box.y1 - p.box.y0;
+        const std::size_t bytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4;
+        const std::size_t had =
+            it != _impl->turnedCopies.end()
+                ? static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                      static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()))
+                : 0;
+        if (_impl->turnedCopyBytes - had + bytes > Impl::kTurnedCopyBytes) return false;
+        Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+        if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(copy.get());
+        // The same samples as painting it straight onto the target, shifted to the copy's corner.
+        AffineBlit blit{cairo_image_surface_get_data(p.raster),
+                        cairo_image_surface_get_stride(p.raster),
+                        cairo_image_surface_get_width(p.raster),
+                        cairo_image_surface_get_height(p.raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0 - p.box.x0,
+                        toTarget.y0 - p.box.y0,
+                        alpha};
+        blit.outline = p.outline != nullptr ? p.outline : _impl->outlineFor(p.raster);
+        if (!blitAffineOverInBands(blit, cairo_image_surface_get_data(copy.get()),
+                                   cairo_image_surface_get_stride(copy.get()), 0, 0, bw, bh))
+            return false;
+        cairo_surface_mark_dirty(copy.get());
+        Impl::TurnedCopy& kept = _impl->turnedCopies[p.object];
+        _impl->turnedCopyBytes = _impl->turnedCopyBytes - had +
+                                 static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) * bh;
+        kept = {p.raster, toTarget, alpha, p.box, std::move(copy), _impl->frame};
+        it = _impl->turnedCopies.find(p.object);
+    }
+    it->second.frame = _impl->frame;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, it->second.surface.get(), p.box.x0, p.box.y0);
+    cairo_rectangle(cr, p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
 
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
     if (p.kind == Piece::Kind::GROUP) {
@@ -1865,7 +2248,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
         cairo_matrix_t unpicture;
         cairo_matrix_init(&unpicture, 1 / p.rasterScale, 0, 0, 1 / p.rasterScale, -1 / p.rasterScale, -1 / p.rasterScale);
         cairo_matrix_multiply(&toTarget, &unpicture, &p.matrix);
-        if (!turned(p.matrix) || !bilinearScale(toTarget) || !blitTurned(cr, p.raster, toTarget, p.alpha, p.box)) {
+        if (!turned(p.matrix) || !bilinearScale(toTarget) ||
+            !(paintTurnedCopy(cr, p, p.alpha) ||
+              blitTurned(cr, p.raster, toTarget, p.alpha, p.box, nullptr, p.outline, p.fast))) {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
@@ -1903,7 +2288,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
                 const bool filled = img.fillMethod() != Image::FillMethod::NONE || img.hasMaterialFloat("_Amount");
                 if (filled || !turned(p.matrix) || !bilinearScale(toTarget) ||
-                    !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
+                    !(paintTurnedCopy(cr, p, p.alpha * img.color().a) ||
+                      blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box, nullptr,
+                                 _impl->outlineFor(p.raster), p.fast))) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
                     shrinkBilinearly(cr, toTarget);
@@ -1952,6 +2339,7 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
             break;
         case Piece::Kind::PARTICLES: {
             const auto& emitter = static_cast<const ParticleEmitter&>(*p.object);
+            if (!p.clipped && fillDiscs(cr, emitter, p.matrix, p.h, p.alpha, p.box)) break;
             const Vec2 mn = emitter.rectMin();
             for (const auto& q : emitter.particles()) {
                 // Particles live in the emitter's frame (y up); the rect frame is y down.
@@ -2047,7 +2435,14 @@ bool Renderer::addParticleChanges(const Piece& p, bool fresh, int width, int hei
         const double r = std::max(0.5f, q.size / 2);
         Box b = deviceBox(p.matrix, px - r, py - r, px + r, py + r, width, height);
         b = Box{std::max(b.x0, p.box.x0), std::max(b.y0, p.box.y0), std::min(b.x1, p.box.x1), std::min(b.y1, p.box.y1)};
-        if (!emptyBox(b)) now.push_back(b);
+        if (emptyBox(b)) continue;
+        // On a grid, a hundred coins' squares join into a few runs per row of cells instead of
+        // cutting the damage into a thousand slivers, each a clip box every piece beneath is
+        // painted through.
+        b = Box{b.x0 / kParticleCell * kParticleCell, b.y0 / kParticleCell * kParticleCell,
+                std::min(width, (b.x1 + kParticleCell - 1) / kParticleCell * kParticleCell),
+                std::min(height, (b.y1 + kParticleCell - 1) / kParticleCell * kParticleCell)};
+        now.push_back(b);
     }
     std::vector<Box>& before = _impl->particlesShown[p.object];
     // Past a few hundred, the boxes cost more to join than the pixels they spare.
@@ -2067,9 +2462,20 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
     if (_impl->fadeUsed + Impl::kFadeFramesKept < static_cast<std::uint64_t>(world.time().frameCount) &&
         _impl->fade.any())
         _impl->dropFadeFrames();
-    const std::uint64_t print = fingerprint(world, width, height);
-    if (!whole && !_impl->unsettled && print == _impl->shownFingerprint) return {};
-    _impl->shownFingerprint = print;
+    // While the frames keep changing (a draw, a shower of coins) the next one almost surely does
+    // too: the walk is skipped, and the pieces themselves say whether anything changed. After one
+    // changed frame it is not, so that a single change is followed by a frame that costs nothing.
+    if (_impl->changedFrames < 2 || whole) {
+        const std::uint64_t print = fingerprint(world, width, height);
+        if (!whole && !_impl->unsettled && _impl->fingerprintShown && print == _impl->shownFingerprint) {
+            _impl->changedFrames = 0;
+            return {};
+        }
+        _impl->shownFingerprint = print;
+        _impl->fingerprintShown = true;
+    } else {
+        _impl->fingerprintShown = false;
+    }
     std::vector<Piece>& pieces = _impl->pieces;
     prepare(world, width, height, pieces, true);
     if (_impl->holdFrames > 0) {
@@ -2097,6 +2503,10 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
         const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
         cairo_region_union_rectangle(notBeneath, &r);
     };
+    // Particles whose every box joined the damage this frame: painted without the damage's clip,
+    // which costs each of a hundred discs a walk over its boxes.
+    std::vector<char>& ownDamage = _impl->ownDamage;
+    ownDamage.assign(pieces.size(), 0);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         auto [it, fresh] = _impl->shown.try_emplace(p.object);
@@ -2117,6 +2527,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             }
         }
         std::uint32_t changed = was.changed;
+        if (p.kind == Piece::Kind::PARTICLES) ownDamage[i] = fresh || was.hash != p.hash;
         if (fresh || was.hash != p.hash) {
             if (p.kind != Piece::Kind::PARTICLES || !addParticleChanges(p, fresh, width, height, addBox)) {
                 addBox(p.box);
@@ -2208,7 +2619,12 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             while (above < discs.size() && discs[above] <= i) ++above;
             const cairo_rectangle_int_t r{p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0};
             if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) continue;
-            if (above == discs.size()) {
+            if (above == discs.size() && ownDamage[i]) {
+                cairo_save(cr);
+                cairo_reset_clip(cr);
+                paint(cr, p);
+                cairo_restore(cr);
+            } else if (above == discs.size()) {
                 paint(cr, p);
             } else {
                 cairo_region_t* shows = cairo_region_create_rectangle(&r);
@@ -2249,6 +2665,7 @@ std::vector<Renderer::Box> Renderer::drawChanges(const World& world, cairo_t* cr
             changed.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
         }
     }
+    _impl->changedFrames = changed.empty() ? 0 : _impl->changedFrames + 1;
     cairo_region_destroy(damage);
     cairo_region_destroy(notBeneath);
     _impl->trim();
@@ -2554,7 +2971,14 @@ namespace {
 
 void collectPictures(const Object* o, std::vector<const Object*>& out) {
     if (o == nullptr || o->isDestroyed()) return;
-    if (dynamic_cast<const Image*>(o) != nullptr || dynamic_cast<const Label*>(o) != nullptr) out.push_back(o);
+    if (o->isKind(OBJECT_KIND_IMAGE) || o->isKind(OBJECT_KIND_LABEL)) out.push_back(o);
+    for (std::size_t i = 0; i < o->childCount(); ++i) collectPictures(o->child(i), out);
+}
+
+// The same as handles, for a list looked at over the next frames: what is destroyed meanwhile reads null.
+void collectPictures(Object* o, std::vector<Ref<Object>>& out) {
+    if (o == nullptr || o->isDestroyed()) return;
+    if (o->isKind(OBJECT_KIND_IMAGE) || o->isKind(OBJECT_KIND_LABEL)) out.push_back(o->ref());
     for (std::size_t i = 0; i < o->childCount(); ++i) collectPictures(o->child(i), out);
 }
 
@@ -2566,6 +2990,27 @@ bool Renderer::warm(const World& world, int width, int height, double budgetMs) 
     collectPictures(world.persistentRoot(), objects);
     collectPictures(world.sceneRoot(), objects);
     return warmObjects(objects, width, height, budgetMs);
+}
+
+bool Renderer::warmPart(const World& world, int width, int height, std::uint32_t parts) const {
+    std::vector<Ref<Object>>& queue = _impl->warmQueue;
+    std::size_t& next = _impl->warmNext;
+    if (next >= queue.size()) {
+        // A new round over the world: the walk itself is a tenth of what planning all of it costs.
+        queue.clear();
+        next = 0;
+        collectPictures(world.persistentRoot(), queue);
+        collectPictures(world.sceneRoot(), queue);
+        if (queue.empty()) return true;
+    }
+    const std::size_t share = (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
+    std::vector<const Object*>& objects = _impl->warmObjectsScratch;
+    objects.clear();
+    for (const std::size_t end = std::min(queue.size(), next + share); next < end; ++next) {
+        if (const Object* o = queue[next].get()) objects.push_back(o);
+    }
+    if (next >= queue.size()) queue.clear();
+    return warmObjects(objects, width, height, 1e12);
 }
 
 bool Renderer::warm(const Object& root, int width, int height, double budgetMs) const {
@@ -2589,7 +3034,7 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
         if (_impl->scaleMoving(o) || (hiddenOnly && _impl->shown.count(o) != 0)) continue;
         double w = 0, h = 0, deviceScale = 1;
         cairo_matrix_t m;
-        if (const auto* img = dynamic_cast<const Image*>(o)) {
+        if (const auto* img = asImage(o)) {
             const std::string& file = artFile(img->sprite());
             if (file.empty() || img->color().a <= 0.001f || !_impl->isReadable(file) ||
                 !rectMatrix(dc, *img, w, h, deviceScale, m))
@@ -2600,7 +3045,7 @@ void Renderer::planObjects(const std::vector<const Object*>& objects, int width,
             if (hiddenOnly && madeOnce(key)) continue;
             const std::size_t bytes = static_cast<std::size_t>(request.width) * request.height * 4;
             out.items.push_back({key, request, bytes});
-        } else if (const auto* label = dynamic_cast<const Label*>(o)) {
+        } else if (const auto* label = asLabel(o)) {
             // Text is only made ahead where it costs this thread nothing.
             if (!_impl->worker || label->text().empty() || label->color().a <= 0.001f ||
                 !rectMatrix(dc, *label, w, h, deviceScale, m))
@@ -2647,8 +3092,10 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
     _impl->sizeFor(width, height);
     RasterWorker* worker = _impl->worker.get();
     if (worker != nullptr) _impl->adoptFinished();
-    RasterPlan wanted;
+    RasterPlan& wanted = _impl->warmPlanScratch;
+    wanted.items.clear();
     planObjects(objects, width, height, wanted, true);
+    if (wanted.items.empty()) return true;
     // Art only fits the cache up to its bound; past that, warming would push out what is on screen.
     // Rasters not drawn for a few seconds (a screen left behind) may give way to it.
     std::size_t budget = _impl->restingBytes() + _impl->staleBytes();

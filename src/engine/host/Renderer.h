@@ -108,6 +108,10 @@ public:
     // With the worker, art and text are queued on it instead and this thread only looks them up.
     // The first call also makes the frames a popup's fade works in, for that target size.
     bool warm(const World& world, int width, int height, double budgetMs = 1e12) const;
+    // The same spread over calls: each looks at the next `parts`-th of the pictures the world held
+    // when the round began, so that `parts` calls in a row warm what one warm() does and each frame
+    // pays a small share of it.
+    bool warmPart(const World& world, int width, int height, std::uint32_t parts) const;
     // The same for one tree, which need not be in a world: a screen built ahead to learn what it shows.
     bool warm(const Object& root, int width, int height, double budgetMs = 1e12) const;
     // The art `like` would show with that sprite and colour (a backdrop a screen is about to switch
@@ -226,6 +230,8 @@ private:
     // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
     std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;
+    // A turned piece holding still, from its copy turned once (made now when it has none); false: not so.
+    bool paintTurnedCopy(cairo_t* cr, const Piece& piece, float alpha) const;
     // The letterbox and background, or the first piece when it hides both; returns how many pieces
     // that painted (0 or 1).
     std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,

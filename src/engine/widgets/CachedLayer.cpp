@@ -5,6 +5,7 @@ namespace engine {
 int CachedLayer::_live = 0;
 
 CachedLayer::CachedLayer(std::string name) : Object(std::move(name)) {
+    addKind(OBJECT_KIND_CACHED_LAYER);
     ++_live;
 }
 
@@ -14,7 +15,7 @@ CachedLayer::~CachedLayer() {
 
 const CachedLayer* CachedLayer::enclosing(const Object& object) {
     if (_live <= 0) return nullptr;
-    return object.findInParents<CachedLayer>();
+    return object.findKindInParents<CachedLayer>(OBJECT_KIND_CACHED_LAYER);
 }
 
 }  // namespace engine

@@ -15,7 +15,7 @@ void Canvas::setReferenceSize(Vec2 size) {
 }
 
 bool Canvas::isSortingRoot() const {
-    return _overrideSorting || findInParents<Canvas>() == nullptr;
+    return _overrideSorting || findKindInParents<Canvas>(OBJECT_KIND_CANVAS) == nullptr;
 }
 
 bool canvasChainEnabled(const Object* object) {

@@ -48,7 +48,8 @@ private:
         if (!o->activeInHierarchy() || o->isDestroyed()) return;
         std::size_t own = batch;
         bool sortingRoot = false;
-        if (auto* canvas = dynamic_cast<Canvas*>(o)) {
+        if (o->isKind(OBJECT_KIND_CANVAS)) {
+            auto* canvas = static_cast<Canvas*>(o);
             if (!canvas->enabled()) return;
             if (canvas->isSortingRoot()) {
                 own = newBatch(canvas->sortingOrder());

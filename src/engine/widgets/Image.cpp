@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Image::Image(std::string name, std::string sprite) : Object(std::move(name)), _sprite(std::move(sprite)) {}
+Image::Image(std::string name, std::string sprite) : Object(std::move(name)), _sprite(std::move(sprite)) {
+    addKind(OBJECT_KIND_IMAGE);
+}
 
 void Image::setAlpha(float alpha) {
     _color.a = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-Label::Label(std::string name, std::string text) : Object(std::move(name)), _text(std::move(text)) {}
+Label::Label(std::string name, std::string text) : Object(std::move(name)), _text(std::move(text)) {
+    addKind(OBJECT_KIND_LABEL);
+}
 
 void Label::setAlpha(float alpha) {
     _color.a = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);

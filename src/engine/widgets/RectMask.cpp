@@ -5,6 +5,7 @@ namespace engine {
 int RectMask::_live = 0;
 
 RectMask::RectMask(std::string name) : Object(std::move(name)) {
+    addKind(OBJECT_KIND_RECT_MASK);
     ++_live;
 }
 
@@ -14,7 +15,7 @@ RectMask::~RectMask() {
 
 const RectMask* RectMask::enclosing(const Object& object) {
     if (_live <= 0) return nullptr;
-    return object.findInParents<RectMask>();
+    return object.findKindInParents<RectMask>(OBJECT_KIND_RECT_MASK);
 }
 
 bool RectMask::hides(const Object& object) {
