@@ -1279,9 +1279,9 @@ Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key,
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&img);
-    // While it moves, a smaller one only for a small piece: drawn larger, a large piece costs more
-    // than waiting a frame or two for its own.
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    // While it moves, a smaller one only for a small piece, or one already on screen: drawn larger,
+    // a large piece costs more than waiting a frame or two for its own, but less than making it here.
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
     const auto* drawn = _impl->artStandIn(&img, request);
     // Not on screen yet (its popup waits for its art) and shrinking towards a size that is made:
     // it waits for that instead of the worker making every larger size it passes through.
@@ -1318,7 +1318,7 @@ Renderer::StandIn Renderer::standInText(const Label& label, const std::string& k
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&label);
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
     const auto* drawn = _impl->textStandIn(&label, request);
     if (like == nullptr && drawn == nullptr) return StandIn::NONE;
     const bool enough = like != nullptr && larger && moving;
