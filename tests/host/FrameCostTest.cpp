@@ -50,6 +50,12 @@ struct ArtDir {
         o.resolveArt = [dir = path](const std::string& sprite) { return (dir / sprite).string(); };
         return o;
     }
+    // As the game's window has it: rasters made ahead on the worker.
+    Renderer::Options withWorker(bool worker = true) const {
+        Renderer::Options o = options();
+        o.rasterWorker = worker;
+        return o;
+    }
 };
 
 void drawFrame(const Renderer& renderer, const World& world, int w, int h, cairo_surface_t** keep = nullptr) {
@@ -1031,13 +1037,8 @@ struct WheelBeside {
     Wheel shown;
     Wheel plain{false};
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1104, 621);
-    WheelBeside(bool cached, bool worker) : window(options(worker)), shown(cached) {}
+    WheelBeside(bool cached, bool worker) : window(art.withWorker(worker)), shown(cached) {}
     ~WheelBeside() { cairo_surface_destroy(target); }
-    Renderer::Options options(bool worker) const {
-        Renderer::Options o = art.options();
-        o.rasterWorker = worker;
-        return o;
-    }
     // Both wheels changed alike, then a frame: see windowAgainstWhole.
     std::pair<double, int> frame(const std::function<void(Wheel&)>& change) {
         for (Wheel* w : {&shown, &plain}) {
@@ -1094,6 +1095,37 @@ TEST(DrawChanges, TurnedArtHoldingStillUnderSomethingThatChangesLooksAsPaintedSt
                 .second;
         EXPECT_LE(largest, 2) << "frame " << i;
     }
+}
+
+TEST(DrawChanges, TextShrinkingToNothingLeavesTheWindowDrawable) {
+    // A hint line shrinking away as a spin starts, with the worker making its sizes: the frames go on
+    // being drawn, and look like the pieces, once it has gone.
+    ArtDir art;
+    Renderer window(art.withWorker()), whole(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* hint = world.instantiate<Label>("hint");
+    hint->setSize(1400, 90);
+    hint->setFontSize(56);
+    hint->setText("TAP SPIN OR FLICK THE WHEEL!");
+    auto* tile = world.instantiate<Image>("tile", "tile.svg");
+    tile->setSize(200, 200);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    // Its shrink as the game eases it: a quarter of a second, fast at first, then down to nothing.
+    for (int frame = 0; frame <= 16; ++frame) {
+        const float scale = frame < 2 ? 1.0f : std::pow(1.0f - static_cast<float>(frame - 1) / 15, 5.0f);
+        hint->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, 2208, 1242);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_status(target), CAIRO_STATUS_SUCCESS) << "at scale " << scale;
+    }
+    hint->setActive(false);
+    tile->setLocalPosition(300, 100);
+    world.tick(1.0 / 60);
+    EXPECT_LT(windowAgainstWhole(window, world, target, whole, world).first, 0.002);
+    cairo_surface_destroy(target);
 }
 
 TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
