@@ -1236,8 +1236,8 @@ TEST(ScaleTween, APopupGrowingIntoPlaceIsDrawnFromItsArtAtRestAndEndsExact) {
     auto* panel = popup->addChild<Image>("panel", "detail.svg");
     panel->setSize(1200, 750);
     auto* title = popup->addChild<Label>("title", "REWARD!");
-    title->setSize(900, 160);
-    title->setFontSize(110);
+    title->setSize(1100, 200);
+    title->setFontSize(130);
     title->setBold(true);
     title->setLocalPosition(0, 200);
     constexpr int W = 1104, H = 621;
@@ -1295,6 +1295,28 @@ TEST(ScaleTween, APopupGrowingIntoPlaceIsDrawnFromItsArtAtRestAndEndsExact) {
         finish(window);
         EXPECT_LT(frame(window, 0.8f), 0.002) << "and then exact";
         EXPECT_FALSE(window.awaitingRasters());
+    }
+    {
+        // Fading in while it shrinks into place from larger, its art made ahead at rest: it waits
+        // for that art, and nothing larger is made for the sizes it passes through.
+        auto* fade = world.instantiate<CanvasGroup>("fade");
+        popup->setParent(fade);
+        Renderer window(options);
+        fade->setAlpha(0);
+        frame(window, 1);
+        window.prefetch(window.plan(*popup, W, H));
+        finish(window);
+        const std::size_t made = window.cachedRasters();
+        float alpha = 0;
+        for (const float scale : {1.3f, 1.22f, 1.15f, 1.08f, 1.03f}) {
+            fade->setAlpha(alpha += 0.18f);
+            frame(window, scale);
+            EXPECT_EQ(window.rastersInFlight(), 0u) << "at " << scale;
+        }
+        fade->setAlpha(1);
+        frame(window, 1);
+        EXPECT_LT(frame(window, 1), 0.002) << "in place, exactly as painted plainly";
+        EXPECT_EQ(window.cachedRasters(), made) << "nothing was made for a size it only passed through";
     }
     cairo_surface_destroy(target);
 }

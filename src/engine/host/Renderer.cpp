@@ -419,6 +419,8 @@ struct Renderer::Impl {
         std::uint32_t pictured = 0;
         std::uint64_t seen = 0;
         std::uint64_t seenSince = 0;
+        // Its alpha in the last prepared frame that saw it.
+        float alpha = 0;
         // One past the world frame since which it waits for its rasters (0: it does not).
         std::uint64_t waitFrom = 0;
         // Its pieces as the picture shows them: each with its hash and the piece it lies on (null:
@@ -546,11 +548,14 @@ struct Renderer::Impl {
         std::uint64_t frame = 0;
         // The last world frame it was drawn at a scale other than the frame before's (0: never).
         std::uint64_t moved = 0;
+        // The world frame it was first drawn in.
+        std::uint64_t since = 0;
     };
     mutable std::unordered_map<const Object*, ScaleSeen> lastScale;
     // Keyed by the world's frame, so that drawing one frame twice (a screenshot, a check) decides alike.
     double rasterScaleFor(const Object* o, double deviceScale, std::uint64_t worldFrame) const {
-        auto [it, fresh] = lastScale.try_emplace(o, ScaleSeen{deviceScale, deviceScale, worldFrame});
+        auto [it, fresh] =
+            lastScale.try_emplace(o, ScaleSeen{deviceScale, deviceScale, worldFrame, 0, worldFrame});
         ScaleSeen& seen = it->second;
         if (!fresh && seen.frame != worldFrame) {
             seen.before = seen.scale;
@@ -578,6 +583,16 @@ struct Renderer::Impl {
         auto it = lastScale.find(o);
         return it != lastScale.end() && it->second.moved != 0 &&
                worldFrame <= it->second.moved + kSettlingFrames;
+    }
+    // Drawn for the first time in this world frame: whether its size moves is not known yet.
+    bool firstSeen(const Object* o, std::uint64_t worldFrame) const {
+        auto it = lastScale.find(o);
+        return it != lastScale.end() && it->second.since == worldFrame;
+    }
+    // Getting smaller.
+    bool shrinking(const Object* o) const {
+        auto it = lastScale.find(o);
+        return it != lastScale.end() && it->second.scale < it->second.before;
     }
     // An object whose scale changed in its last drawn frames: its size now is not the one it settles at.
     bool scaleMoving(const Object* o) const {
@@ -1344,10 +1359,16 @@ Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key,
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&img);
-    // While it moves, a smaller one only for a small piece: drawn larger, a large piece costs more
-    // than waiting a frame or two for its own.
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    // While it moves, a smaller one only for a small piece, or one already on screen: drawn larger,
+    // a large piece costs more than waiting a frame or two for its own, but less than making it here.
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
     const auto* drawn = _impl->artStandIn(&img, request);
+    // Not on screen yet (its popup waits for its art) and shrinking towards a size that is made:
+    // it waits for that instead of the worker making every larger size it passes through.
+    if (like == nullptr && drawn == nullptr && _impl->deferFading && moving && _impl->shrinking(&img)) {
+        bool any = false;
+        if (_impl->alikeRaster(key, any) != nullptr) return StandIn::HOLD;
+    }
     if (like == nullptr && drawn == nullptr) return StandIn::NONE;
     // A larger raster of its look serves until it holds still.
     const bool enough = like != nullptr && larger && moving;
@@ -1377,7 +1398,7 @@ Renderer::StandIn Renderer::standInText(const Label& label, const std::string& k
     bool larger = false;
     const std::string* like = _impl->alikeRaster(key, larger);
     const bool moving = _impl->scaleMoving(&label);
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
     const auto* drawn = _impl->textStandIn(&label, request);
     if (like == nullptr && drawn == nullptr) return StandIn::NONE;
     const bool enough = like != nullptr && larger && moving;
@@ -1429,6 +1450,26 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
                 const std::string& key = artKey(*img, request);
                 if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
+                if (standIn == StandIn::HOLD) {
+                    _impl->unsettled = true;
+                    _impl->awaiting = true;
+                    return false;
+                }
+            }
+            if (p.raster == nullptr && faint && _impl->deferFading && _impl->worker &&
+                _impl->firstSeen(o, worldFrame) && !smallPiece(p.matrix, p.w, p.h)) {
+                // A large piece of a popup waiting for its art, first seen at a size not made while
+                // another of its look is: a frame tells whether it is on its way to that one (a popup
+                // that shrinks into place) before the worker is asked for this size.
+                ArtRequest& request = _impl->artScratch;
+                fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
+                bool larger = false;
+                if (_impl->index.count(artKey(*img, request)) == 0 &&
+                    _impl->alikeRaster(artKey(*img, request), larger) != nullptr) {
+                    _impl->unsettled = true;
+                    _impl->awaiting = true;
+                    return false;
+                }
             }
             if (p.raster == nullptr && mayDefer && _impl->worker && !faint &&
                 _impl->settling(o, worldFrame)) {
@@ -1505,6 +1546,19 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
             const std::string& key = textKey(*label, request);
             if (_impl->textIndex.count(key) == 0) standIn = standInText(*label, key, request, p);
+        }
+        if (p.text.surface == nullptr && faint && _impl->deferFading && _impl->worker &&
+            _impl->firstSeen(o, worldFrame) && !smallPiece(p.matrix, p.w, p.h)) {
+            // As art: first seen at a size not made while another of its look is, it waits a frame.
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            bool larger = false;
+            if (_impl->textIndex.count(textKey(*label, request)) == 0 &&
+                _impl->alikeRaster(textKey(*label, request), larger) != nullptr) {
+                _impl->unsettled = true;
+                _impl->awaiting = true;
+                return false;
+            }
         }
         if (p.text.surface == nullptr && mayDefer && _impl->worker && !faint &&
             _impl->settling(o, worldFrame)) {
@@ -1837,7 +1891,11 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     }
     if (drawable == 0) return GroupDraw::PIECES;
     Impl::GroupPicture& g = _impl->groups[&group];
+    const bool seenLastFrame = g.frame + 1 == _impl->frame;
+    // How far its alpha moved since the last frame that saw it (0: it was not seen).
+    const float alphaStep = seenLastFrame ? alpha - g.alpha : 0;
     g.frame = _impl->frame;
+    g.alpha = alpha;
     if (g.seen != content.h) {
         g.seen = content.h;
         g.seenSince = worldFrame;
@@ -1885,9 +1943,13 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     }
     // While something inside changes, a new picture every frame would cost more than the pieces; a
     // group appearing is pictured at once, as most fade in whole, unless something inside it is
-    // already on the move (a big win's headline zooming in as it fades): that picture would serve
-    // one frame.
-    if (worldFrame == g.seenSince && (!appearing || movesInside(order, from, to))) return GroupDraw::PIECES;
+    // already on the move (a big win's headline zooming in as it fades) or was changing while it
+    // waited for its art (it grows into place): that picture would serve one frame.
+    if (worldFrame == g.seenSince && (!appearing || seenLastFrame || movesInside(order, from, to)))
+        return GroupDraw::PIECES;
+    // A fade about to end would use a new picture for one frame: its pieces cost less.
+    if ((!g.surface || g.content != content.h) && alphaStep > 0 && alpha + alphaStep >= 0.999f)
+        return GroupDraw::PIECES;
     if (!g.surface || g.content != content.h) {
         if (!prepared) preparePieces(false);
         Box box{width, height, 0, 0};

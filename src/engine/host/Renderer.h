@@ -223,8 +223,9 @@ private:
     // the size it has just come to rest at: drawn from another raster of its look, if one is cached
     // (its last drawn one, or one made ahead at another size). NONE: none is, and the piece waits or
     // is made here as before; WAITING: the worker makes `key` meanwhile; ENOUGH: a larger one serves
-    // while the piece moves, and nothing is made for it.
-    enum class StandIn { NONE, WAITING, ENOUGH };
+    // while the piece moves, and nothing is made for it; HOLD: a large piece of a popup still waiting
+    // for its art, shrinking towards a size that is made, waits for it and asks for nothing.
+    enum class StandIn { NONE, WAITING, ENOUGH, HOLD };
     StandIn standInArt(const Image& img, const std::string& key, const ArtRequest& request, Piece& p) const;
     StandIn standInText(const Label& label, const std::string& key, const TextRequest& request,
                         Piece& p) const;
