@@ -124,6 +124,10 @@ struct Renderer::Piece {
     bool upright = false;
     // Text laid out at the size it grows to and drawn smaller while it grows (bilinearly).
     bool restSized = false;
+    // Drawn from another raster of its look while its own is made: filtered bilinearly whatever the
+    // scale, as it shows for a frame or two while it moves (Cairo's wider filter cost a headline
+    // zooming in 2-3 ms a frame at 1280x720).
+    bool standIn = false;
     double phaseX = 0;
     double phaseY = 0;
     Box box;
@@ -1379,6 +1383,7 @@ Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key,
     _impl->unsettled = true;
     const bool useLike = like != nullptr && (larger || drawn == nullptr);
     const std::string use = useLike ? *like : drawn->key;
+    p.standIn = true;
     p.raster = _impl->find(use);
     p.rasterScale = cairo_image_surface_get_width(p.raster) / p.w;
     if (useLike) {
@@ -1409,6 +1414,7 @@ Renderer::StandIn Renderer::standInText(const Label& label, const std::string& k
     _impl->unsettled = true;
     const bool useLike = like != nullptr && (larger || drawn == nullptr);
     const std::string use = useLike ? *like : drawn->key;
+    p.standIn = true;
     p.text = _impl->textIndex.at(use);
     _impl->find(use);
     if (useLike) {
@@ -1585,6 +1591,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                     }
                     _impl->forgetCounted(o, standIn->key);
                     p.text = _impl->textIndex.at(standIn->key);
+                    p.standIn = true;
                     _impl->find(standIn->key);
                     if (p.text.scale != layoutScale) {
                         p.upright = false;
@@ -1639,6 +1646,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         hash.add(p.text.pixelY);
         hash.add(p.upright);
         hash.add(p.restSized);
+        hash.add(p.standIn);
     } else if (auto* emitter = asEmitter(o)) {
         if (!rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)) return false;
         p.kind = Piece::Kind::PARTICLES;
@@ -2436,7 +2444,8 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                                  _impl->outlineFor(p.raster), p.fast))) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
-                    shrinkBilinearly(cr, toTarget);
+                    if (p.standIn) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                    else shrinkBilinearly(cr, toTarget);
                     cairo_paint_with_alpha(cr, p.alpha * img.color().a);
                 }
             }
@@ -2456,18 +2465,18 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_get_matrix(cr, &toTarget);
                 // Scaled or turned coverage has no fast path in pixman (10 ns a pixel and more, a
                 // headline growing over the whole frame took 10 ms): our blitter paints it.
-                if (!p.upright && (bilinearScale(toTarget) || p.restSized) &&
+                if (!p.upright && (bilinearScale(toTarget) || p.restSized || p.standIn) &&
                     blitTurned(cr, p.text.surface, toTarget, p.alpha, p.box, &c))
                     break;
                 cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * p.alpha);
                 cairo_pattern_t* mask = cairo_pattern_create_for_surface(p.text.surface);
-                if (p.restSized) cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+                if (p.restSized || p.standIn) cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
                 else if (!p.upright) shrinkBilinearly(mask, toTarget);
                 cairo_mask(cr, mask);
                 cairo_pattern_destroy(mask);
             } else {
                 cairo_set_source_surface(cr, p.text.surface, 0, 0);
-                if (p.restSized) {
+                if (p.restSized || p.standIn) {
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
                 } else if (!p.upright) {
                     cairo_matrix_t toTarget;
