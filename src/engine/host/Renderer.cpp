@@ -26,11 +26,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -804,6 +806,56 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
 
 namespace {
 
+// The last number in a text ("+1,250", "YOU WON\n60"): where it stands, its value and whether its
+// thousands are grouped with commas.
+struct NumberInText {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    long long value = 0;
+    bool grouped = false;
+};
+
+std::optional<NumberInText> lastNumber(const std::string& text) {
+    const std::size_t last = text.find_last_of("0123456789");
+    if (last == std::string::npos) return std::nullopt;
+    NumberInText n;
+    n.to = last + 1;
+    n.from = last;
+    while (n.from > 0 && (std::isdigit(static_cast<unsigned char>(text[n.from - 1])) || text[n.from - 1] == ',')) --n.from;
+    while (text[n.from] == ',') ++n.from;
+    if (n.to - n.from > 18) return std::nullopt;
+    for (std::size_t i = n.from; i < n.to; ++i) {
+        if (text[i] == ',') n.grouped = true;
+        else n.value = n.value * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+std::string groupedNumber(long long value) {
+    std::string digits = std::to_string(value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
+}
+
+}  // namespace
+
+void Renderer::predictRollingText(const std::string& before, const TextRequest& now) const {
+    const std::optional<NumberInText> was = lastNumber(before);
+    const std::optional<NumberInText> is = lastNumber(now.text);
+    if (!was || !is || was->from != is->from || before.compare(0, was->from, now.text, 0, is->from) != 0 ||
+        before.compare(was->to, std::string::npos, now.text, is->to, std::string::npos) != 0)
+        return;
+    const long long next = is->value + (is->value - was->value);
+    if (next == is->value || next < 0) return;
+    TextRequest ahead = now;
+    ahead.text = now.text.substr(0, is->from) + (is->grouped ? groupedNumber(next) : std::to_string(next)) +
+                 now.text.substr(is->to);
+    const std::string key = ahead.key();
+    if (_impl->index.count(key) == 0) _impl->worker->request(key, std::move(ahead), true);
+}
+
+namespace {
+
 // FNV-1a over the bytes of the values fed to it.
 struct Hasher {
     std::uint64_t h = 1469598103934665603ULL;
@@ -1057,6 +1109,12 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
               rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
             return false;
         p.kind = Piece::Kind::TEXT;
+        // What it showed the frame before, when that was other text: a number rolling through values.
+        std::string rolledFrom;
+        if (mayDefer && _impl->worker) {
+            if (auto memo = _impl->textKeys.find(o); memo != _impl->textKeys.end() && memo->second.request.text != label->text())
+                rolledFrom = memo->second.request.text;
+        }
         const cairo_matrix_t& m = p.matrix;
         // Upright text lands on whole device pixels with its sub-pixel phase baked into the
         // raster, so it is as sharp as text drawn straight onto the frame.
@@ -1099,6 +1157,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
             if (p.text.surface != nullptr) _impl->noteDrawn(_impl->textDrawn, _impl->textKeys, o);
         }
+        if (!rolledFrom.empty()) predictRollingText(rolledFrom, _impl->textKeys.at(o).request);
         if (p.text.surface == nullptr) {
             _impl->unsettled = true;
             _impl->awaiting = true;
