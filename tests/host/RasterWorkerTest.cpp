@@ -234,8 +234,8 @@ TEST(RasterWorker, ANumberRollingThroughValuesHasItsNextValueMadeAhead) {
         const char* now;
         const char* next;
     };
-    for (const Case& c : {Case{"+1,000", "+2,000", "+3,000"}, Case{"YOU WON\n10", "YOU WON\n25", "YOU WON\n40"},
-                          Case{"998", "999", "1000"}}) {
+    for (const Case& c : {Case{"+1,000", "+2,000", "+3,000"},
+                          Case{"YOU WON\n10", "YOU WON\n25", "YOU WON\n40"}, Case{"998", "999", "1000"}}) {
         show(c.before);
         waitForWorker(renderer);
         show(c.now);

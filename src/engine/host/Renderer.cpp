@@ -821,19 +821,24 @@ std::optional<NumberInText> lastNumber(const std::string& text) {
     NumberInText n;
     n.to = last + 1;
     n.from = last;
-    while (n.from > 0 && (std::isdigit(static_cast<unsigned char>(text[n.from - 1])) || text[n.from - 1] == ',')) --n.from;
+    while (n.from > 0 &&
+           (std::isdigit(static_cast<unsigned char>(text[n.from - 1])) || text[n.from - 1] == ','))
+        --n.from;
     while (text[n.from] == ',') ++n.from;
     if (n.to - n.from > 18) return std::nullopt;
     for (std::size_t i = n.from; i < n.to; ++i) {
-        if (text[i] == ',') n.grouped = true;
-        else n.value = n.value * 10 + (text[i] - '0');
+        if (text[i] == ',')
+            n.grouped = true;
+        else
+            n.value = n.value * 10 + (text[i] - '0');
     }
     return n;
 }
 
 std::string groupedNumber(long long value) {
     std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 
@@ -1010,9 +1015,7 @@ bool isInside(const Object& o, const Object& ancestor) {
     return false;
 }
 
-
 }  // namespace
-
 
 std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int width, int height) const {
     if (_impl->opaque.empty()) return 0;
@@ -1112,7 +1115,8 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         // What it showed the frame before, when that was other text: a number rolling through values.
         std::string rolledFrom;
         if (mayDefer && _impl->worker) {
-            if (auto memo = _impl->textKeys.find(o); memo != _impl->textKeys.end() && memo->second.request.text != label->text())
+            if (auto memo = _impl->textKeys.find(o);
+                memo != _impl->textKeys.end() && memo->second.request.text != label->text())
                 rolledFrom = memo->second.request.text;
         }
         const cairo_matrix_t& m = p.matrix;
@@ -1374,8 +1378,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     int drawable = 0;
     for (std::size_t i = from; i < to; ++i) {
         const Object* o = order[i];
-        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER))
-            return GroupDraw::PIECES;
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER)) return GroupDraw::PIECES;
         const float a = effectiveAlphaBelow(o, &group);
         if (a <= 0.001f) continue;
         if (!content.drawable(*o)) continue;
@@ -1622,8 +1625,8 @@ std::uint32_t premultiplied(Color c) {
 // Blends one disc of a premultiplied colour over the pixels of [x0, x1) × [y0, y1) it covers, each
 // by the share of it inside the disc: whole inside, and counted on a 4×4 grid of points where the
 // edge crosses it, which comes out within a few levels of a path fill.
-void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4], int x0,
-               int y0, int x1, int y1) {
+void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4],
+               int x0, int y0, int x1, int y1) {
     const double reach = radius + 0.5;
     y0 = std::max(y0, static_cast<int>(std::floor(cy - reach)));
     y1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)));
@@ -1672,9 +1675,11 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
                const Renderer::Box& box) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
-    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 || std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
+    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 ||
+        std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
         return false;
     // Sparks a few pixels wide are all edge: a path fill says better how much of them shows.
     for (const auto& q : emitter.particles()) {
@@ -1713,7 +1718,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
             const int by1 = std::min({box.y1, th, static_cast<int>(std::ceil(cy + radius + 1))});
             for (int i = 0; i < clips->num_rectangles; ++i) {
                 const cairo_rectangle_t& r = clips->rectangles[i];
-                const int x0 = std::max(bx0, static_cast<int>(r.x)), y0 = std::max(by0, static_cast<int>(r.y));
+                const int x0 = std::max(bx0, static_cast<int>(r.x)),
+                          y0 = std::max(by0, static_cast<int>(r.y));
                 const int x1 = std::min(bx1, static_cast<int>(r.x + r.width));
                 const int y1 = std::min(by1, static_cast<int>(r.y + r.height));
                 if (x1 > x0 && y1 > y0) blendDisc(data, stride, cx, cy, radius, rgba, x0, y0, x1, y1);
@@ -2511,7 +2517,8 @@ bool Renderer::warmPart(const World& world, int width, int height, std::uint32_t
         collectPictures(world.sceneRoot(), queue);
         if (queue.empty()) return true;
     }
-    const std::size_t share = (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
+    const std::size_t share =
+        (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
     std::vector<const Object*>& objects = _impl->warmObjectsScratch;
     objects.clear();
     for (const std::size_t end = std::min(queue.size(), next + share); next < end; ++next) {
