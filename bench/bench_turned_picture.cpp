@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -44,6 +45,14 @@ struct Frame {
         cairo_matrix_translate(&m, -450, -450);
         return m;
     }
+    // The picture turned by `radians` onto the middle of the frame, for the blitter.
+    engine::AffineBlit blit(double radians) const {
+        const cairo_matrix_t m = turn(radians);
+        return {cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture), 900, 900, m.xx, m.yx,
+                m.xy, m.yy, m.x0, m.y0, 1};
+    }
+    std::uint8_t* pixels() const { return cairo_image_surface_get_data(target); }
+    int stride() const { return cairo_image_surface_get_stride(target); }
 };
 
 void BM_TurnedPicture_Cairo(benchmark::State& state) {
@@ -63,36 +72,32 @@ BENCHMARK(BM_TurnedPicture_Cairo)->Unit(benchmark::kMillisecond);
 void BM_TurnedPicture_Blit(benchmark::State& state) {
     Frame f;
     double angle = 0.1;
-    for (auto _ : state) {
-        const cairo_matrix_t m = Frame::turn(angle += 0.013);
-        const engine::AffineBlit blit{cairo_image_surface_get_data(f.picture), cairo_image_surface_get_stride(f.picture),
-                                      900, 900, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, 1};
-        engine::blitAffineOver(blit, cairo_image_surface_get_data(f.target), cairo_image_surface_get_stride(f.target), 0,
-                               0, 2208, 1242);
-    }
+    for (auto _ : state) engine::blitAffineOver(f.blit(angle += 0.013), f.pixels(), f.stride(), 0, 0, 2208, 1242);
 }
 BENCHMARK(BM_TurnedPicture_Blit)->Unit(benchmark::kMillisecond);
+
+// The same, walking only the disc's outline instead of its whole square, and with the nearest pixel
+// instead of four filtered (as a wheel spinning fast is drawn).
+void BM_TurnedPicture_BlitOutline(benchmark::State& state) {
+    Frame f;
+    const engine::AffineOutline outline = engine::outlineOf(
+        cairo_image_surface_get_data(f.picture), cairo_image_surface_get_stride(f.picture), 900, 900);
+    double angle = 0.1;
+    for (auto _ : state) {
+        engine::AffineBlit blit = f.blit(angle += 0.013);
+        blit.nearest = state.range(0) != 0;
+        blit.outline = &outline;
+        engine::blitAffineOver(blit, f.pixels(), f.stride(), 0, 0, 2208, 1242);
+    }
+}
+BENCHMARK(BM_TurnedPicture_BlitOutline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same, in bands shared with the renderer's helper thread (real time: the frame waits for both).
 void BM_TurnedPicture_Bands(benchmark::State& state) {
     Frame f;
     double angle = 0.1;
-    for (auto _ : state) {
-        const cairo_matrix_t m = Frame::turn(angle += 0.013);
-        const engine::AffineBlit blit{cairo_image_surface_get_data(f.picture),
-                                      cairo_image_surface_get_stride(f.picture),
-                                      900,
-                                      900,
-                                      m.xx,
-                                      m.yx,
-                                      m.xy,
-                                      m.yy,
-                                      m.x0,
-                                      m.y0,
-                                      1};
-        engine::blitAffineOverInBands(blit, cairo_image_surface_get_data(f.target),
-                                      cairo_image_surface_get_stride(f.target), 0, 0, 2208, 1242);
-    }
+    for (auto _ : state)
+        engine::blitAffineOverInBands(f.blit(angle += 0.013), f.pixels(), f.stride(), 0, 0, 2208, 1242);
 }
 BENCHMARK(BM_TurnedPicture_Bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -102,6 +102,7 @@ std::unique_ptr<BonusWheelPopup> BonusWheelPopup::createPrefab() {
     // The disc and its slices turn as one picture, drawn once per prize set rather than per frame.
     auto* turning = container->addChild<engine::CachedLayer>("WheelLayer");
     turning->setSize(kWheelSize, kWheelSize);
+    turning->setCoarseWhileFast(true);
     // What the finger grabs: the whole disc, turning underneath.
     auto* disc = turning->addChild<engine::Image>("Wheel", "art/rewards/wheel_rim.svg");
     disc->setSize(kWheelSize, kWheelSize);

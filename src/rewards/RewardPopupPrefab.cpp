@@ -24,8 +24,9 @@ void buildRewardLayout(RewardPopup* raw) {
         *raw,
         {.sortingOrder = kSortingOrder, .width = kPanelWidth, .height = kPanelHeight, .swungAway = false});
     frame.root->setAlpha(0);
+    // Built at the size it settles at (show() starts its grow from larger), so that what the popup
+    // shows once open is what its art is made ahead for.
     auto* panel = frame.panel;
-    panel->setLocalScale(0);
 
     addTitle(panel, "REWARD!", kPanelWidth, 330, 84, {1.0f, 0.86f, 0.35f, 1});
 

@@ -14,7 +14,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -64,6 +63,10 @@ constexpr std::size_t BUFFER_SLACK = 8 * 1024;
 // Descriptors kept back from the connection ceiling: the listener, database files and connections,
 // logs.
 constexpr std::size_t DESCRIPTOR_RESERVE = 64;
+// Clients accepted in one go once the listener reports one ready.
+constexpr std::size_t ACCEPT_BURST = 256;
+
+class ReplySlot;
 
 struct Connection {
     Connection(tcp::socket socket, std::string peerAddress) : stream(std::move(socket)), peer(std::move(peerAddress)) {}
@@ -74,9 +77,12 @@ struct Connection {
     bool reserved = false;
     // Counted against its address's share.
     bool counted = false;
-    // Only touched on the connection's strand: between a complete request head and the reply being
+    // Only touched on the connection's thread: between a complete request head and the reply being
     // written. stop() leaves such a connection alone until the reply is out.
     bool busy = false;
+    // The reply storage still owes this connection, if any; set and cleared on its thread. stop() looks
+    // at it only once every socket thread has ended.
+    std::shared_ptr<ReplySlot> waiting;
 };
 
 void logSpawnFailure(std::exception_ptr failure) {
@@ -111,7 +117,7 @@ std::size_t descriptorBudget() {
 }
 
 // A reply that comes later, from any thread, handed to the coroutine waiting for it on its connection's
-// strand. It may come before the wait has begun.
+// thread. It may come before the wait has begun.
 class ReplySlot {
 public:
     void deliver(Response response) {
@@ -187,14 +193,22 @@ struct HttpServer::Impl {
           workers(static_cast<std::size_t>(std::max(1, options.workerThreads))),
           readers(static_cast<std::size_t>(
               std::max(1, options.readerThreads > 0 ? options.readerThreads : options.workerThreads))),
-          ioc(std::max(1, options.threads)) {}
+          contexts(makeContexts(std::max(1, options.threads))) {}
+
+    static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < count; ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
 
     asio::awaitable<void> acceptLoop();
+    // Tracks an accepted client and starts its session on the loop its socket belongs to.
+    void admitSocket(tcp::socket socket);
     asio::awaitable<void> session(std::shared_ptr<Connection> connection);
     asio::awaitable<void> refuse(beast::tcp_stream& stream, int status, std::string_view message,
                                  unsigned version);
     asio::awaitable<void> lingerClose(beast::tcp_stream& stream);
-    // A deferred reply (a long-poll) waits here on the connection's strand, not on a worker.
+    // A deferred reply (a long-poll) waits here on the connection's thread, not on a worker.
     asio::awaitable<Response> settle(beast::tcp_stream& stream, Response response);
     bool track(const std::shared_ptr<Connection>& connection);
     void untrack(const std::shared_ptr<Connection>& connection);
@@ -211,24 +225,25 @@ struct HttpServer::Impl {
     asio::thread_pool workers;
     asio::thread_pool readers;
 
-    // Replies storage still owes: abandoned when the server stops before they come.
-    std::mutex slotsMutex;
-    std::set<std::shared_ptr<ReplySlot>> waitingSlots;
-
     std::mutex mutex;
     std::condition_variable connectionsChanged;
     std::set<std::shared_ptr<Connection>> connections;
     std::map<std::string, std::size_t, std::less<>> perAddress;
     std::size_t reservedInUse = 0;
-    bool stopping = false;
+    // Written under `mutex`; read on every request without it.
+    std::atomic<bool> stopping{false};
     // One warning per episode of a full server, not one per refused client.
     bool warnedFull = false;
     bool warnedAddressFull = false;
     bool warnedAccept = false;
 
-    asio::io_context ioc;
-    // The acceptor is not thread-safe: accepting and closing it both run on this strand.
-    asio::strand<asio::io_context::executor_type> acceptStrand{ioc.get_executor()};
+    // One event loop per socket thread, each with the connections it was handed, as nginx's workers
+    // have: no loop's queue or epoll set is shared, so a reply never waits for another thread's lock
+    // and a busy thread never wakes an idle one. The acceptor lives on the first and is only touched
+    // from its thread.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::size_t nextContext = 0;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idleGuards;
     std::optional<tcp::acceptor> acceptor;
     tcp::endpoint bound;
     std::vector<std::thread> threads;
@@ -314,14 +329,29 @@ void HttpServer::Impl::closeConnections(bool evenBusy) {
     }
 }
 
+void HttpServer::Impl::admitSocket(tcp::socket socket) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    beast::error_code peerError;
+    std::string peer = socket.remote_endpoint(peerError).address().to_string();
+    if (peerError) {
+        socket.close(ignored);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(std::move(socket), std::move(peer));
+    if (!track(connection)) {
+        connection->stream.socket().close(ignored);
+        return;
+    }
+    asio::co_spawn(connection->stream.get_executor(), session(connection), logSpawnFailure);
+}
+
 asio::awaitable<void> HttpServer::Impl::acceptLoop() {
     for (;;) {
-        auto [ec, socket] = co_await acceptor->async_accept(asio::make_strand(ioc), use_tuple);
+        auto [ec, socket] = co_await acceptor->async_accept(*contexts[nextContext], use_tuple);
+        nextContext = (nextContext + 1) % contexts.size();
         if (ec) {
-            {
-                std::lock_guard lock(mutex);
-                if (stopping) co_return;
-            }
+            if (stopping) co_return;
             if (ec == asio::error::operation_aborted) co_return;
             // Out of descriptors and the like: back off instead of spinning on the error, and say so once.
             {
@@ -329,24 +359,22 @@ asio::awaitable<void> HttpServer::Impl::acceptLoop() {
                 if (!warnedAccept) Log::warn("accept failed: {} (further failures are not logged)", ec.message());
                 warnedAccept = true;
             }
-            asio::steady_timer pause(ioc, std::chrono::milliseconds(100));
+            asio::steady_timer pause(*contexts.front(), std::chrono::milliseconds(100));
             co_await pause.async_wait(use_tuple);
             continue;
         }
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        beast::error_code peerError;
-        std::string peer = socket.remote_endpoint(peerError).address().to_string();
-        if (peerError) {
-            socket.close(ignored);
-            continue;
+        admitSocket(std::move(socket));
+        // Clients that connected meanwhile are taken now, not one per turn of a loop full of requests:
+        // when a thousand connect at once, the last would otherwise wait behind every other request
+        // before its first one is read.
+        for (std::size_t taken = 1; taken < ACCEPT_BURST && !stopping; ++taken) {
+            tcp::socket next(*contexts[nextContext]);
+            beast::error_code again;
+            acceptor->accept(next, again);
+            if (again) break;
+            nextContext = (nextContext + 1) % contexts.size();
+            admitSocket(std::move(next));
         }
-        auto connection = std::make_shared<Connection>(std::move(socket), std::move(peer));
-        if (!track(connection)) {
-            connection->stream.socket().close(ignored);
-            continue;
-        }
-        asio::co_spawn(connection->stream.get_executor(), session(connection), logSpawnFailure);
     }
 }
 
@@ -385,7 +413,7 @@ asio::awaitable<Response> HttpServer::Impl::settle(beast::tcp_stream& stream, Re
         auto timer = std::make_shared<asio::steady_timer>(stream.get_executor());
         auto woken = std::make_shared<std::atomic<bool>>(false);
         auto executor = stream.get_executor();
-        // The wake may come from any thread; the timer is only touched on the connection's strand.
+        // The wake may come from any thread; the timer is only touched on the connection's thread.
         auto unsubscribe = deferred->subscribe([timer, woken, executor] {
             woken->store(true);
             asio::post(executor, [timer] { timer->cancel(); });
@@ -405,10 +433,7 @@ asio::awaitable<Response> HttpServer::Impl::settle(beast::tcp_stream& stream, Re
                     woken->store(false);
                     final = std::chrono::steady_clock::now() >= deferred->deadline;
                 }
-                {
-                    std::lock_guard lock(mutex);
-                    if (stopping) final = true;
-                }
+                if (stopping) final = true;
                 std::optional<Response> ready = co_await asio::co_spawn(
                     workers, [&deferred, final]() -> asio::awaitable<std::optional<Response>> { co_return deferred->poll(final); },
                     asio::use_awaitable);
@@ -437,7 +462,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     // Bounded: a head, a chunk line or a trailer that does not fit is refused, never buffered on.
     beast::flat_buffer buffer(options.maxHeadBytes + BUFFER_SLACK);
     RequestFramer framer(FramingLimits{options.maxHeadBytes, options.maxHeaderFields},
-                         [this](const Request& head) { return service.bodyLimit(head); });
+                         [this](Request& head) { return service.routeHead(head); });
     // Reused by every reply on the connection.
     std::string head;
 
@@ -523,16 +548,10 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
                     // Only a plain pointer in the awaited expression: GCC 12 may destroy that expression's
                     // temporaries twice.
                     ReplySlot* waiting = slot.get();
-                    {
-                        std::lock_guard lock(slotsMutex);
-                        waitingSlots.insert(slot);
-                    }
+                    connection->waiting = slot;
                     response = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
                         [waiting](auto handler) { waiting->await(std::move(handler)); }, asio::use_awaitable);
-                    {
-                        std::lock_guard lock(slotsMutex);
-                        waitingSlots.erase(slot);
-                    }
+                    connection->waiting.reset();
                 }
             } catch (const std::exception& e) {
                 Log::error("request handling failed: {}", e.what());
@@ -541,11 +560,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
         }
         if (response.deferred) response = co_await settle(stream, std::move(response));
 
-        bool keepAlive = clientKeepsAlive && !connection->reserved;
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) keepAlive = false;
-        }
+        bool keepAlive = clientKeepsAlive && !connection->reserved && !stopping;
         std::string body = response.text ? std::move(*response.text) : response.serializedBody();
         head.clear();
         writeReplyHead(head, response.status, version, response.contentType, response.headers, keepAlive,
@@ -594,25 +609,29 @@ void HttpServer::start() {
     if (ec) throw std::runtime_error("not a numeric address: " + impl.options.host);
     tcp::endpoint endpoint(address, impl.options.port);
     try {
-        impl.acceptor.emplace(impl.acceptStrand);
+        impl.acceptor.emplace(*impl.contexts.front());
         impl.acceptor->open(endpoint.protocol());
         impl.acceptor->set_option(asio::socket_base::reuse_address(true));
         impl.acceptor->bind(endpoint);
         impl.acceptor->listen(asio::socket_base::max_listen_connections);
         impl.bound = impl.acceptor->local_endpoint();
+        // The accept loop takes whoever else is waiting without blocking.
+        impl.acceptor->non_blocking(true);
     } catch (const boost::system::system_error& e) {
         impl.acceptor.reset();
         throw std::runtime_error("cannot listen on " + impl.options.host + ":" +
                                  std::to_string(impl.options.port) + ": " + e.code().message());
     }
 
-    asio::co_spawn(impl.acceptStrand, impl.acceptLoop(), logSpawnFailure);
+    asio::co_spawn(*impl.contexts.front(), impl.acceptLoop(), logSpawnFailure);
     impl.started = true;
-    for (int i = 0; i < std::max(1, impl.options.threads); ++i) {
-        impl.threads.emplace_back([&impl] {
+    for (auto& context : impl.contexts) {
+        // A loop with no connection yet has nothing to wait for; it runs until stop() all the same.
+        impl.idleGuards.emplace_back(context->get_executor());
+        impl.threads.emplace_back([&impl, &context = *context] {
             for (;;) {
                 try {
-                    impl.ioc.run();
+                    context.run();
                     return;
                 } catch (const std::exception& e) {
                     Log::error("socket thread: {}", e.what());
@@ -632,7 +651,7 @@ void HttpServer::stop() {
         std::lock_guard lock(impl.mutex);
         impl.stopping = true;
     }
-    asio::post(impl.acceptStrand, [&impl] {
+    asio::post(*impl.contexts.front(), [&impl] {
         beast::error_code ignored;
         impl.acceptor->close(ignored);
     });
@@ -652,13 +671,16 @@ void HttpServer::stop() {
         impl.connectionsChanged.wait_for(lock, std::chrono::milliseconds(500),
                                          [&] { return impl.connections.empty(); });
     }
-    impl.ioc.stop();
+    for (auto& context : impl.contexts) context->stop();
     for (std::thread& thread : impl.threads) thread.join();
     impl.threads.clear();
-    std::set<std::shared_ptr<ReplySlot>> waiting;
+    // Replies storage still owes are abandoned: their connections' coroutines go while the event loops
+    // are still there.
+    std::vector<std::shared_ptr<ReplySlot>> waiting;
     {
-        std::lock_guard lock(impl.slotsMutex);
-        waiting.swap(impl.waitingSlots);
+        std::lock_guard lock(impl.mutex);
+        for (const auto& connection : impl.connections)
+            if (connection->waiting) waiting.push_back(std::move(connection->waiting));
     }
     for (const auto& slot : waiting) slot->abandon();
     impl.workers.join();

@@ -29,8 +29,9 @@ class RequestFramer {
 public:
     enum class State : int { NEED_MORE = 0, DONE, REFUSED };
 
-    // The body limit of the route a head reaches (only method and path are looked at).
-    using BodyLimit = std::function<std::size_t(const Request&)>;
+    // The body limit of the route a head reaches (only method and path are looked at; the callee may
+    // note the route in the request).
+    using BodyLimit = std::function<std::size_t(Request&)>;
 
     RequestFramer(FramingLimits limits, BodyLimit bodyLimit);
     ~RequestFramer();

@@ -17,6 +17,8 @@ namespace server {
 using Json = nlohmann::ordered_json;
 // Ordered by name with heterogeneous lookup, so `find("platform")` needs no temporary string.
 using StringMap = std::map<std::string, std::string, std::less<>>;
+// Values of the {name} segments of the matched pattern.
+using RouteParams = StringMap;
 
 // One HTTP request as the routes see it: no sockets, no Beast types. The HTTP front builds it from the
 // wire; tests and the fuzzer build it with Request::make.
@@ -37,6 +39,14 @@ struct Request {
     std::string clientAddress;
     // The target's percent-encoding was malformed; the service answers 400 without routing.
     bool malformedTarget = false;
+    // The route the head reached, kept by the front when it matched the head for its body limit
+    // (Service::routeHead), so that a request is matched once. Its index in Router::routes(), or none.
+    struct Routed {
+        std::optional<std::size_t> route;
+        RouteParams params;
+        bool pathMatchedOtherMethod = false;
+    };
+    std::optional<Routed> routed;
 
     // Fills `path` and `query` from `target`. A raw space in the target is taken as it is.
     static Request make(std::string method, std::string target, StringMap headers = {}, std::string body = {},
@@ -82,8 +92,6 @@ struct DeferredResponse {
     std::function<std::function<void()>(std::function<void()> wake)> subscribe;
 };
 
-// Values of the {name} segments of the matched pattern.
-using RouteParams = StringMap;
 using Handler = std::function<Response(const Request&, const RouteParams&)>;
 
 struct RouteOptions {

@@ -270,6 +270,17 @@ std::size_t Service::bodyLimit(const Request& head) const {
     return match.route ? match.route->options.maxBodyBytes : DEFAULT_LIMIT;
 }
 
+std::size_t Service::routeHead(Request& head) const {
+    if (head.malformedTarget) return DEFAULT_LIMIT;
+    Router::Match match = _router.match(head.method, head.path);
+    Request::Routed& routed = head.routed.emplace();
+    routed.pathMatchedOtherMethod = match.pathMatchedOtherMethod;
+    if (!match.route) return DEFAULT_LIMIT;
+    routed.route = static_cast<std::size_t>(match.route - _router.routes().data());
+    routed.params = std::move(match.params);
+    return match.route->options.maxBodyBytes;
+}
+
 Response Service::handle(const Request& request) {
     auto started = std::chrono::steady_clock::now();
     StorageBudget::Scope budget(_options.storageBudget);
@@ -337,7 +348,14 @@ std::optional<Response> Service::admit(const Request& request, Router::Match& ma
         _metrics.rateLimited(false);
         return tooManyRequests();
     }
-    match = _router.match(request.method, request.path);
+    if (request.routed) {
+        const Request::Routed& routed = *request.routed;
+        match.route = routed.route ? &_router.routes()[*routed.route] : nullptr;
+        match.params = routed.params;
+        match.pathMatchedOtherMethod = routed.pathMatchedOtherMethod;
+    } else {
+        match = _router.match(request.method, request.path);
+    }
     if (!match.route) {
         if (!match.pathMatchedOtherMethod) return Response::error(404, "not found");
         return Response::error(405, "method not allowed");

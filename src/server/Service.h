@@ -71,6 +71,8 @@ public:
     // The body limit of the route `head` reaches (the default limit when none does), so the front can
     // refuse an oversized body with 413 before reading it. Only method and path are looked at.
     std::size_t bodyLimit(const Request& head) const;
+    // The same, and the match is kept in `head`, so that handling it does not match it again.
+    std::size_t routeHead(Request& head) const;
 
     // Other modules (the admin routes) register here before the server starts.
     Router& router() { return _router; }

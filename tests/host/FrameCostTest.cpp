@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,12 @@ struct ArtDir {
         Renderer::Options o;
         o.rasterCacheBytes = cacheBytes;
         o.resolveArt = [dir = path](const std::string& sprite) { return (dir / sprite).string(); };
+        return o;
+    }
+    // As the game's window has it: rasters made ahead on the worker.
+    Renderer::Options withWorker(bool worker = true) const {
+        Renderer::Options o = options();
+        o.rasterWorker = worker;
         return o;
     }
 };
@@ -870,6 +877,257 @@ TEST(AffineBlit, PaintsTheSamePixelsInBandsAsInOne) {
     cairo_surface_destroy(picture);
 }
 
+namespace {
+
+// `shown` drawn as the window draws it (only what changed, into `target`) against `plain` drawn
+// whole by a renderer of its own: the share of pixels some channel of which differs by more than
+// 24, and the largest difference.
+std::pair<double, int> windowAgainstWhole(const Renderer& window, const World& shown, cairo_surface_t* target,
+                                          const Renderer& whole, const World& plain) {
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    cairo_t* cr = cairo_create(target);
+    window.drawChanges(shown, cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_t* reference = nullptr;
+    drawFrame(whole, plain, w, h, &reference);
+    const std::pair<double, int> result{differentShare(target, reference, 24),
+                                        largestDifference(target, reference)};
+    cairo_surface_destroy(reference);
+    return result;
+}
+
+}  // namespace
+
+TEST(AffineBlit, AnOutlineSparesNoPixelThatShowsAndTheNearestPixelStaysCloseToTheFilteredOne) {
+    // A wheel's slice (a wedge from the bottom centre to an arc, shaded top to bottom, with a rim)
+    // and a disc with see-through corners: most of each square shows nothing.
+    constexpr int W = 190, H = 420, D = 300, TW = 900, TH = 700;
+    cairo_surface_t* wedge = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_t* wc = cairo_create(wedge);
+    cairo_move_to(wc, W / 2.0, H);
+    cairo_line_to(wc, 3, 9);
+    cairo_curve_to(wc, 60, -3, 130, -3, W - 3, 9);
+    cairo_close_path(wc);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, H);
+    cairo_pattern_add_color_stop_rgb(shade, 0, 0.23, 0.29, 0.84);
+    cairo_pattern_add_color_stop_rgb(shade, 1, 0.08, 0.1, 0.42);
+    cairo_set_source(wc, shade);
+    cairo_fill_preserve(wc);
+    cairo_set_source_rgb(wc, 1, 0.83, 0.35);
+    cairo_set_line_width(wc, 4);
+    cairo_stroke(wc);
+    cairo_pattern_destroy(shade);
+    cairo_destroy(wc);
+    cairo_surface_flush(wedge);
+    cairo_surface_t* disc = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, D, D);
+    cairo_t* dc = cairo_create(disc);
+    for (int i = 0; i < 8; ++i) {
+        cairo_move_to(dc, D / 2.0, D / 2.0);
+        cairo_arc(dc, D / 2.0, D / 2.0, D / 2.0 - 2, i * M_PI / 4, (i + 1) * M_PI / 4);
+        cairo_close_path(dc);
+        cairo_set_source_rgba(dc, i % 2 ? 0.9 : 0.2, 0.5, i % 2 ? 0.1 : 0.8, 1);
+        cairo_fill(dc);
+    }
+    cairo_destroy(dc);
+    cairo_surface_flush(disc);
+
+    struct Case {
+        const char* what;
+        cairo_surface_t* picture;
+        double degrees, scale;
+        float alpha;
+    };
+    for (const Case& c : {Case{"slice upright", wedge, 0, 1, 1}, Case{"slice turned", wedge, 33.75, 1, 1},
+                          Case{"slice turned, shrunk, faded", wedge, -157.5, 0.74, 0.6},
+                          Case{"slice nearly upside down", wedge, 179.3, 1.2, 1},
+                          Case{"disc", disc, 71, 1, 1}, Case{"disc, grown", disc, 200, 1.3, 0.9}}) {
+        const int pw = cairo_image_surface_get_width(c.picture),
+                  ph = cairo_image_surface_get_height(c.picture);
+        const AffineOutline outline = outlineOf(cairo_image_surface_get_data(c.picture),
+                                                cairo_image_surface_get_stride(c.picture), pw, ph);
+        EXPECT_FALSE(outline.empty) << c.what;
+        EXPECT_GT(outline.count, 0) << c.what << ": its empty corners are cut off";
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 431.3, 377.6);
+        cairo_matrix_rotate(&m, c.degrees * M_PI / 180);
+        cairo_matrix_scale(&m, c.scale, c.scale);
+        cairo_matrix_translate(&m, -pw / 2.0, -ph / 2.0);
+        AffineBlit blit{cairo_image_surface_get_data(c.picture),
+                        cairo_image_surface_get_stride(c.picture),
+                        pw,
+                        ph,
+                        m.xx,
+                        m.yx,
+                        m.xy,
+                        m.yy,
+                        m.x0,
+                        m.y0,
+                        c.alpha};
+        std::vector<std::uint8_t> plain(static_cast<std::size_t>(TW) * TH * 4, 0x50), outlined = plain,
+                                                                                      nearest = plain;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 0, 0, TW, TH));
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOver(blit, outlined.data(), TW * 4, 0, 0, TW, TH));
+        EXPECT_TRUE(plain == outlined) << c.what << ": walking only its outline changes no pixel";
+        // In a clip that starts inside the picture, too.
+        std::fill(plain.begin(), plain.end(), 0x50);
+        outlined = plain;
+        blit.outline = nullptr;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 420, 300, 700, 650));
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOver(blit, outlined.data(), TW * 4, 420, 300, 700, 650));
+        EXPECT_TRUE(plain == outlined) << c.what << ", clipped";
+
+        // The nearest pixel is the raster's pixel under the sample, and differs from the filtered
+        // one along edges and detail only.
+        std::fill(plain.begin(), plain.end(), 0x50);
+        blit.outline = nullptr;
+        ASSERT_TRUE(blitAffineOver(blit, plain.data(), TW * 4, 0, 0, TW, TH));
+        blit.nearest = true;
+        blit.outline = &outline;
+        ASSERT_TRUE(blitAffineOverInBands(blit, nearest.data(), TW * 4, 0, 0, TW, TH));
+        cairo_matrix_t toRaster = m;
+        cairo_matrix_invert(&toRaster);
+        long painted = 0, far = 0, wrong = 0;
+        for (int y = 0; y < TH; ++y) {
+            for (int x = 0; x < TW; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * TW + x) * 4;
+                int largest = 0;
+                for (int k = 0; k < 4; ++k)
+                    largest = std::max(largest, std::abs(int(plain[i + k]) - int(nearest[i + k])));
+                painted += std::memcmp(&plain[i], "\x50\x50\x50\x50", 4) != 0;
+                far += largest > 24;
+                double u = x + 0.5, v = y + 0.5;
+                cairo_matrix_transform_point(&toRaster, &u, &v);
+                const bool nearBorder =
+                    std::fabs(u - std::floor(u) - 0.5) > 0.49 || std::fabs(v - std::floor(v) - 0.5) > 0.49;
+                if (c.alpha < 1 || nearBorder || u < 0 || v < 0 || u >= pw || v >= ph) continue;
+                std::uint32_t under, shown;
+                std::memcpy(&under,
+                            cairo_image_surface_get_data(c.picture) +
+                                static_cast<std::ptrdiff_t>(v) * cairo_image_surface_get_stride(c.picture) +
+                                static_cast<std::ptrdiff_t>(u) * 4,
+                            4);
+                std::memcpy(&shown, &nearest[i], 4);
+                wrong += (under >> 24) == 255 && under != shown;
+            }
+        }
+        ASSERT_GT(painted, 20000) << c.what;
+        EXPECT_LT(static_cast<double>(far) / painted, 0.06) << c.what;
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+
+    // A picture with nothing in it has an empty outline, and paints nothing through it.
+    cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    const AffineOutline none =
+        outlineOf(cairo_image_surface_get_data(empty), cairo_image_surface_get_stride(empty), 40, 40);
+    EXPECT_TRUE(none.empty);
+    cairo_surface_destroy(empty);
+    cairo_surface_destroy(wedge);
+    cairo_surface_destroy(disc);
+}
+
+namespace {
+
+// A wheel drawn as the window draws it, beside the same wheel of plain pieces drawn whole.
+struct WheelBeside {
+    ArtDir art;
+    Renderer window;
+    Renderer whole{art.options()};
+    Wheel shown;
+    Wheel plain{false};
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1104, 621);
+    WheelBeside(bool cached, bool worker) : window(art.withWorker(worker)), shown(cached) {}
+    ~WheelBeside() { cairo_surface_destroy(target); }
+    // Both wheels changed alike, then a frame: see windowAgainstWhole.
+    std::pair<double, int> frame(const std::function<void(Wheel&)>& change) {
+        for (Wheel* w : {&shown, &plain}) {
+            change(*w);
+            w->world.tick(1.0 / 60);
+        }
+        return windowAgainstWhole(window, shown.world, target, whole, plain.world);
+    }
+};
+
+}  // namespace
+
+TEST(CachedLayer, AFastSpinIsPaintedFromTheNearestPixelsAndFilteredAgainOnceItStops) {
+    WheelBeside wheels(true, true);
+    static_cast<CachedLayer*>(wheels.shown.turning)->setCoarseWhileFast(true);
+    float hub = 0;
+    // The hub on top of the disc changes in every frame, so the disc under it is painted again
+    // even in frames where it does not turn.
+    auto frame = [&](float degrees) {
+        hub += 0.05f;
+        return wheels
+            .frame([&](Wheel& w) {
+                w.turning->setLocalEulerAngles({0, 0, degrees});
+                static_cast<Image*>(w.world.findByName("hub"))
+                    ->setColor({0.9f, std::fmod(hub, 1.0f), 0.2f, 1});
+            })
+            .first;
+    };
+    // At rest: drawn into its picture once the worker has made what is in it.
+    for (int i = 0; i < 60 && wheels.window.layerRedraws() == 0; ++i)
+        EXPECT_LT(frame(0), 0.002) << "frame " << i;
+    ASSERT_EQ(wheels.window.layerRedraws(), 1u);
+    // Spinning fast, a wheel's edges blur: the nearest pixels differ from filtered ones there only.
+    double spinning = 0;
+    for (int i = 1; i <= 12; ++i) spinning = std::max(spinning, frame(25.0f * static_cast<float>(i)));
+    EXPECT_LT(spinning, 0.02);
+    // Stopped, it is filtered again, and stays so while what lies on it changes.
+    for (int i = 0; i < 4; ++i) frame(300);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(frame(300), 0.002) << "frame " << i << " at rest";
+    EXPECT_EQ(wheels.window.layerRedraws(), 1u) << "only turned, never drawn again";
+}
+
+TEST(DrawChanges, TurnedArtHoldingStillUnderSomethingThatChangesLooksAsPaintedStraight) {
+    // The wheel's slices as pieces, while what lies on them changes every frame.
+    WheelBeside wheels(false, false);
+    for (int i = 0; i < 8; ++i) {
+        const int largest =
+            wheels
+                .frame([&](Wheel& w) {
+                    w.turning->setLocalEulerAngles({0, 0, i < 3 ? 10.0f * static_cast<float>(i) : 30.0f});
+                    static_cast<Image*>(w.world.findByName("hub"))
+                        ->setSize(160.0f + 40.0f * static_cast<float>(i % 3), 160);
+                })
+                .second;
+        EXPECT_LE(largest, 2) << "frame " << i;
+    }
+}
+
+TEST(DrawChanges, TextShrinkingToNothingLeavesTheWindowDrawable) {
+    // A hint line shrinking away as a spin starts, with the worker making its sizes: the frames go on
+    // being drawn, and look like the pieces, once it has gone.
+    ArtDir art;
+    Renderer window(art.withWorker()), whole(art.options());
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* hint = world.instantiate<Label>("hint");
+    hint->setSize(1400, 90);
+    hint->setFontSize(56);
+    hint->setText("TAP SPIN OR FLICK THE WHEEL!");
+    auto* tile = world.instantiate<Image>("tile", "tile.svg");
+    tile->setSize(200, 200);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2208, 1242);
+    // Its shrink as the game eases it: a quarter of a second, fast at first, then down to nothing.
+    for (int frame = 0; frame <= 16; ++frame) {
+        const float scale = frame < 2 ? 1.0f : std::pow(1.0f - static_cast<float>(frame - 1) / 15, 5.0f);
+        hint->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, 2208, 1242);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_status(target), CAIRO_STATUS_SUCCESS) << "at scale " << scale;
+    }
+    hint->setActive(false);
+    tile->setLocalPosition(300, 100);
+    world.tick(1.0 / 60);
+    EXPECT_LT(windowAgainstWhole(window, world, target, whole, world).first, 0.002);
+    cairo_surface_destroy(target);
+}
+
 TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
     // Drawn from the raster of the scale above while it shrinks, down to 0.72 of it, where Cairo
     // would otherwise convolve: stripes and a ring show any blur or shift.
@@ -907,6 +1165,84 @@ TEST(ScaleTween, AShrinkingPictureLooksLikeItselfAtRest) {
         cairo_surface_destroy(frame);
         cairo_surface_destroy(reference);
     }
+}
+
+TEST(ScaleTween, APopupGrowingIntoPlaceIsDrawnFromItsArtAtRestAndEndsExact) {
+    // A popup that grows into view, its art made ahead at the size it settles at (as a popup's is
+    // when it is asked to open), in a window's frames; beside it the plain frames of the same world.
+    ArtDir art;
+    std::ofstream(art.path / "detail.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="100">)"
+           R"(<rect width="160" height="100" rx="12" fill="#203060"/>)"
+           R"(<rect x="20" width="6" height="100" fill="#f0e040"/><rect x="50" width="3" height="100" fill="#40f0e0"/>)"
+           R"(<circle cx="100" cy="50" r="30" fill="none" stroke="#ff4080" stroke-width="4"/></svg>)";
+    World world;
+    world.instantiate<Image>("back", "tile.svg")->setSize(2208, 1242);
+    auto* popup = world.instantiate<Object>("popup");
+    auto* panel = popup->addChild<Image>("panel", "detail.svg");
+    panel->setSize(1200, 750);
+    auto* title = popup->addChild<Label>("title", "REWARD!");
+    title->setSize(900, 160);
+    title->setFontSize(110);
+    title->setBold(true);
+    title->setLocalPosition(0, 200);
+    constexpr int W = 1104, H = 621;
+    Renderer::Options options = art.options();
+    options.rasterWorker = true;
+    Renderer plain(art.options());
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto frame = [&](const Renderer& window, float scale) {
+        popup->setLocalScale(scale);
+        world.tick(1.0 / 60);
+        cairo_t* cr = cairo_create(target);
+        window.drawChanges(world, cr, W, H);
+        cairo_destroy(cr);
+        cairo_surface_t* reference = nullptr;
+        drawFrame(plain, world, W, H, &reference);
+        const double share = differentShare(target, reference, 24);
+        cairo_surface_destroy(reference);
+        return share;
+    };
+    auto finish = [](const Renderer& window) {
+        // Not a timing check: only so that the next frame takes what the worker made.
+        for (int i = 0; i < 2000 && window.rastersInFlight() > 0; ++i) {
+            window.prefetch(RasterPlan{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    {
+        Renderer window(options);
+        EXPECT_LT(frame(window, 1), 0.002);
+        popup->setActive(false);
+        frame(window, 1);
+        window.prefetch(window.plan(*popup, W, H));
+        finish(window);
+        popup->setActive(true);
+        for (const float scale : {0.5f, 0.62f, 0.75f, 0.87f, 0.95f, 1.0f}) {
+            EXPECT_LT(frame(window, scale), 0.03) << "growing, at " << scale;
+            // Below its size at rest, its art at rest serves: nothing is asked for, nothing waits.
+            if (scale < 0.7f) {
+                EXPECT_EQ(window.rastersInFlight(), 0u) << "at " << scale;
+            }
+            EXPECT_FALSE(window.awaitingRasters()) << "at " << scale;
+        }
+        EXPECT_LT(frame(window, 1), 0.002) << "at rest, exactly as painted plainly";
+    }
+    {
+        // Nothing made ahead: once it holds still, the raster it grew with stands in while the
+        // worker makes the one it rests at, instead of this frame making it.
+        Renderer window(options);
+        for (const float scale : {0.5f, 0.62f, 0.75f}) frame(window, scale);
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.03);
+        EXPECT_LT(frame(window, 0.8f), 0.03) << "come to rest";
+        EXPECT_TRUE(window.awaitingRasters()) << "its raster at rest is on the way";
+        finish(window);
+        EXPECT_LT(frame(window, 0.8f), 0.002) << "and then exact";
+        EXPECT_FALSE(window.awaitingRasters());
+    }
+    cairo_surface_destroy(target);
 }
 
 TEST(Letterbox, BarsContinueTheSceneInsteadOfBlack) {

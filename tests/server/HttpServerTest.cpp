@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,6 +108,36 @@ TEST_F(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     client.send(get("/healthz") + get("/games/Velmora%20Keno/versions/142/?platform=android"));
     EXPECT_EQ(Json::parse(client.read().body)["storage"], "ok");
     EXPECT_EQ(Json::parse(client.read().body)["versionAction"], 0);
+}
+
+// Clients that all connect before any is served: each is taken from the listener, whichever socket
+// thread it lands on, and its save and restore are answered; a stop then closes them all at once.
+TEST_F(HttpServerTest, ClientsConnectingTogetherAreAllServedAndAllClosedByStop) {
+    // Within the per-address share even where the descriptor limit is 1,024.
+    constexpr int CLIENTS = 100;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < CLIENTS; ++i) {
+        clients.push_back(std::make_unique<Client>(port()));
+        ASSERT_TRUE(clients.back()->connected()) << i;
+    }
+    auto path = [](int i) { return "/games/Velmora%20Keno/users/dev-" + std::to_string(i) + "/"; };
+    for (int i = 0; i < CLIENTS; ++i) {
+        std::string document = R"({"username":"p)" + std::to_string(i) + R"(","plays":1})";
+        clients[i]->send(put(path(i) + "?platform=android", document, kAuth));
+    }
+    for (int i = 0; i < CLIENTS; ++i) ASSERT_EQ(clients[i]->read().status, 200) << i;
+    // Restores asked together are read together; each gets its own device's copy.
+    for (int i = 0; i < CLIENTS; ++i) clients[i]->send(get(path(i), kAuth));
+    for (int i = 0; i < CLIENTS; ++i) {
+        RawResponse restored = clients[i]->read();
+        ASSERT_EQ(restored.status, 200) << i;
+        EXPECT_EQ(Json::parse(restored.body)["player"]["username"], "p" + std::to_string(i));
+    }
+
+    auto started = std::chrono::steady_clock::now();
+    _server->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    for (int i = 0; i < CLIENTS; ++i) EXPECT_EQ(clients[i]->read().status, 0) << "still open: " << i;
 }
 
 TEST_F(HttpServerTest, OversizedHeadsAndBodiesAreRefusedBeforeTheService) {

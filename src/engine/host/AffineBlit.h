@@ -8,6 +8,26 @@ namespace engine {
 // filtering, transparent outside the raster), inside one target rectangle. A turning picture costs
 // pixman's general path about 20 ns a pixel; this costs a few, which is what lets a spinning wheel
 // fit in a frame. Matches Cairo's own bilinear painting within a step or two of each channel.
+// A convex outline around every pixel of a raster that shows, as half-planes nx·x + ny·y <= d in its
+// pixel coordinates (pixel (i, j) covers [i, i + 1) × [j, j + 1)), with room for filtering: a turned
+// wedge or disc is then walked only where it can show, not across the empty corners of its square.
+struct AffineOutline {
+    static constexpr int kMaxPlanes = 32;
+    struct Plane {
+        float nx, ny, d;
+    };
+    int count = 0;
+    Plane planes[kMaxPlanes];
+    // Nothing of the raster shows.
+    bool empty = false;
+};
+
+// The outline of a premultiplied ARGB32 raster.
+AffineOutline outlineOf(const std::uint8_t* src, int srcStride, int srcWidth, int srcHeight);
+// The same from where each row's first and last pixel that shows are (first[y] > last[y]: none
+// shows), for a caller that has walked the raster already.
+AffineOutline outlineOfRows(const int* first, const int* last, int srcWidth, int srcHeight);
+
 struct AffineBlit {
     const std::uint8_t* src = nullptr;
     int srcStride = 0;
@@ -17,6 +37,11 @@ struct AffineBlit {
     double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
     // Multiplies the raster, 0..1.
     float alpha = 1;
+    // The nearest raster pixel instead of four filtered: for a picture moving fast enough that its
+    // edges blur on screen anyway, at a fraction of the cost.
+    bool nearest = false;
+    // When given, only target pixels inside it are looked at (the same pixels are painted).
+    const AffineOutline* outline = nullptr;
 };
 
 // [x0, x1) × [y0, y1) of target pixels; false when the map cannot be inverted (nothing painted).

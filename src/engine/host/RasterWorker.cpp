@@ -154,6 +154,15 @@ std::optional<RasterWorker::Done> RasterWorker::claim(const std::string& key) {
     return std::nullopt;
 }
 
+void RasterWorker::discard(Surface surface) {
+    if (!surface) return;
+    {
+        std::lock_guard lock(_mutex);
+        _discarded.push_back(std::move(surface));
+    }
+    _wake.notify_one();
+}
+
 std::size_t RasterWorker::inFlight() const {
     std::lock_guard lock(_mutex);
     return _queue.size() + _making.size() - _abandoned.size() + _done.size();
@@ -189,8 +198,15 @@ void RasterWorker::run() {
                 local.dropArt();
                 lock.lock();
             }
-            _wake.wait(lock, [&] { return _stop || !_queue.empty(); });
+            _wake.wait(lock, [&] { return _stop || !_queue.empty() || !_discarded.empty(); });
             if (_stop) break;
+            if (!_discarded.empty()) {
+                std::vector<Surface> freeing;
+                freeing.swap(_discarded);
+                lock.unlock();
+                freeing.clear();
+                continue;
+            }
             job = std::move(_queue.front());
             _queue.pop_front();
             _queuedKeys.erase(job.key);

@@ -52,6 +52,11 @@ public:
     // request still queued is withdrawn and nothing is returned, so the caller makes it at once.
     std::optional<Done> claim(const std::string& key);
 
+    // A raster the caller is done with, freed on the worker's thread: giving back the pages of a
+    // large one costs about a third of a millisecond a megabyte, which a frame making room in the
+    // cache for a popup's art should not pay.
+    void discard(Surface surface);
+
     // Queued, being made or finished and not taken yet.
     std::size_t inFlight() const;
     // Their pixels, as far as known ahead.
@@ -99,6 +104,7 @@ private:
     std::vector<Done> _done;
     std::size_t _doneBytes = 0;
     std::size_t _queuedBytes = 0;
+    std::vector<Surface> _discarded;
     bool _stop = false;
     std::vector<std::thread> _threads;
 };

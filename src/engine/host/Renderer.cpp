@@ -29,6 +29,8 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -43,6 +45,12 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // A piece this faint (the first frames of a fade-in) is not missed while the worker makes its raster.
 constexpr float kDeferAlpha = 0.06f;
+// Nor is text this small, its letters a few pixels high (amounts popping in from nothing): laying
+// it out here cost a millisecond or two for each new size. Nor art this small.
+constexpr double kDeferTextPixels = 8;
+constexpr double kDeferArtPixels = 24;
+// The smallest a raster is drawn at against its own size.
+constexpr double kSmallestShrink = 1.0 / 48;
 // The grid, in target pixels, that the boxes of moving particles are widened to.
 constexpr int kParticleCell = 32;
 
@@ -118,6 +126,12 @@ struct Renderer::Piece {
     double coverRadius = 0;
     double coverX = 0;
     double coverY = 0;
+    // Turned and moving fast enough that its edges blur: painted from the nearest raster pixels.
+    bool fast = false;
+    // Turned, and where it was in the last two frames: painted from a copy turned once.
+    bool still = false;
+    // A layer's picture's outline (art's is looked up by its raster).
+    const AffineOutline* outline = nullptr;
 };
 
 struct Renderer::Impl {
@@ -167,11 +181,42 @@ struct Renderer::Impl {
         fade.request(shownWidth, shownHeight);
         fadeUsed = worldFrame;
     }
+    // A group on screen from its picture in the fade's frame keeps a copy of it when some raster of
+    // its pieces has left the cache meanwhile: given back to its pieces, it would need them made
+    // again (the wheel's rays took 20 ms to make a second after the popup had opened).
+    template <class Picture>
+    bool piecesCached(const Picture& g) const {
+        for (const Object* o : g.insideObjects) {
+            if (auto a = artKeys.find(o); a != artKeys.end() && index.count(a->second.key) == 0) return false;
+            if (auto t = textKeys.find(o); t != textKeys.end() && textIndex.count(t->second.key) == 0)
+                return false;
+        }
+        return true;
+    }
+    template <class Picture>
+    bool keepPicture(Picture& g) const {
+        cairo_surface_t* inFade = g.surface.get();
+        const int w = cairo_image_surface_get_width(inFade), h = cairo_image_surface_get_height(inFade);
+        Surface own(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(own.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(own.get());
+        const int from = cairo_image_surface_get_stride(inFade),
+                  to = cairo_image_surface_get_stride(own.get());
+        const unsigned char* src = cairo_image_surface_get_data(inFade);
+        unsigned char* dst = cairo_image_surface_get_data(own.get());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * to,
+                        src + static_cast<std::ptrdiff_t>(y) * from, static_cast<std::size_t>(w) * 4);
+        cairo_surface_mark_dirty(own.get());
+        g.surface = std::move(own);
+        return true;
+    }
     void dropFadeFrames() const {
         beneath = {};
         for (auto& [group, g] : groups) {
             if (g.surface && fade.picture() != nullptr &&
                 cairo_image_surface_get_data(g.surface.get()) == reinterpret_cast<unsigned char*>(fade.picture())) {
+                if (g.pictured == frame && !piecesCached(g) && keepPicture(g)) continue;
                 if (g.pictured == frame) retire(group, g);
                 g.surface.reset();
             }
@@ -185,6 +230,94 @@ struct Renderer::Impl {
     mutable std::unordered_map<const cairo_surface_t*, bool> blank;
     // Large art with no transparent pixel: what lies under it when it covers the target is not drawn.
     mutable std::unordered_set<const cairo_surface_t*> opaque;
+    // Where each raster painted turned shows, found the first time it is painted so.
+    mutable std::unordered_map<const cairo_surface_t*, AffineOutline> outlines;
+    const AffineOutline* outlineFor(cairo_surface_t* raster) const {
+        auto [it, fresh] = outlines.try_emplace(raster);
+        if (fresh)
+            it->second =
+                outlineOf(cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
+                          cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster));
+        return &it->second;
+    }
+    // How far each turned piece moved on the target in its last two world frames, at most (a frame
+    // without a physics step between two with one does not count as holding still).
+    struct Motion {
+        std::uint64_t frame = 0;
+        cairo_matrix_t matrix{};
+        double moved = 0;
+        double movedBefore = 0;
+        // The first world frame of its current run of frames.
+        std::uint64_t since = 0;
+    };
+    mutable std::unordered_map<const Object*, Motion> motion;
+    // Only in the window's frames: a screenshot is always drawn filtered.
+    mutable bool windowFrame = false;
+    // Pixels a frame at the rect's corners: a wheel's rim then moves five or more, too fast to follow.
+    static constexpr double kFastPixels = 8;
+    const Motion& motionOf(const Object* o, const cairo_matrix_t& m, double w, double h,
+                           std::uint64_t worldFrame) const {
+        auto [it, fresh] = motion.try_emplace(o);
+        Motion& seen = it->second;
+        if (fresh || (seen.frame != worldFrame && seen.frame + 1 != worldFrame)) {
+            seen = {worldFrame, m, 0, 0, worldFrame};
+        } else if (seen.frame != worldFrame) {
+            double far = 0;
+            for (const auto& [x, y] :
+                 std::array<std::pair<double, double>, 4>{{{0, 0}, {w, 0}, {0, h}, {w, h}}}) {
+                double ax = x, ay = y, bx = x, by = y;
+                cairo_matrix_transform_point(&seen.matrix, &ax, &ay);
+                cairo_matrix_transform_point(&m, &bx, &by);
+                far = std::max(far, std::hypot(bx - ax, by - ay));
+            }
+            seen.movedBefore = seen.moved;
+            seen.moved = far;
+            seen.matrix = m;
+            seen.frame = worldFrame;
+        }
+        return seen;
+    }
+    // Sets p.fast and p.still from how the turned piece `o` moved, at its frame p.matrix (fast only in
+    // or as a layer that allows it).
+    void noteMotion(Piece& p, const Object* o, std::uint64_t worldFrame) const {
+        const Motion& seen = motionOf(o, p.matrix, p.w, p.h, worldFrame);
+        const CachedLayer* layer = o->isKind(OBJECT_KIND_CACHED_LAYER) ? static_cast<const CachedLayer*>(o)
+                                                                         : CachedLayer::enclosing(*o);
+        p.fast = windowFrame && layer != nullptr && layer->coarseWhileFast() &&
+                 std::max(seen.moved, seen.movedBefore) >= kFastPixels;
+        // Not in the first frames it is seen turned: it may have only started to turn.
+        p.still = windowFrame && seen.moved == 0 && seen.movedBefore == 0 && worldFrame >= seen.since + 2;
+    }
+    // A turned piece that holds still is painted from a copy of itself turned once, at its place on
+    // the target: the wheel's slices while only their contents grow, the wheel at rest after a spin.
+    struct TurnedCopy {
+        const cairo_surface_t* raster = nullptr;
+        cairo_matrix_t toTarget{};
+        float alpha = 0;
+        Renderer::Box box;
+        Surface surface;
+        std::uint32_t frame = 0;
+    };
+    mutable std::unordered_map<const Object*, TurnedCopy> turnedCopies;
+    mutable std::size_t turnedCopyBytes = 0;
+    static constexpr std::size_t kTurnedCopyBytes = 24u << 20;
+    void forgetOldTurnedCopies() const {
+        for (auto it = turnedCopies.begin(); it != turnedCopies.end();) {
+            if (it->second.frame + 30 < frame) {
+                turnedCopyBytes -=
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                    static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()));
+                it = turnedCopies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void forgetOldMotion(std::uint64_t worldFrame) const {
+        if (worldFrame % 600 != 0) return;
+        for (auto it = motion.begin(); it != motion.end();)
+            it = it->second.frame + 600 < worldFrame ? motion.erase(it) : std::next(it);
+    }
     mutable std::list<Entry> lru;
     mutable std::unordered_map<std::string, std::list<Entry>::iterator> index;
     // Parsed art of this thread, with the frame it last rasterised: a parsed file takes about twenty
@@ -251,6 +384,9 @@ struct Renderer::Impl {
         // and none farther than `visible` shows. A disc turning stays inside both circles.
         double opaque = 0;
         double visible = 0;
+        AffineOutline outline;
+        // The world frame since which its next picture waits for the worker's rasters (0: it does not).
+        std::uint64_t waitFrom = 0;
     };
     mutable std::unordered_map<const Object*, LayerPicture> layers;
     mutable std::vector<Piece> layerPieces;
@@ -392,6 +528,8 @@ struct Renderer::Impl {
         double scale = 0;
         double before = 0;
         std::uint64_t frame = 0;
+        // The last world frame it was drawn at a scale other than the frame before's (0: never).
+        std::uint64_t moved = 0;
     };
     mutable std::unordered_map<const Object*, ScaleSeen> lastScale;
     // Keyed by the world's frame, so that drawing one frame twice (a screenshot, a check) decides alike.
@@ -405,6 +543,7 @@ struct Renderer::Impl {
         seen.scale = deviceScale;
         const bool steady = std::fabs(seen.before - deviceScale) <= 1e-6 * deviceScale;
         if (steady) return deviceScale;
+        seen.moved = worldFrame;
         unsettled = true;
         return Renderer::movingRasterScale(deviceScale);
     }
@@ -415,6 +554,14 @@ struct Renderer::Impl {
         if (it == lastScale.end() || std::fabs(it->second.before - deviceScale) <= 1e-6 * deviceScale) return 0;
         const double step = std::ceil(std::log2(deviceScale) * 2) + (deviceScale > it->second.before ? 1 : -1);
         return std::exp2(step / 2);
+    }
+    // Came to rest a moment ago: while the worker makes its raster at the size it settled at, the
+    // one it grew or shrank with stands in, for this many frames at most.
+    static constexpr std::uint64_t kSettlingFrames = 20;
+    bool settling(const Object* o, std::uint64_t worldFrame) const {
+        auto it = lastScale.find(o);
+        return it != lastScale.end() && it->second.moved != 0 &&
+               worldFrame <= it->second.moved + kSettlingFrames;
     }
     // An object whose scale changed in its last drawn frames: its size now is not the one it settles at.
     bool scaleMoving(const Object* o) const {
@@ -517,6 +664,7 @@ struct Renderer::Impl {
                                  static_cast<std::size_t>(cairo_image_surface_get_height(s.get()));
         lru.push_front({key, std::move(s), size, frame});
         index[key] = lru.begin();
+        noteAlike(key);
         bytes += size;
         while (bytes > capacity && lru.size() > 1 && lru.back().frame != frame) dropOldest();
         return lru.front().surface.get();
@@ -541,13 +689,106 @@ struct Renderer::Impl {
     }
     // Not drawn for this long: not part of what the player is looking at now.
     static constexpr std::uint32_t kIdleFrames = 1200;
+    // Rasters this large are freed on the worker's thread.
+    static constexpr std::size_t kDiscardedBytes = 256 << 10;
     void dropOldest() const {
         blank.erase(lru.back().surface.get());
         opaque.erase(lru.back().surface.get());
+        outlines.erase(lru.back().surface.get());
         bytes -= lru.back().bytes;
         index.erase(lru.back().key);
         textIndex.erase(lru.back().key);
+        forgetAlike(lru.back().key);
+        if (worker && lru.back().bytes >= kDiscardedBytes) worker->discard(std::move(lru.back().surface));
         lru.pop_back();
+    }
+
+    // The cached rasters of each look (the same art or text at other pixel sizes), so that a piece
+    // growing or shrinking into view, whose size of the moment nobody made, can be drawn scaled
+    // from one that is: the rasters a popup opens with were made ahead at the size it settles at.
+    mutable std::unordered_map<std::string, std::vector<std::string>> alike;
+    // Where the n-th '|' of a key is (npos: it has fewer).
+    static std::size_t bar(const std::string& key, std::size_t n) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n && at != std::string::npos; ++i) at = key.find('|', at + 1);
+        return at;
+    }
+    // A raster key without its size: "svg|file|WxH|…" without WxH (its aspect is checked apart),
+    // "txt|…|scale|phase|…" without scale and phase. Empty for a key of another kind.
+    static std::string lookOf(const std::string& key) {
+        auto field = [&key](std::size_t n) { return bar(key, n); };
+        if (key.rfind("svg|", 0) == 0) {
+            const std::size_t a = field(2), b = field(3);
+            if (b == std::string::npos) return {};
+            return key.substr(0, a) + key.substr(b);
+        }
+        if (key.rfind("txt|", 0) == 0) {
+            const std::size_t a = field(6), b = field(8);
+            if (b == std::string::npos) return {};
+            return key.substr(0, a) + key.substr(b);
+        }
+        return {};
+    }
+    void noteAlike(const std::string& key) const {
+        std::string look = lookOf(key);
+        if (!look.empty()) alike[std::move(look)].push_back(key);
+    }
+    void forgetAlike(const std::string& key) const {
+        auto it = alike.find(lookOf(key));
+        if (it == alike.end()) return;
+        std::erase(it->second, key);
+        if (it->second.empty()) alike.erase(it);
+    }
+    // The cached raster of the same look as `key` nearest its size: the smallest at least as large
+    // (drawn smaller it stays sharp), else the largest. Art of another aspect does not stand in.
+    // `larger`: it is at least the size asked for.
+    const std::string* alikeRaster(const std::string& key, bool& larger) const {
+        auto it = alike.find(lookOf(key));
+        if (it == alike.end()) return nullptr;
+        const bool text = key[0] == 't';
+        double wanted = 0, wantedAspect = 0;
+        auto artSize = [](const cairo_surface_t* s, double& aspect) {
+            auto* surface = const_cast<cairo_surface_t*>(s);
+            const int h = cairo_image_surface_get_height(surface);
+            aspect = h > 0 ? static_cast<double>(cairo_image_surface_get_width(surface)) / h : 0;
+            return static_cast<double>(cairo_image_surface_get_width(surface));
+        };
+        if (text) {
+            const std::size_t a = bar(key, 6);
+            if (a == std::string::npos) return nullptr;
+            wanted = std::strtod(key.c_str() + a + 1, nullptr);
+            if (!(wanted > 0)) return nullptr;
+        } else {
+            int w = 0, h = 0;
+            const std::size_t a = bar(key, 2);
+            if (a == std::string::npos || std::sscanf(key.c_str() + a + 1, "%dx%d", &w, &h) != 2 || w < 1 ||
+                h < 1)
+                return nullptr;
+            wanted = w;
+            wantedAspect = static_cast<double>(w) / h;
+        }
+        const std::string* best = nullptr;
+        double bestSize = 0;
+        for (const std::string& k : it->second) {
+            double size = 0;
+            if (text) {
+                auto t = textIndex.find(k);
+                if (t == textIndex.end()) continue;
+                size = t->second.scale;
+            } else {
+                double aspect = 0;
+                size = artSize(index.at(k)->surface.get(), aspect);
+                if (std::fabs(aspect - wantedAspect) > 0.03 * wantedAspect) continue;
+            }
+            const bool better = best == nullptr || (size >= wanted ? bestSize < wanted || size < bestSize
+                                                                   : bestSize < wanted && size > bestSize);
+            if (better) {
+                best = &k;
+                bestSize = size;
+            }
+        }
+        larger = best != nullptr && bestSize >= wanted * 0.999;
+        return best;
     }
 
     // The parsed file, to rasterise it on this thread now; null when it cannot be read.
@@ -574,16 +815,27 @@ struct Renderer::Impl {
         return svg(file) != nullptr;
     }
     static constexpr std::uint32_t kParsedFrames = 120;
+    // Letting go of a parse costs a few hundredths of a millisecond, and the first sweep after the
+    // loading screen finds a couple of hundred of them: a frame lets go of them for this long at
+    // most, and the next frames go on until the sweep is through.
+    static constexpr double kParseSweepMs = 0.4;
+    mutable bool sweepingParses = false;
     void forgetOldParses() const {
-        if (frame % 60 != 0) return;
+        if (frame % 60 == 0) sweepingParses = true;
+        if (!sweepingParses) return;
+        const auto start = std::chrono::steady_clock::now();
         for (auto it = svgs.begin(); it != svgs.end();) {
             if (it->second.frame + kParsedFrames < frame) {
                 g_object_unref(it->second.handle);
                 it = svgs.erase(it);
+                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count() > kParseSweepMs)
+                    return;
             } else {
                 ++it;
             }
         }
+        sweepingParses = false;
     }
 };
 
@@ -958,13 +1210,14 @@ Renderer::Box deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1
 bool emptyBox(const Renderer::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
 // The radii around a picture's centre inside which every pixel is opaque, and outside which none
-// shows (in its pixels).
-void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
+// shows (in its pixels), and its outline.
+void measureDisc(cairo_surface_t* picture, double& opaque, double& visible, AffineOutline& outline) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const double cx = w / 2.0, cy = h / 2.0;
     double nearestSeeThrough = 1e300, farthestShown = 0;
+    std::vector<int> firsts(static_cast<std::size_t>(h)), lasts(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -979,6 +1232,8 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
         int first = 0, last = w - 1;
         while (first < w && (row[first] >> 24) == 0) ++first;
         while (last > first && (row[last] >> 24) == 0) --last;
+        firsts[static_cast<std::size_t>(y)] = first;
+        lasts[static_cast<std::size_t>(y)] = first < w ? last : -1;
         if (first >= w) continue;
         for (const int x : {first, last}) {
             const double dx = std::max(std::fabs(x - cx), std::fabs(x + 1 - cx));
@@ -989,6 +1244,7 @@ void measureDisc(cairo_surface_t* picture, double& opaque, double& visible) {
     opaque =
         nearestSeeThrough >= 1e300 ? std::hypot(cx, cy) : std::max(0.0, std::sqrt(nearestSeeThrough) - 0.71);
     visible = std::sqrt(farthestShown);
+    outline = outlineOfRows(firsts.data(), lasts.data(), w, h);
 }
 
 // The inside of a disc as whole-pixel strips of rows, added to `region`.
@@ -1050,12 +1306,85 @@ std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int wi
     return 0;
 }
 
+namespace {
+
+// A piece covering at most this many target pixels is cheap to draw from a smaller raster, scaled up.
+constexpr double kSmallPiecePixels = 64 * 1024;
+
+bool smallPiece(const cairo_matrix_t& m, double w, double h) {
+    return std::fabs(m.xx * m.yy - m.xy * m.yx) * w * h <= kSmallPiecePixels;
+}
+
+}  // namespace
+
+Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key, const ArtRequest& request,
+                                       Piece& p) const {
+    bool larger = false;
+    const std::string* like = _impl->alikeRaster(key, larger);
+    const bool moving = _impl->scaleMoving(&img);
+    // While it moves, a smaller one only for a small piece: drawn larger, a large piece costs more
+    // than waiting a frame or two for its own.
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    const auto* drawn = _impl->artStandIn(&img, request);
+    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
+    // A larger raster of its look serves until it holds still.
+    const bool enough = like != nullptr && larger && moving;
+    if (!enough) {
+        _impl->worker->request(key, request, true);
+        _impl->awaiting = true;
+    }
+    _impl->unsettled = true;
+    const bool useLike = like != nullptr && (larger || drawn == nullptr);
+    const std::string use = useLike ? *like : drawn->key;
+    p.raster = _impl->find(use);
+    p.rasterScale = cairo_image_surface_get_width(p.raster) / p.w;
+    if (useLike) {
+        // Drawn from it, it is what stands in next, should the piece outgrow it.
+        auto& memo = _impl->artDrawn[&img];
+        memo.request = request;
+        memo.request.width = cairo_image_surface_get_width(p.raster);
+        memo.request.height = cairo_image_surface_get_height(p.raster);
+        memo.key = use;
+        memo.frame = _impl->frame;
+    }
+    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+}
+
+Renderer::StandIn Renderer::standInText(const Label& label, const std::string& key,
+                                        const TextRequest& request, Piece& p) const {
+    bool larger = false;
+    const std::string* like = _impl->alikeRaster(key, larger);
+    const bool moving = _impl->scaleMoving(&label);
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h)) like = nullptr;
+    const auto* drawn = _impl->textStandIn(&label, request);
+    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
+    const bool enough = like != nullptr && larger && moving;
+    if (!enough) {
+        _impl->worker->request(key, request, true);
+        _impl->awaiting = true;
+    }
+    _impl->unsettled = true;
+    const bool useLike = like != nullptr && (larger || drawn == nullptr);
+    const std::string use = useLike ? *like : drawn->key;
+    p.text = _impl->textIndex.at(use);
+    _impl->find(use);
+    if (useLike) {
+        auto& memo = _impl->textDrawn[&label];
+        memo.request = request;
+        memo.request.scale = p.text.scale;
+        memo.key = use;
+        memo.frame = _impl->frame;
+    }
+    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+}
+
 bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height,
                             std::uint64_t worldFrame, bool mayDefer, Piece& p) const {
     p = Piece{};
     p.object = o;
     p.alpha = alpha;
     double deviceScale = 1;
+    StandIn standIn = StandIn::NONE;
     Hasher hash;
     if (auto* img = asImage(o)) {
         if (!(img->color().a > 0.001f && rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix))) return false;
@@ -1069,21 +1398,22 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
         } else {
             p.kind = Piece::Kind::ART;
             p.rasterScale = dc.within != nullptr ? deviceScale : _impl->rasterScaleFor(o, deviceScale, worldFrame);
-            const bool faint =
-                mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * img->color().a <= kDeferAlpha);
+            const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                            alpha * img->color().a <= kDeferAlpha ||
+                                            std::max(p.w, p.h) * p.rasterScale < kDeferArtPixels);
             if (mayDefer && _impl->worker && p.rasterScale != deviceScale) {
                 // Growing or shrinking: while the worker makes this size, the last one drawn stands in.
                 ArtRequest& request = _impl->artScratch;
                 fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
                 const std::string& key = artKey(*img, request);
-                if (_impl->index.count(key) == 0) {
-                    if (const auto* standIn = _impl->artStandIn(o, request)) {
-                        _impl->worker->request(key, request, true);
-                        p.raster = _impl->find(standIn->key);
-                        p.rasterScale = standIn->request.width / p.w;
-                        _impl->awaiting = true;
-                    }
-                }
+                if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
+            }
+            if (p.raster == nullptr && mayDefer && _impl->worker && !faint &&
+                _impl->settling(o, worldFrame)) {
+                ArtRequest& request = _impl->artScratch;
+                fillArtRequest(request, *img, file, p.w, p.h, p.rasterScale);
+                const std::string& key = artKey(*img, request);
+                if (_impl->index.count(key) == 0) standIn = standInArt(*img, key, request, p);
             }
             if (p.raster == nullptr) {
                 p.raster = imageRaster(*img, file, p.w, p.h, p.rasterScale, faint);
@@ -1095,16 +1425,21 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 _impl->awaiting = true;
                 return false;
             }
-            if (_impl->worker && p.rasterScale != deviceScale) {
+            // Standing in with a larger raster of its look, it needs nothing made ahead.
+            if (_impl->worker && p.rasterScale != deviceScale && standIn != StandIn::ENOUGH) {
                 if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                     const ArtRequest ahead = artRequest(*img, file, p.w, p.h, next);
                     const std::string key = ahead.key();
                     if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
                 }
             }
-            if (_impl->blank.count(p.raster) != 0) return false;
+            if (_impl->blank.count(p.raster) != 0 || deviceScale < p.rasterScale * kSmallestShrink) return false;
             hash.add(p.raster);
             hash.add(p.rasterScale);
+            if (dc.within == nullptr && (std::fabs(p.matrix.xy) > 1e-9 || std::fabs(p.matrix.yx) > 1e-9)) {
+                _impl->noteMotion(p, o, worldFrame);
+                hash.add(p.fast);
+            }
         }
         p.box = deviceBox(p.matrix, 0, 0, p.w, p.h, width, height);
     } else if (auto* label = asLabel(o)) {
@@ -1142,19 +1477,25 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             p.phaseX = std::round((m.x0 - std::floor(m.x0)) * 8) / 8;
             p.phaseY = std::round((m.y0 - std::floor(m.y0)) * 8) / 8;
         }
-        const bool faint =
-            mayDefer && (_impl->holdFrames > 0 || _impl->deferFading || alpha * label->color().a <= kDeferAlpha);
+        const bool faint = mayDefer && (_impl->holdFrames > 0 || _impl->deferFading ||
+                                        alpha * label->color().a <= kDeferAlpha ||
+                                        label->fontSize() * layoutScale < kDeferTextPixels);
         if (mayDefer && _impl->worker && layoutScale != deviceScale) {
             TextRequest& request = _impl->textScratch;
             fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
             const std::string& key = textKey(*label, request);
-            if (_impl->textIndex.count(key) == 0) {
-                if (const auto* standIn = _impl->textStandIn(o, request)) {
-                    _impl->worker->request(key, request, true);
-                    p.text = _impl->textIndex.at(standIn->key);
-                    _impl->find(standIn->key);
-                    _impl->awaiting = true;
-                }
+            if (_impl->textIndex.count(key) == 0) standIn = standInText(*label, key, request, p);
+        }
+        if (p.text.surface == nullptr && mayDefer && _impl->worker && !faint &&
+            _impl->settling(o, worldFrame)) {
+            TextRequest& request = _impl->textScratch;
+            fillTextRequest(request, *label, p.w, p.h, layoutScale, p.phaseX, p.phaseY);
+            const std::string& key = textKey(*label, request);
+            if (_impl->textIndex.count(key) == 0 &&
+                (standIn = standInText(*label, key, request, p)) != StandIn::NONE) {
+                // Drawn scaled from another raster, it is not on whole pixels.
+                p.upright = false;
+                p.phaseX = p.phaseY = 0;
             }
         }
         if (p.text.surface == nullptr) {
@@ -1167,13 +1508,17 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
             _impl->awaiting = true;
             return false;
         }
-        if (_impl->worker && layoutScale != deviceScale && !p.restSized) {
+        if (_impl->worker && layoutScale != deviceScale && !p.restSized && standIn != StandIn::ENOUGH) {
             if (const double next = _impl->nextGridScale(o, deviceScale); next > 0) {
                 const TextRequest ahead = textRequest(*label, p.w, p.h, next, 0, 0);
                 const std::string key = ahead.key();
                 if (_impl->index.count(key) == 0) _impl->worker->request(key, ahead, true);
             }
         }
+        // A stand-in far larger than the text has shrunk to (a line shrinking to nothing while the
+        // worker makes its size) would be painted through a map pixman cannot filter, which leaves the
+        // target in an error state for good, every later frame blank: at that size it shows nothing.
+        if (deviceScale < p.text.scale * kSmallestShrink) return false;
         const int pw = cairo_image_surface_get_width(p.text.surface), ph = cairo_image_surface_get_height(p.text.surface);
         if (p.upright) {
             const double x = std::floor(m.x0) + p.text.pixelX, y = std::floor(m.y0) + p.text.pixelY;
@@ -1259,6 +1604,8 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     for (const Object* o = &layer; o != nullptr; o = o->parent()) scales *= o->localScale().x * o->localScale().y;
     deviceScale = std::sqrt(std::fabs(scales));
     const double scale = _impl->rasterScaleFor(&layer, deviceScale, worldFrame);
+    // Followed also while it is painted as pieces, so that a picture taking over mid-spin knows it spins.
+    _impl->motionOf(&layer, frame, p.w, p.h, worldFrame);
     const int pw = static_cast<int>(std::ceil(p.w * scale)) + 2, ph = static_cast<int>(std::ceil(p.h * scale)) + 2;
     if (pw > 8192 || ph > 8192) return false;
     // The layer's own space → the picture's pixels: its rect frame (y down), its scale, past the border.
@@ -1301,6 +1648,32 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     // frame twice decides alike.
     if (worldFrame == shown.seenSince) return false;
     if (!shown.surface || shown.content != content.h) {
+        // Its pieces at rest want rasters of their exact size, which the frames that drew them moving
+        // did not make: the worker makes them while the pieces go on being painted as they were
+        // (once the wheel's slices had settled, making them here cost one frame 7 ms).
+        constexpr std::uint64_t kLayerWaitFrames = 20;
+        if (_impl->worker && _impl->windowFrame &&
+            (shown.waitFrom == 0 || worldFrame < shown.waitFrom + kLayerWaitFrames)) {
+            const bool awaiting = _impl->awaiting;
+            _impl->awaiting = false;
+            _impl->deferFading = true;
+            for (std::size_t i = from; i < to; ++i) {
+                Object* o = order[i];
+                const float a = effectiveAlphaBelow(o, &layer);
+                Piece q;
+                if (a > 0.001f) preparePiece(inner, o, a, pw, ph, worldFrame, true, q);
+                // Everything was asked for in the first frame it waited.
+                if (_impl->awaiting && shown.waitFrom != 0) break;
+            }
+            _impl->deferFading = false;
+            const bool missing = _impl->awaiting;
+            _impl->awaiting = awaiting || missing;
+            if (missing) {
+                if (shown.waitFrom == 0) shown.waitFrom = worldFrame;
+                return false;
+            }
+        }
+        shown.waitFrom = 0;
         shown.content = content.h;
         ++_impl->layerRedraws;
         std::vector<Piece>& pieces = _impl->layerPieces;
@@ -1318,11 +1691,13 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
         for (const Piece& q : pieces) paint(lc, q);
         cairo_destroy(lc);
         cairo_surface_flush(shown.surface.get());
-        measureDisc(shown.surface.get(), shown.opaque, shown.visible);
+        measureDisc(shown.surface.get(), shown.opaque, shown.visible, shown.outline);
     }
     p.raster = shown.surface.get();
     p.rasterScale = scale;
     p.matrix = frame;
+    p.outline = &shown.outline;
+    _impl->noteMotion(p, &layer, worldFrame);
     // Picture pixels → target pixels.
     cairo_matrix_t unpicture;
     cairo_matrix_init(&unpicture, 1 / scale, 0, 0, 1 / scale, -1 / scale, -1 / scale);
@@ -1358,6 +1733,7 @@ bool Renderer::prepareLayer(const DrawContext& dc, const CachedLayer& layer, con
     hash.add(static_cast<int>(p.kind));
     hash.add(p.matrix);
     hash.add(p.alpha);
+    hash.add(p.fast);
     p.hash = hash.h;
     return true;
 }
@@ -1500,7 +1876,9 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     hash.add(p.raster);
     hash.add(static_cast<int>(p.kind));
     hash.add(std::array<int, 4>{p.box.x0, p.box.y0, p.box.x1, p.box.y1});
-    hash.add(p.alpha);
+    // As Cairo paints it, in 256 steps: a slow fade (the wheel's rays dimming over five seconds)
+    // repaints only in the frames where its pixels change.
+    hash.add(cairoByte(p.alpha));
     p.hash = hash.h;
     return GroupDraw::PICTURE;
 }
@@ -1517,7 +1895,9 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
     const std::uint64_t worldFrame = static_cast<std::uint64_t>(world.time().frameCount);
     _impl->worldFrame = worldFrame;
     _impl->forgetOldScales(worldFrame);
+    _impl->forgetOldMotion(worldFrame);
     _impl->forgetOldKeys();
+    _impl->windowFrame = mayDefer;
     const std::vector<Object*> objects = DrawOrder::collect(world);
     // Stacking: a piece that moves in the order changes the pixels it covers.
     auto stack = [&](Piece& p, const Object* o) {
@@ -1580,6 +1960,7 @@ void Renderer::prepare(const World& world, int width, int height, std::vector<Pi
         stack(p, o);
     }
     _impl->forgetOldLayers();
+    _impl->forgetOldTurnedCopies();
     _impl->forgetOldGroups();
     _impl->forgetOldParses();
 }
@@ -1732,7 +2113,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
 }
 
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
-                const Renderer::Box& box, const Color* maskColor = nullptr) {
+                const Renderer::Box& box, const Color* maskColor = nullptr,
+                const AffineOutline* outline = nullptr, bool nearest = false) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
@@ -1753,9 +2135,19 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
                  r.height == std::floor(r.height);
     }
     if (usable) {
-        const AffineBlit blit{cairo_image_surface_get_data(raster), cairo_image_surface_get_stride(raster),
-                              cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster),
-                              toTarget.xx, toTarget.yx, toTarget.xy, toTarget.yy, toTarget.x0, toTarget.y0, alpha};
+        AffineBlit blit{cairo_image_surface_get_data(raster),
+                        cairo_image_surface_get_stride(raster),
+                        cairo_image_surface_get_width(raster),
+                        cairo_image_surface_get_height(raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0,
+                        toTarget.y0,
+                        alpha};
+        blit.outline = outline;
+        blit.nearest = nearest;
         cairo_surface_flush(target);
         std::uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
@@ -1777,6 +2169,69 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
 }
 
 }  // namespace
+
+bool Renderer::paintTurnedCopy(cairo_t* cr, const Piece& p, float alpha) const {
+    if (!p.still || p.fast || emptyBox(p.box) ||
+        cairo_image_surface_get_format(p.raster) != CAIRO_FORMAT_ARGB32)
+        return false;
+    // Raster pixels → target pixels, as painting the piece straight onto the target has it.
+    cairo_matrix_t toTarget;
+    cairo_matrix_t unraster;
+    const double s = 1 / p.rasterScale;
+    if (p.kind == Piece::Kind::LAYER)
+        cairo_matrix_init(&unraster, s, 0, 0, s, -s, -s);
+    else
+        cairo_matrix_init_scale(&unraster, s, s);
+    cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
+    auto it = _impl->turnedCopies.find(p.object);
+    const bool same =
+        it != _impl->turnedCopies.end() && it->second.raster == p.raster && it->second.alpha == alpha &&
+        it->second.box.x0 == p.box.x0 && it->second.box.y0 == p.box.y0 && it->second.box.x1 == p.box.x1 &&
+        it->second.box.y1 == p.box.y1 && std::memcmp(&it->second.toTarget, &toTarget, sizeof toTarget) == 0;
+    if (!same) {
+        const int bw = p.box.x1 - p.box.x0, bh = p.box.y1 - p.box.y0;
+        const std::size_t bytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4;
+        const std::size_t had =
+            it != _impl->turnedCopies.end()
+                ? static_cast<std::size_t>(cairo_image_surface_get_stride(it->second.surface.get())) *
+                      static_cast<std::size_t>(cairo_image_surface_get_height(it->second.surface.get()))
+                : 0;
+        if (_impl->turnedCopyBytes - had + bytes > Impl::kTurnedCopyBytes) return false;
+        Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+        if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(copy.get());
+        // The same samples as painting it straight onto the target, shifted to the copy's corner.
+        AffineBlit blit{cairo_image_surface_get_data(p.raster),
+                        cairo_image_surface_get_stride(p.raster),
+                        cairo_image_surface_get_width(p.raster),
+                        cairo_image_surface_get_height(p.raster),
+                        toTarget.xx,
+                        toTarget.yx,
+                        toTarget.xy,
+                        toTarget.yy,
+                        toTarget.x0 - p.box.x0,
+                        toTarget.y0 - p.box.y0,
+                        alpha};
+        blit.outline = p.outline != nullptr ? p.outline : _impl->outlineFor(p.raster);
+        if (!blitAffineOverInBands(blit, cairo_image_surface_get_data(copy.get()),
+                                   cairo_image_surface_get_stride(copy.get()), 0, 0, bw, bh))
+            return false;
+        cairo_surface_mark_dirty(copy.get());
+        Impl::TurnedCopy& kept = _impl->turnedCopies[p.object];
+        _impl->turnedCopyBytes = _impl->turnedCopyBytes - had +
+                                 static_cast<std::size_t>(cairo_image_surface_get_stride(copy.get())) * bh;
+        kept = {p.raster, toTarget, alpha, p.box, std::move(copy), _impl->frame};
+        it = _impl->turnedCopies.find(p.object);
+    }
+    it->second.frame = _impl->frame;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, it->second.surface.get(), p.box.x0, p.box.y0);
+    cairo_rectangle(cr, p.box.x0, p.box.y0, p.box.x1 - p.box.x0, p.box.y1 - p.box.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
 
 void Renderer::paint(cairo_t* cr, const Piece& p) const {
     if (p.kind == Piece::Kind::GROUP) {
@@ -1803,7 +2258,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
         cairo_matrix_t unpicture;
         cairo_matrix_init(&unpicture, 1 / p.rasterScale, 0, 0, 1 / p.rasterScale, -1 / p.rasterScale, -1 / p.rasterScale);
         cairo_matrix_multiply(&toTarget, &unpicture, &p.matrix);
-        if (!turned(p.matrix) || !bilinearScale(toTarget) || !blitTurned(cr, p.raster, toTarget, p.alpha, p.box)) {
+        if (!turned(p.matrix) || !bilinearScale(toTarget) ||
+            !(paintTurnedCopy(cr, p, p.alpha) ||
+              blitTurned(cr, p.raster, toTarget, p.alpha, p.box, nullptr, p.outline, p.fast))) {
             cairo_set_matrix(cr, &p.matrix);
             cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
             cairo_set_source_surface(cr, p.raster, -1, -1);
@@ -1841,7 +2298,9 @@ void Renderer::paint(cairo_t* cr, const Piece& p) const {
                 cairo_matrix_multiply(&toTarget, &unraster, &p.matrix);
                 const bool filled = img.fillMethod() != Image::FillMethod::NONE || img.hasMaterialFloat("_Amount");
                 if (filled || !turned(p.matrix) || !bilinearScale(toTarget) ||
-                    !blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box)) {
+                    !(paintTurnedCopy(cr, p, p.alpha * img.color().a) ||
+                      blitTurned(cr, p.raster, toTarget, p.alpha * img.color().a, p.box, nullptr,
+                                 _impl->outlineFor(p.raster), p.fast))) {
                     cairo_scale(cr, 1.0 / p.rasterScale, 1.0 / p.rasterScale);
                     cairo_set_source_surface(cr, p.raster, 0, 0);
                     shrinkBilinearly(cr, toTarget);
@@ -2310,6 +2769,39 @@ std::size_t Renderer::settledAbove(const std::vector<Piece>& pieces, std::size_t
     return keep;
 }
 
+cairo_region_t* Renderer::joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target,
+                                         const std::vector<Piece>& pieces, std::size_t keep,
+                                         const cairo_region_t* joining, const cairo_region_t* keptChanged,
+                                         const cairo_region_t* changed, int width, int height) const {
+    cairo_region_t* copy = cairo_region_create();
+    // Bars beside the picture are painted over the pieces' edges afterwards: not the pieces' pixels.
+    const Fit f = fit(width, height);
+    if (f.offsetX > 0.5f || f.offsetY > 0.5f) return copy;
+    cairo_region_union(copy, joining);
+    cairo_region_subtract(copy, keptChanged);
+    cairo_region_subtract(copy, changed);
+    for (std::size_t i = keep; i < pieces.size() && !cairo_region_is_empty(copy); ++i) {
+        const Box& b = pieces[i].box;
+        if (emptyBox(b)) continue;
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        cairo_region_subtract_rectangle(copy, &r);
+    }
+    if (cairo_region_is_empty(copy)) return copy;
+    cairo_surface_flush(target);
+    cairo_t* kc = cairo_create(kept);
+    for (int i = 0; i < cairo_region_num_rectangles(copy); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(copy, i, &r);
+        cairo_rectangle(kc, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(kc);
+    cairo_set_operator(kc, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(kc, target, 0, 0);
+    cairo_paint(kc);
+    cairo_destroy(kc);
+    return copy;
+}
+
 std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                                      std::size_t keep, const cairo_region_t* changed, const cairo_region_t* hidden,
                                      bool whole, int width, int height) const {
@@ -2357,7 +2849,11 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
     }
     if (cairo_region_num_rectangles(damage) > 0) repaintInto(kept.surface.get(), pieces, held, damage, width, height);
     if (held < keep) {
+        cairo_region_t* copied =
+            joinFromTarget(kept.surface.get(), target, pieces, keep, added, damage, changed, width, height);
         cairo_region_union(added, damage);
+        cairo_region_subtract(added, copied);
+        cairo_region_destroy(copied);
         cairo_t* kc = cairo_create(kept.surface.get());
         for (int i = 0; i < cairo_region_num_rectangles(added); ++i) {
             cairo_rectangle_int_t r;

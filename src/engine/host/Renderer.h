@@ -190,6 +190,14 @@ private:
     // Repaints the background and the first `upTo` pieces into a kept frame, inside `region` only.
     void repaintInto(cairo_surface_t* surface, const std::vector<Piece>& pieces, std::size_t upTo,
                      const cairo_region_t* region, int width, int height) const;
+    // Pieces joining the kept frame (`joining`, where none was kept before) that have held still
+    // are on the target already, as it showed them last: their pixels are copied from it wherever
+    // nothing above them lies and nothing changed this frame, instead of being painted again.
+    // Returns the region copied (the caller owns it).
+    cairo_region_t* joinFromTarget(cairo_surface_t* kept, cairo_surface_t* target,
+                                   const std::vector<Piece>& pieces, std::size_t keep,
+                                   const cairo_region_t* joining, const cairo_region_t* keptChanged,
+                                   const cairo_region_t* changed, int width, int height) const;
     void keepBeneath(cairo_t* cr, const std::vector<Piece>& pieces, std::size_t dim,
                      const cairo_region_t* notBeneath, int width, int height) const;
     // How many pieces from the first the kept frame may hold: those beneath the dim, and the dim and
@@ -207,6 +215,15 @@ private:
     bool preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height, std::uint64_t worldFrame,
                       bool mayDefer, Piece& p) const;
     bool clipToMask(const DrawContext& dc, const Object& o, int width, int height, Piece& p) const;
+    // A piece whose raster of the moment (`key`, not made yet) is a size it only passes through, or
+    // the size it has just come to rest at: drawn from another raster of its look, if one is cached
+    // (its last drawn one, or one made ahead at another size). NONE: none is, and the piece waits or
+    // is made here as before; WAITING: the worker makes `key` meanwhile; ENOUGH: a larger one serves
+    // while the piece moves, and nothing is made for it.
+    enum class StandIn { NONE, WAITING, ENOUGH };
+    StandIn standInArt(const Image& img, const std::string& key, const ArtRequest& request, Piece& p) const;
+    StandIn standInText(const Label& label, const std::string& key, const TextRequest& request,
+                        Piece& p) const;
     // A cached layer and the objects order[from, to) inside it, as one piece painted from its picture
     // (drawn anew only when what is inside changed); false: draw those objects as pieces of their own.
     bool prepareLayer(const DrawContext& dc, const CachedLayer& layer, const std::vector<Object*>& order,
@@ -215,6 +232,8 @@ private:
     // The topmost object whose opaque art covers the whole target: nothing under it shows (0: none).
     std::size_t firstUncovered(const std::vector<Object*>& objects, int width, int height) const;
     void paint(cairo_t* cr, const Piece& piece) const;
+    // A turned piece holding still, from its copy turned once (made now when it has none); false: not so.
+    bool paintTurnedCopy(cairo_t* cr, const Piece& piece, float alpha) const;
     // The letterbox and background, or the first piece when it hides both; returns how many pieces
     // that painted (0 or 1).
     std::size_t paintBackground(cairo_t* cr, const Fit& f, const std::vector<Piece>& pieces, int width,

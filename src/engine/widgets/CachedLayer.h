@@ -23,8 +23,16 @@ public:
     // Layers that exist anywhere: the renderer only looks for them when there are any.
     static int liveCount() { return _live; }
 
+    // A layer that moves fast at times (a wheel spinning, its slices flying into place): while it,
+    // or what is inside it, turns or grows by several pixels a frame, it is painted from the
+    // nearest raster pixels, which the motion blurs anyway, at a fraction of the cost of filtering
+    // them. Held still, it is filtered as ever.
+    bool coarseWhileFast() const { return _coarseWhileFast; }
+    void setCoarseWhileFast(bool coarse) { _coarseWhileFast = coarse; }
+
 private:
     static int _live;
+    bool _coarseWhileFast = false;
 };
 
 }  // namespace engine

@@ -244,6 +244,8 @@ bool SqlStorage::queueProfileRead(const std::string& device, ReadDone done) {
     read->whenDone = std::move(done);
     read->then = [](ProfileRead* finished) {
         std::unique_ptr<ProfileRead> owned(finished);
+        // Answered already, as soon as its row was read.
+        if (!owned->whenDone) return;
         ReadDone whenDone = std::move(owned->whenDone);
         std::optional<StoredProfile> result = std::move(owned->result);
         std::exception_ptr failure = owned->failure;
@@ -269,14 +271,22 @@ void SqlStorage::readProfiles(const std::vector<ProfileRead*>& batch) {
         db.exec("BEGIN");
         try {
             for (ProfileRead* read : batch) {
+                // Answered while a retry could still read the batch again.
+                if (!read->whenDone) continue;
                 auto result = db.exec("SELECT document, revision, force_push FROM profiles WHERE device = $1",
                                       {text(read->device)});
-                if (result.rows.empty()) {
-                    read->result.reset();
-                    continue;
+                std::optional<StoredProfile> stored;
+                if (!result.rows.empty()) {
+                    auto& row = result.rows.front();
+                    stored = StoredProfile{row.at(0) ? std::move(*row[0]) : std::string(), number(row, 1),
+                                           number(row, 2) != 0};
                 }
-                const auto& row = result.rows.front();
-                read->result = StoredProfile{value(row, 0), number(row, 1), number(row, 2) != 0};
+                // Each restore is answered as soon as its row is read, not when the whole batch is: its
+                // connection writes the reply while the rest are read, instead of every reply of a large
+                // batch leaving at once after it. What was read is committed data either way.
+                ReadDone whenDone = std::move(read->whenDone);
+                read->whenDone = nullptr;
+                whenDone(std::move(stored), nullptr);
             }
             db.exec("COMMIT");
         } catch (...) {
