@@ -27,7 +27,9 @@ void Popup::show(bool shouldShow, Action onComplete) {
         engine::Tween::rotate(_mainPanel, to, kShowSeconds).setEase(ease);
     }
     if (_canvasGroup != nullptr) {
-        _canvasGroup->setAlpha(shouldShow ? 0.0f : 1.0f);
+        // A popup closed while it still fades in fades out from where it got to: from full, it
+        // flashed up whole for a frame (and had all its art made in that frame).
+        if (shouldShow) _canvasGroup->setAlpha(0.0f);
         engine::TweenHandle fade = engine::Tween::alpha(_canvasGroup, shouldShow ? 1.0f : 0.0f, kShowSeconds);
         fade.setEase(ease);
         if (onComplete) fade.setOnComplete(std::move(onComplete));

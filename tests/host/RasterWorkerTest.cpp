@@ -288,3 +288,41 @@ TEST(RasterWorker, AHeldFirstScreenShowsOnlyOnceItIsWholeAndNeverHoldsForLong) {
     whole.draw(inFrame, f.world);
     EXPECT_TRUE(other == whole);
 }
+
+TEST(RasterWorker, ANumberRollingThroughValuesHasItsNextValueMadeAhead) {
+    Fixture f;
+    Renderer renderer(f.options(true));
+    auto* amount = f.world.instantiate<Label>("amount");
+    amount->setSize(600, 200);
+    amount->setFontSize(60);
+    Frame window;
+    auto show = [&](const char* text) {
+        amount->setText(text);
+        window.drawChanges(renderer, f.world);
+    };
+    struct Case {
+        const char* before;
+        const char* now;
+        const char* next;
+    };
+    for (const Case& c : {Case{"+1,000", "+2,000", "+3,000"},
+                          Case{"YOU WON\n10", "YOU WON\n25", "YOU WON\n40"}, Case{"998", "999", "1000"}}) {
+        show(c.before);
+        waitForWorker(renderer);
+        show(c.now);
+        EXPECT_GT(renderer.rastersInFlight(), 0u) << c.next << " is asked for";
+        waitForWorker(renderer);
+        const std::size_t made = renderer.cachedRasters();
+        show(c.next);
+        EXPECT_EQ(renderer.cachedRasters(), made) << c.next << " was there when it showed";
+    }
+    // Text that is not a number moving on asks for nothing.
+    show("Round 1");
+    waitForWorker(renderer);
+    show("Level 2");
+    EXPECT_EQ(renderer.rastersInFlight(), 0u);
+    Frame whole;
+    Renderer plain(f.options(false));
+    whole.draw(plain, f.world);
+    EXPECT_TRUE(window == whole);
+}

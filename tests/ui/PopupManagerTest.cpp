@@ -341,6 +341,21 @@ TEST_F(PopupManagerTest, ShowFadesTheRootGroupAndReportsTheEnd) {
     EXPECT_FLOAT_EQ(swung.x, 90);
     EXPECT_FLOAT_EQ(swung.y, 90);
 
+    // Closed while it still fades in, it fades out from where it got to instead of flashing up whole.
+    popup->show(true);
+    w.world.advance(0.05);
+    ASSERT_LT(popup->canvasGroup()->alpha(), 0.2f);
+    int closed = 0;
+    popup->show(false, [&] { ++closed; });
+    float brightest = popup->canvasGroup()->alpha();
+    for (int i = 0; i < 15; ++i) {
+        w.world.advance(1.0 / 60);
+        brightest = std::max(brightest, popup->canvasGroup()->alpha());
+    }
+    EXPECT_LT(brightest, 0.3f);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FLOAT_EQ(popup->canvasGroup()->alpha(), 0);
+
     // A layout without a root group still finishes, so a close waiting for it is not stuck.
     popup->setCanvasGroup(nullptr);
     int bare = 0;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1152,6 +1153,61 @@ Renderer::TextRaster Renderer::textRaster(const Label& label, double w, double h
 
 namespace {
 
+// The last number in a text ("+1,250", "YOU WON\n60"): where it stands, its value and whether its
+// thousands are grouped with commas.
+struct NumberInText {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    long long value = 0;
+    bool grouped = false;
+};
+
+std::optional<NumberInText> lastNumber(const std::string& text) {
+    const std::size_t last = text.find_last_of("0123456789");
+    if (last == std::string::npos) return std::nullopt;
+    NumberInText n;
+    n.to = last + 1;
+    n.from = last;
+    while (n.from > 0 &&
+           (std::isdigit(static_cast<unsigned char>(text[n.from - 1])) || text[n.from - 1] == ','))
+        --n.from;
+    while (text[n.from] == ',') ++n.from;
+    if (n.to - n.from > 18) return std::nullopt;
+    for (std::size_t i = n.from; i < n.to; ++i) {
+        if (text[i] == ',')
+            n.grouped = true;
+        else
+            n.value = n.value * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+std::string groupedNumber(long long value) {
+    std::string digits = std::to_string(value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
+}
+
+}  // namespace
+
+void Renderer::predictRollingText(const std::string& before, const TextRequest& now) const {
+    const std::optional<NumberInText> was = lastNumber(before);
+    const std::optional<NumberInText> is = lastNumber(now.text);
+    if (!was || !is || was->from != is->from || before.compare(0, was->from, now.text, 0, is->from) != 0 ||
+        before.compare(was->to, std::string::npos, now.text, is->to, std::string::npos) != 0)
+        return;
+    const long long next = is->value + (is->value - was->value);
+    if (next == is->value || next < 0) return;
+    TextRequest ahead = now;
+    ahead.text = now.text.substr(0, is->from) + (is->grouped ? groupedNumber(next) : std::to_string(next)) +
+                 now.text.substr(is->to);
+    const std::string key = ahead.key();
+    if (_impl->index.count(key) == 0) _impl->worker->request(key, std::move(ahead), true);
+}
+
+namespace {
+
 // FNV-1a over the bytes of the values fed to it.
 struct Hasher {
     std::uint64_t h = 1469598103934665603ULL;
@@ -1310,9 +1366,7 @@ bool isInside(const Object& o, const Object& ancestor) {
     return false;
 }
 
-
 }  // namespace
-
 
 std::size_t Renderer::firstUncovered(const std::vector<Object*>& objects, int width, int height) const {
     if (_impl->opaque.empty()) return 0;
@@ -1516,6 +1570,13 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
               rectMatrix(dc, *o, p.w, p.h, deviceScale, p.matrix)))
             return false;
         p.kind = Piece::Kind::TEXT;
+        // What it showed the frame before, when that was other text: a number rolling through values.
+        std::string rolledFrom;
+        if (mayDefer && _impl->worker) {
+            if (auto memo = _impl->textKeys.find(o);
+                memo != _impl->textKeys.end() && memo->second.request.text != label->text())
+                rolledFrom = memo->second.request.text;
+        }
         const cairo_matrix_t& m = p.matrix;
         // Upright text lands on whole device pixels with its sub-pixel phase baked into the
         // raster, so it is as sharp as text drawn straight onto the frame.
@@ -1603,6 +1664,7 @@ bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int w
                 }
             }
         }
+        if (!rolledFrom.empty()) predictRollingText(rolledFrom, _impl->textKeys.at(o).request);
         if (p.text.surface == nullptr) {
             p.text = textRaster(*label, p.w, p.h, layoutScale, p.phaseX, p.phaseY, faint);
             if (p.text.surface != nullptr) {
@@ -1882,8 +1944,7 @@ Renderer::GroupDraw Renderer::prepareGroup(const DrawContext& dc, const Object& 
     int drawable = 0;
     for (std::size_t i = from; i < to; ++i) {
         const Object* o = order[i];
-        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER))
-            return GroupDraw::PIECES;
+        if (CachedLayer::liveCount() > 0 && o->isKind(OBJECT_KIND_CACHED_LAYER)) return GroupDraw::PIECES;
         const float a = effectiveAlphaBelow(o, &group);
         if (a <= 0.001f) continue;
         if (!content.drawable(*o)) continue;
@@ -2149,8 +2210,8 @@ std::uint32_t premultiplied(Color c) {
 // Blends one disc of a premultiplied colour over the pixels of [x0, x1) × [y0, y1) it covers, each
 // by the share of it inside the disc: whole inside, and counted on a 4×4 grid of points where the
 // edge crosses it, which comes out within a few levels of a path fill.
-void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4], int x0,
-               int y0, int x1, int y1) {
+void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radius, const float rgba[4],
+               int x0, int y0, int x1, int y1) {
     const double reach = radius + 0.5;
     y0 = std::max(y0, static_cast<int>(std::floor(cy - reach)));
     y1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)));
@@ -2199,9 +2260,11 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
                const Renderer::Box& box) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
-    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 || std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
+    if (std::fabs(m.xy) > 1e-9 || std::fabs(m.yx) > 1e-9 || m.xx <= 0 ||
+        std::fabs(m.xx - std::fabs(m.yy)) > 1e-9)
         return false;
     // Sparks a few pixels wide are all edge: a path fill says better how much of them shows.
     for (const auto& q : emitter.particles()) {
@@ -2240,7 +2303,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
             const int by1 = std::min({box.y1, th, static_cast<int>(std::ceil(cy + radius + 1))});
             for (int i = 0; i < clips->num_rectangles; ++i) {
                 const cairo_rectangle_t& r = clips->rectangles[i];
-                const int x0 = std::max(bx0, static_cast<int>(r.x)), y0 = std::max(by0, static_cast<int>(r.y));
+                const int x0 = std::max(bx0, static_cast<int>(r.x)),
+                          y0 = std::max(by0, static_cast<int>(r.y));
                 const int x1 = std::min(bx1, static_cast<int>(r.x + r.width));
                 const int y1 = std::min(by1, static_cast<int>(r.y + r.height));
                 if (x1 > x0 && y1 > y0) blendDisc(data, stride, cx, cy, radius, rgba, x0, y0, x1, y1);
@@ -3155,7 +3219,8 @@ bool Renderer::warmPart(const World& world, int width, int height, std::uint32_t
         collectPictures(world.sceneRoot(), queue);
         if (queue.empty()) return true;
     }
-    const std::size_t share = (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
+    const std::size_t share =
+        (queue.size() + std::max<std::uint32_t>(1, parts) - 1) / std::max<std::uint32_t>(1, parts);
     std::vector<const Object*>& objects = _impl->warmObjectsScratch;
     objects.clear();
     for (const std::size_t end = std::min(queue.size(), next + share); next < end; ++next) {

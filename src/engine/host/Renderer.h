@@ -157,6 +157,9 @@ private:
     // The cache key of what `o` shows with that request, kept with the object and formatted anew only
     // when the request changes (text, size, colour, scale, phase, ...).
     const std::string& artKey(const Object& o, const ArtRequest& request) const;
+    // A label whose number moved from `before` to what `now` shows asks the worker for the value
+    // after, at the same pace (a win counting up), so that it is made by the time it shows.
+    void predictRollingText(const std::string& before, const TextRequest& now) const;
     const std::string& textKey(const Object& o, const TextRequest& request) const;
     bool warmObjects(const std::vector<const Object*>& objects, int width, int height, double budgetMs) const;
     void planObjects(const std::vector<const Object*>& objects, int width, int height, RasterPlan& out,

@@ -14,7 +14,9 @@ constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kMaximumStep = 0.1f;
 }  // namespace
 
-ParticleEmitter::ParticleEmitter(std::string name) : Object(std::move(name)) { addKind(OBJECT_KIND_PARTICLE_EMITTER); }
+ParticleEmitter::ParticleEmitter(std::string name) : Object(std::move(name)) {
+    addKind(OBJECT_KIND_PARTICLE_EMITTER);
+}
 
 void ParticleEmitter::setLifetimeVariance(float fraction) {
     _lifetimeVariance = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
