@@ -525,6 +525,14 @@ struct Renderer::Impl {
             adopt(std::move(d));
         }
     }
+    // Art made on this thread goes into the cache with what was learnt making it.
+    cairo_surface_t* putArt(const std::string& key, ArtRaster raster) const {
+        cairo_surface_t* surface = put(key, std::move(raster.surface));
+        if (raster.blank) blank[surface] = true;
+        if (raster.opaque) opaque.insert(surface);
+        return surface;
+    }
+
     cairo_surface_t* adopt(RasterWorker::Done d) const {
         const bool blankArt = d.blank;
         const bool opaqueArt = d.opaque;
@@ -1082,11 +1090,7 @@ cairo_surface_t* Renderer::imageRaster(const Image& img, const std::string& file
     }
     RsvgHandle* svg = _impl->svg(file);
     if (svg == nullptr) return nullptr;
-    ArtRaster raster = rasterizeArt(svg, request);
-    cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
-    if (raster.blank) _impl->blank[surface] = true;
-    if (raster.opaque) _impl->opaque.insert(surface);
-    return surface;
+    return _impl->putArt(key, rasterizeArt(svg, request));
 }
 
 TextRequest Renderer::textRequest(const Label& label, double w, double h, double deviceScale, double phaseX,
@@ -2253,6 +2257,34 @@ void blendDisc(std::uint8_t* data, int stride, double cx, double cy, double radi
     }
 }
 
+// Our own pixel loops paint only where the clip is whole target pixels (the damage rectangles of a
+// frame) and the target has no device offset; anything else goes through Cairo.
+struct PixelClips {
+    PixelClips(cairo_t* cr, cairo_surface_t* target) {
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        if (ox != 0 || oy != 0) return;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        list = cairo_copy_clip_rectangle_list(cr);
+        cairo_restore(cr);
+        usable = list->status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; usable && i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                     r.height == std::floor(r.height);
+        }
+    }
+    ~PixelClips() {
+        if (list != nullptr) cairo_rectangle_list_destroy(list);
+    }
+    PixelClips(const PixelClips&) = delete;
+    PixelClips& operator=(const PixelClips&) = delete;
+
+    cairo_rectangle_list_t* list = nullptr;
+    bool usable = false;
+};
+
 // A particle piece's discs straight into an image target, under an upright frame of one scale:
 // a path fill each costs a hundred coins most of a millisecond. False: nothing is painted and the
 // caller fills paths.
@@ -2270,20 +2302,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
     for (const auto& q : emitter.particles()) {
         if (std::max(0.5f, q.size / 2) * m.xx < 2) return false;
     }
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    if (ox != 0 || oy != 0) return false;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    bool usable = clips->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; usable && i < clips->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clips->rectangles[i];
-        usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
-                 r.height == std::floor(r.height);
-    }
-    if (usable) {
+    const PixelClips clips(cr, target);
+    if (clips.usable) {
         cairo_surface_flush(target);
         std::uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
@@ -2301,8 +2321,8 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
             const int by0 = std::max({box.y0, 0, static_cast<int>(std::floor(cy - radius - 1))});
             const int bx1 = std::min({box.x1, tw, static_cast<int>(std::ceil(cx + radius + 1))});
             const int by1 = std::min({box.y1, th, static_cast<int>(std::ceil(cy + radius + 1))});
-            for (int i = 0; i < clips->num_rectangles; ++i) {
-                const cairo_rectangle_t& r = clips->rectangles[i];
+            for (int i = 0; i < clips.list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = clips.list->rectangles[i];
                 const int x0 = std::max(bx0, static_cast<int>(r.x)),
                           y0 = std::max(by0, static_cast<int>(r.y));
                 const int x1 = std::min(bx1, static_cast<int>(r.x + r.width));
@@ -2312,8 +2332,7 @@ bool fillDiscs(cairo_t* cr, const ParticleEmitter& emitter, const cairo_matrix_t
         }
         cairo_surface_mark_dirty(target);
     }
-    cairo_rectangle_list_destroy(clips);
-    return usable;
+    return clips.usable;
 }
 
 bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTarget, float alpha,
@@ -2325,20 +2344,8 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
         cairo_image_surface_get_format(raster) != (maskColor != nullptr ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32) ||
         cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    if (ox != 0 || oy != 0) return false;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    bool usable = clips->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; usable && i < clips->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clips->rectangles[i];
-        usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
-                 r.height == std::floor(r.height);
-    }
-    if (usable) {
+    const PixelClips clips(cr, target);
+    if (clips.usable) {
         AffineBlit blit{cairo_image_surface_get_data(raster),
                         cairo_image_surface_get_stride(raster),
                         cairo_image_surface_get_width(raster),
@@ -2356,8 +2363,8 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
         std::uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
         const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
-        for (int i = 0; i < clips->num_rectangles; ++i) {
-            const cairo_rectangle_t& r = clips->rectangles[i];
+        for (int i = 0; i < clips.list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clips.list->rectangles[i];
             const int x0 = std::max({box.x0, 0, static_cast<int>(r.x)});
             const int y0 = std::max({box.y0, 0, static_cast<int>(r.y)});
             const int x1 = std::min({box.x1, tw, static_cast<int>(r.x + r.width)});
@@ -2369,8 +2376,7 @@ bool blitTurned(cairo_t* cr, cairo_surface_t* raster, const cairo_matrix_t& toTa
         }
         cairo_surface_mark_dirty(target);
     }
-    cairo_rectangle_list_destroy(clips);
-    return usable;
+    return clips.usable;
 }
 
 }  // namespace
@@ -3334,10 +3340,7 @@ bool Renderer::warmObjects(const std::vector<const Object*>& objects, int width,
         const auto& art = std::get<ArtRequest>(item.request);
         RsvgHandle* svg = _impl->svg(art.file);
         if (svg == nullptr) continue;
-        ArtRaster raster = rasterizeArt(svg, art);
-        cairo_surface_t* surface = _impl->put(item.key, std::move(raster.surface));
-        if (raster.blank) _impl->blank[surface] = true;
-        if (raster.opaque) _impl->opaque.insert(surface);
+        _impl->putArt(item.key, rasterizeArt(svg, art));
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs)
             return false;
     }
@@ -3368,10 +3371,7 @@ bool Renderer::warmAs(const Image& like, const std::string& sprite, Color color,
     }
     RsvgHandle* svg = _impl->svg(file);
     if (svg == nullptr) return true;
-    ArtRaster raster = rasterizeArt(svg, request);
-    cairo_surface_t* surface = _impl->put(key, std::move(raster.surface));
-    if (raster.blank) _impl->blank[surface] = true;
-    if (raster.opaque) _impl->opaque.insert(surface);
+    _impl->putArt(key, rasterizeArt(svg, request));
     return true;
 }
 
