@@ -535,6 +535,13 @@ bool paintInBands(const AffineBlit& blit, int x0, int y0, int x1, int y1, double
 
 }  // namespace
 
+void paintRowsInBands(int y0, int y1, const std::function<void(int, int)>& paint) {
+    constexpr int kBands = 8;
+    BandPainter* painter = BandPainter::instance();
+    auto band = [&](int i) { paint(y0 + (y1 - y0) * i / kBands, y0 + (y1 - y0) * (i + 1) / kBands); };
+    if (painter == nullptr || y1 - y0 < kBands || !painter->run(kBands, band)) paint(y0, y1);
+}
+
 bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStride, int x0, int y0, int x1,
                            int y1) {
     return paintInBands(blit, x0, y0, x1, y1, 50000, [&](int from, int to) {

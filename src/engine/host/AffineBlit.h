@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -61,5 +62,9 @@ bool blitAffineOverInBands(const AffineBlit& blit, std::uint8_t* dst, int dstStr
 // The same for coverage in one colour: a headline zooming in over the whole frame.
 bool blitAffineMaskOverInBands(const AffineBlit& blit, std::uint32_t color, std::uint8_t* dst, int dstStride,
                                int x0, int y0, int x1, int y1);
+
+// Rows [y0, y1) cut into bands that this thread and the same helper paint side by side through
+// paint(from, to); all on this thread on a single core or while the helper is taken.
+void paintRowsInBands(int y0, int y1, const std::function<void(int, int)>& paint);
 
 }  // namespace engine

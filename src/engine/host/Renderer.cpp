@@ -3106,8 +3106,11 @@ std::size_t Renderer::restoreBeneath(cairo_t* cr, const std::vector<Piece>& piec
             fade.pictureAlpha = cairoByte(g.alpha);
         }
         cairo_surface_flush(target);
-        blendFade(fade, cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), width,
-                  0, height);
+        // Three full-window frames of memory a fade frame (2.7 M pixels at 2208x1242): two cores read
+        // and write them faster than one.
+        std::uint8_t* data = cairo_image_surface_get_data(target);
+        const int stride = cairo_image_surface_get_stride(target);
+        paintRowsInBands(0, height, [&](int from, int to) { blendFade(fade, data, stride, width, from, to); });
         cairo_surface_mark_dirty(target);
         return next;
     }
