@@ -663,6 +663,12 @@ struct Renderer::Impl {
             memo.request = now.request;
         }
     }
+    // What stands in for `o` while the worker makes its raster `key`: another size of its look or the
+    // raster it drew last (`drawnKey`), named in `use`; asks the worker unless a larger one serves
+    // while it moves. HOLD (only where `mayHold`): it waits for a size being made.
+    template <class Request>
+    StandIn chooseStandIn(const Object* o, const std::string& key, const Request& request, const Piece& p,
+                          const std::string* drawnKey, bool mayHold, const std::string*& use, bool& useLike);
     // The last drawn raster of `o`, if it shows the same art or text at another size and is still cached.
     const KeyMemo<ArtRequest>* artStandIn(const Object* o, const ArtRequest& wanted) const {
         auto it = artDrawn.find(o);
@@ -1416,33 +1422,46 @@ bool smallPiece(const cairo_matrix_t& m, double w, double h) {
 
 }  // namespace
 
-Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key, const ArtRequest& request,
-                                       Piece& p) const {
+template <class Request>
+Renderer::StandIn Renderer::Impl::chooseStandIn(const Object* o, const std::string& key, const Request& request,
+                                                const Piece& p, const std::string* drawnKey, bool mayHold,
+                                                const std::string*& use, bool& useLike) {
     bool larger = false;
-    const std::string* like = _impl->alikeRaster(key, larger);
-    const bool moving = _impl->scaleMoving(&img);
+    const std::string* like = alikeRaster(key, larger);
+    const bool moving = scaleMoving(o);
     // While it moves, a smaller one only for a small piece, or one already on screen: drawn larger,
     // a large piece costs more than waiting a frame or two for its own, but less than making it here.
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
-    const auto* drawn = _impl->artStandIn(&img, request);
+    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && deferFading) like = nullptr;
     // Not on screen yet (its popup waits for its art) and shrinking towards a size that is made:
     // it waits for that instead of the worker making every larger size it passes through.
-    if (like == nullptr && drawn == nullptr && _impl->deferFading && moving && _impl->shrinking(&img)) {
+    if (mayHold && like == nullptr && drawnKey == nullptr && deferFading && moving && shrinking(o)) {
         bool any = false;
-        if (_impl->alikeRaster(key, any) != nullptr) return StandIn::HOLD;
+        if (alikeRaster(key, any) != nullptr) return StandIn::HOLD;
     }
-    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
+    if (like == nullptr && drawnKey == nullptr) return StandIn::NONE;
     // A larger raster of its look serves until it holds still.
     const bool enough = like != nullptr && larger && moving;
     if (!enough) {
-        _impl->worker->request(key, request, true);
-        _impl->awaiting = true;
+        worker->request(key, request, true);
+        awaiting = true;
     }
-    _impl->unsettled = true;
-    const bool useLike = like != nullptr && (larger || drawn == nullptr);
-    const std::string use = useLike ? *like : drawn->key;
+    unsettled = true;
+    useLike = like != nullptr && (larger || drawnKey == nullptr);
+    use = useLike ? like : drawnKey;
+    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+}
+
+Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key, const ArtRequest& request,
+                                       Piece& p) const {
+    const auto* drawn = _impl->artStandIn(&img, request);
+    const std::string* use = nullptr;
+    bool useLike = false;
+    const StandIn standIn =
+        _impl->chooseStandIn(&img, key, request, p, drawn != nullptr ? &drawn->key : nullptr, true, use, useLike);
+    if (standIn == StandIn::NONE || standIn == StandIn::HOLD) return standIn;
+    const std::string chosen = *use;
     p.standIn = true;
-    p.raster = _impl->find(use);
+    p.raster = _impl->find(chosen);
     p.rasterScale = cairo_image_surface_get_width(p.raster) / p.w;
     if (useLike) {
         // Drawn from it, it is what stands in next, should the piece outgrow it.
@@ -1450,39 +1469,32 @@ Renderer::StandIn Renderer::standInArt(const Image& img, const std::string& key,
         memo.request = request;
         memo.request.width = cairo_image_surface_get_width(p.raster);
         memo.request.height = cairo_image_surface_get_height(p.raster);
-        memo.key = use;
+        memo.key = chosen;
         memo.frame = _impl->frame;
     }
-    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+    return standIn;
 }
 
 Renderer::StandIn Renderer::standInText(const Label& label, const std::string& key,
                                         const TextRequest& request, Piece& p) const {
-    bool larger = false;
-    const std::string* like = _impl->alikeRaster(key, larger);
-    const bool moving = _impl->scaleMoving(&label);
-    if (moving && !larger && !smallPiece(p.matrix, p.w, p.h) && _impl->deferFading) like = nullptr;
     const auto* drawn = _impl->textStandIn(&label, request);
-    if (like == nullptr && drawn == nullptr) return StandIn::NONE;
-    const bool enough = like != nullptr && larger && moving;
-    if (!enough) {
-        _impl->worker->request(key, request, true);
-        _impl->awaiting = true;
-    }
-    _impl->unsettled = true;
-    const bool useLike = like != nullptr && (larger || drawn == nullptr);
-    const std::string use = useLike ? *like : drawn->key;
+    const std::string* use = nullptr;
+    bool useLike = false;
+    const StandIn standIn = _impl->chooseStandIn(&label, key, request, p, drawn != nullptr ? &drawn->key : nullptr,
+                                                 false, use, useLike);
+    if (standIn == StandIn::NONE) return standIn;
+    const std::string chosen = *use;
     p.standIn = true;
-    p.text = _impl->textIndex.at(use);
-    _impl->find(use);
+    p.text = _impl->textIndex.at(chosen);
+    _impl->find(chosen);
     if (useLike) {
         auto& memo = _impl->textDrawn[&label];
         memo.request = request;
         memo.request.scale = p.text.scale;
-        memo.key = use;
+        memo.key = chosen;
         memo.frame = _impl->frame;
     }
-    return enough ? StandIn::ENOUGH : StandIn::WAITING;
+    return standIn;
 }
 
 bool Renderer::preparePiece(const DrawContext& dc, Object* o, float alpha, int width, int height,
